@@ -1,0 +1,78 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The board painter: the empty board with its frame bands, shadow and
+// chequer, and the pieces of BoardGrid composed over it off-screen with
+// mask-and-invert sprites, then shown on the visible board in one copy.
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "display/surface.h"
+#include "position/formats.h"
+
+namespace quorvane {
+
+class Toolkit;
+
+// One kind of piece: element 0 is the image, element 1 the mask. Both are
+// 48 x 48; only the 46 x 46 interior at (1, 1) is ever copied. The mask is
+// white where the square shows through and black where the piece is; the
+// image is black where the square shows through.
+struct SpritePair {
+    Surface image{48, 48, 0xff000000};
+    Surface mask{48, 48, 0xffffffff};
+};
+
+// The twelve sprite pairs, looked up by piece letter.
+class SpriteSet {
+public:
+    // The pictures built into the program.
+    static SpriteSet fromResources();
+
+    // The pair for a piece letter of the letter table, or nullptr for any
+    // other character (the empty-square mark included). Exact, case-sensitive.
+    const SpritePair* forLetter(QChar letter) const;
+    SpritePair* forLetter(QChar letter)
+    {
+        return const_cast<SpritePair*>(std::as_const(*this).forLetter(letter));
+    }
+
+    // The letters in the order the letter table tests them.
+    static constexpr std::array<char16_t, 12> kLetters = {u'c', u'q', u'r', u'p', u'k', u'C',
+                                                          u'Q', u'R', u'P', u'K', u'B', u'b'};
+
+private:
+    std::array<SpritePair, 12> pairs_;
+};
+
+class BoardPainter {
+public:
+    BoardPainter(Toolkit& toolkit, const SpriteSet& sprites);
+
+    // Draws the empty board on all four surfaces.
+    void DrawRollUpBoard();
+    // Composes BoardGrid on picWork over picBack and copies it onto PicBoard.
+    void ShowCBoard(const Position& BoardGrid);
+    void ChangeRollSquareColor();
+
+    // Draws one piece with its top-left corner at (x, y) of target.
+    static void drawSprite(Surface& target, int x, int y, const SpritePair& pair);
+
+    const SpriteSet& sprites() const { return sprites_; }
+
+    // The visible board and the three off-screen surfaces, 414 x 414 each.
+    Surface PicBoard;
+    Surface picWorkBoard;
+    Surface picWork;
+    Surface picBack;
+    std::int16_t SquareColor = 0;
+
+private:
+    Toolkit& toolkit_;
+    const SpriteSet& sprites_;
+};
+
+}  // namespace quorvane

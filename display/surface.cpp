@@ -1,0 +1,113 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display/surface.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace quorvane {
+
+QRgb paletteColour(int index)
+{
+    static constexpr std::array<QRgb, 16> kPalette = {
+        0xff000000, 0xff000080, 0xff008000, 0xff008080, 0xff800000, 0xff800080,
+        0xff808000, 0xffc0c0c0, 0xff808080, 0xff0000ff, 0xff00ff00, 0xff00ffff,
+        0xffff0000, 0xffff00ff, 0xffffff00, 0xffffffff,
+    };
+    return kPalette[static_cast<size_t>(index) & 15];
+}
+
+Surface::Surface(int width, int height, QRgb background)
+    : image_(width, height, QImage::Format_RGB32)
+{
+    image_.fill(background);
+}
+
+Surface::Surface(const QImage& picture) : image_(picture.convertToFormat(QImage::Format_RGB32)) {}
+
+void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
+                         RasterMode mode)
+{
+    // Clip against the destination and the source alike.
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    w = std::min({w, width() - dx, source.width() - sx});
+    h = std::min({h, height() - dy, source.height() - sy});
+    if (w <= 0 || h <= 0) return;
+
+    const bool sameImage = &source == this;
+    for (int row = 0; row < h; ++row) {
+        // A copy within one surface must not read what it has just written.
+        const int r = sameImage && dy > sy ? h - 1 - row : row;
+        auto* to = reinterpret_cast<QRgb*>(image_.scanLine(dy + r)) + dx;
+        const auto* from = reinterpret_cast<const QRgb*>(source.image_.constScanLine(sy + r)) + sx;
+        switch (mode) {
+        case RasterMode::Copy:
+            std::memmove(to, from, static_cast<size_t>(w) * sizeof(QRgb));
+            break;
+        case RasterMode::And:
+            for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
+            break;
+        case RasterMode::Xor:
+            for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
+            break;
+        }
+    }
+    notify();
+}
+
+void Surface::fillBox(int x1, int y1, int x2, int y2, QRgb colour)
+{
+    const int left = std::max(0, std::min(x1, x2));
+    const int right = std::min(width() - 1, std::max(x1, x2));
+    const int top = std::max(0, std::min(y1, y2));
+    const int bottom = std::min(height() - 1, std::max(y1, y2));
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + left, line + right + 1, colour | 0xff000000u);
+    }
+    notify();
+}
+
+void Surface::outlineBox(int x1, int y1, int x2, int y2, QRgb colour)
+{
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    auto set = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < width() && y < height()) image_.setPixel(x, y, colour);
+    };
+    for (int x = left; x <= right; ++x) {
+        set(x, top);
+        set(x, bottom);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        set(left, y);
+        set(right, y);
+    }
+    notify();
+}
+
+void Surface::point(int x, int y, QRgb colour)
+{
+    if (x >= 0 && y >= 0 && x < width() && y < height()) image_.setPixel(x, y, colour);
+    current_ = QPoint(x, y);
+    notify();
+}
+
+void Surface::drawText(const QString& text)
+{
+    {
+        QPainter painter(&image_);
+        painter.setFont(font_);
+        painter.setPen(QColor::fromRgb(textColour_));
+        const QFontMetrics metrics(font_);
+        painter.drawText(current_.x(), current_.y() + metrics.ascent(), text);
+    }
+    notify();
+}
+
+}  // namespace quorvane

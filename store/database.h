@@ -1,0 +1,132 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The puzzle database: one SQLite file, Quorbase.mdb, with the table Games
+// (Book, Puzzle, Board, Moves, Status), reached through a connection and
+// snapshot record sets. Every change made through a record set is written
+// to the table, durably, before the call returns.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+namespace quorvane {
+
+// The connection string the program has always used; only its Data Source,
+// the file name, means anything to the SQLite engine underneath.
+inline constexpr const char* kConnectionString =
+    "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=Quorbase.mdb;";
+
+// The three SQL texts of the program.
+inline constexpr const char* kBookQueryHead =
+    "SELECT Games.Book, Games.Puzzle, Games.Board, Games.Moves, Games.Status From Games Where "
+    "Games.book = ";
+inline constexpr const char* kBookQueryTail =
+    " GROUP BY Games.Book, Games.Puzzle, Games.Board, Games.Moves, Games.Status ORDER BY "
+    "Games.Puzzle";
+inline constexpr const char* kScoreQuery = "select Book,Puzzle,Status from Games";
+inline constexpr const char* kResetStatement = "update Games set status='x'";
+
+// The status marks, compared exactly and with case.
+inline constexpr const char* kMarkDone = " ";
+inline constexpr const char* kMarkNew = "x";
+inline constexpr const char* kMarkMissed = "X";
+
+// The book query for a book: the number is written with a leading blank
+// reserved for its sign.
+QString bookQuery(int book);
+
+// The schema of Games, written once here; the builder creates it.
+inline constexpr const char* kCreateGamesTable =
+    "CREATE TABLE IF NOT EXISTS Games (Book SMALLINT, Puzzle SMALLINT, Board TEXT, Moves TEXT, "
+    "Status TEXT)";
+
+// Any failure of the engine: opening, a query, an update. The message names
+// the file and says what went wrong, with the engine's own text after it.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The Data Source of a connection string ("Quorbase.mdb" for the program's).
+QString dataSourceOf(const QString& connectionString);
+
+// One open connection to a puzzle database.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing puzzle database; never creates or changes a file.
+    // Fails with DatabaseError when the file is missing, is not an SQLite
+    // database, or has no table Games with the five columns.
+    void open(const QString& connectionString);
+    // Opens the file named by path, creating it and the table Games when
+    // they do not exist (the builder's way in).
+    void openOrCreate(const QString& path);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase database() const;
+    QString fileName() const { return fileName_; }
+
+    // Runs a statement that returns no rows, as one durable transaction.
+    void execute(const QString& sql);
+
+private:
+    void openFile(const QString& path, bool create);
+    QString name_;
+    QString fileName_;
+};
+
+// A client-side snapshot of the rows of a query. Changes to the current row,
+// and new rows, are written at once to the base table Games by (Book, Puzzle);
+// the snapshot keeps its rows until it is requeried.
+class RecordSet {
+public:
+    // Opens on an SQL text. A statement that returns no rows is run and
+    // leaves the record set closed. Opening leaves it on its first row.
+    void open(const QString& sql, Connection& connection);
+    void close();
+    bool isOpen() const { return open_; }
+    void requery();
+
+    void moveFirst();
+    void moveNext();
+    // Past the last row (also true for an empty record set).
+    bool eof() const;
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int position() const { return current_; }
+
+    // A field of the current row by column name, regardless of case; a NULL
+    // reads as an empty text.
+    QString field(const QString& name) const;
+    void setField(const QString& name, const QVariant& value);
+    // Starts a new row; its fields are set, then update() inserts it.
+    void addNew();
+    // Writes the current row (or inserts the new one) and returns when it is
+    // durable. The current row stays where it is.
+    void update();
+
+private:
+    int columnOf(const QString& name) const;
+
+    Connection* connection_ = nullptr;
+    QString sql_;
+    bool open_ = false;
+    QStringList columns_;
+    QVector<QVector<QVariant>> rows_;
+    int current_ = 0;
+    // Pending changes of the current row, or the fields of a new row.
+    QVector<QVariant> edit_;
+    QVector<bool> changed_;
+    bool adding_ = false;
+};
+
+}  // namespace quorvane

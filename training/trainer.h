@@ -1,0 +1,131 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The training session of the main window: the database and its record
+// sets, the current book and test, the position and the line, the marks of
+// all tests, the painter and the animation, and every procedure that drills
+// the user. The window owns the controls and routes their events here; this
+// class holds no widget.
+//
+// The procedures keep the program's own names, so they can be read against
+// its documents; they live in the source file of their subsystem:
+// store/progression.cpp, position/loader.cpp, position/moveexecution.cpp,
+// training/panel.cpp, training/clicks.cpp, training/showme.cpp,
+// scores/gridchoice.cpp.
+
+#include <QString>
+#include <cstdint>
+
+#include "app/toolkit.h"
+#include "display/animation.h"
+#include "display/boardpainter.h"
+#include "position/formats.h"
+#include "scores/scoresheet.h"
+#include "store/database.h"
+
+namespace quorvane {
+
+// The controls of the main window that the training logic writes to.
+struct TrainerControls {
+    Label& lblBook;
+    Label& lblPuzzle;
+    Label& lblStatus;
+    Label& lblTalk;
+    ScoreGrid& grid;
+};
+
+class Trainer {
+public:
+    Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sprites);
+
+    // --- Entry points routed from the main window's events --------------
+    // Load of the main window.
+    void SetGame();
+    // Every activation of the main window.
+    void ActivateGame();
+    // Mouse-down on the board, in board pixels.
+    void BoardMouseDown(int x, int y);
+    // Click of the Show button.
+    void ShowMeClick();
+    // Mouse-down on the score grid (its current row is the book chosen).
+    void GridMouseDown();
+    // The Reset menu command.
+    void ResetCommand();
+    // Click of any book button.
+    void BookButtonClick(int index);
+    // The hidden Build button: fills Games from cmate.dat, then ends the
+    // program.
+    void MakeDatabaseClick();
+
+    // --- Puzzle store ----------------------------------------------------
+    void OpenDatabase();
+    void OpenGameRecordSet();
+    void OpenScoreRecordSet();
+    void LoadBookRS();
+    void LoadScoreRS();
+
+    // --- Progression -----------------------------------------------------
+    void CheckForOpenPuzzle();
+    void CheckForBookDone();
+    void CheckForAllDone();
+    void SetNextPuzzle();
+    void Delay(float WaitTime);
+    // Puts the grid's current cell on the current test; focus as asked.
+    void PlaceGridCell(bool giveFocus);
+
+    // --- Position and line -------------------------------------------------
+    void LoadChess();
+    void dochessmove();
+
+    // --- Training dialogue -------------------------------------------------
+    void Say(const QString& text);
+    void Chat(const QString& text);
+    void SetStatus();
+    void SetXStatus();
+    void GetRightMove();
+    void DrawBox();
+
+    // A command other than a board click must wait: a board click is being
+    // handled, a piece slides, or a Reset runs.
+    bool busy() const;
+
+    // --- State -------------------------------------------------------------
+    Connection adoGamesDB;
+    RecordSet adoGamesRS;
+    RecordSet adoScoresRS;
+
+    std::int16_t CurrentBook = 0;
+    std::int16_t CurrentPuzzle = 0;
+    bool ResetInProgress = false;
+
+    Position BoardGrid;
+    Line line;       // MovesText, MoveList, MoveIndex
+
+    ScoreSheet scores;  // PuzzleMarks
+
+    std::int16_t ClickX = 0, ClickY = 0;
+    std::int16_t RightX = 0, RightY = 0;
+    std::int16_t DestX = 0, DestY = 0;
+    std::int16_t CastleFollowOn = 0;
+    bool LineFinished = false;
+    std::int16_t PuzzleMissed = 0;
+    QString CurrentStatus;
+    // True from the start to the end of a board click's handling.
+    bool ClickInProgress = false;
+
+    BoardPainter painter;
+    PieceAnimator animator;
+
+    Toolkit& toolkit() { return toolkit_; }
+    TrainerControls& controls() { return controls_; }
+
+private:
+    void leaveFinishedTest();
+    void judgeSquare(int x, int y);
+
+    Toolkit& toolkit_;
+    TrainerControls controls_;
+};
+
+}  // namespace quorvane
