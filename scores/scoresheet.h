@@ -34,6 +34,9 @@ public:
 
     // A book with at least one row in Games.
     bool bookHasTests(int book) const;
+    // A test that exists and is not solved yet ("x", "X" or any other mark
+    // but the done mark and the absent mark).
+    bool isOpen(int book, int puzzle) const;
     static bool done(const QString& mark) { return mark == QStringLiteral(" "); }
 
 private:

@@ -52,6 +52,9 @@ public:
     void GridMouseDown();
     // The Reset menu command.
     void ResetCommand();
+    // Resets all progress and starts again at book 1; does nothing while a
+    // Reset runs already.
+    void Reset();
     // Click of any book button.
     void BookButtonClick(int index);
     // The hidden Build button: fills Games from cmate.dat, then ends the
@@ -86,8 +89,9 @@ public:
     void GetRightMove();
     void DrawBox();
 
-    // A command other than a board click must wait: a board click is being
-    // handled, a piece slides, or a Reset runs.
+    // A user command that arrives now is ignored: another command is being
+    // handled (its waits and animations let events through), a piece
+    // slides, or a Reset runs.
     bool busy() const;
 
     // --- State -------------------------------------------------------------
@@ -111,8 +115,9 @@ public:
     bool LineFinished = false;
     std::int16_t PuzzleMissed = 0;
     QString CurrentStatus;
-    // True from the start to the end of a board click's handling.
-    bool ClickInProgress = false;
+    // True from the start to the end of a command's handling: a board or
+    // grid click, Show, Reset or a book button.
+    bool CommandInProgress = false;
 
     BoardPainter painter;
     PieceAnimator animator;

@@ -43,10 +43,17 @@ public:
 
 class FakeLabel : public Label {
 public:
-    void setCaption(const QString& text) override { caption_ = text; }
+    void setCaption(const QString& text) override
+    {
+        caption_ = text;
+        history << text;
+    }
     QString caption() const override { return caption_; }
     void setForeColor(QRgb colour) override { colour_ = colour; }
     QRgb foreColor() const override { return colour_; }
+
+    // Every caption set, in order.
+    QStringList history;
 
 private:
     QString caption_;

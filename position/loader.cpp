@@ -1,0 +1,27 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Loading the current row of the book into the position and the line.
+
+#include "training/trainer.h"
+
+namespace quorvane {
+
+void Trainer::LoadChess()
+{
+    controls_.lblBook.setCaption(QString::number(CurrentBook));
+    controls_.lblPuzzle.setCaption(QString::number(CurrentPuzzle));
+
+    PuzzleMissed = 0;
+    LineFinished = false;
+    line.MoveIndex = 0;
+
+    SetStatus();
+
+    line.load(adoGamesRS.field(QStringLiteral("Moves")));
+    BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
+
+    painter.ShowCBoard(BoardGrid);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,112 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Moving the line forward: judging the clicked square against the next
+// entry, playing the user's move and black's replies with the sliding
+// animation, and noticing the end of the line.
+
+#include "training/trainer.h"
+
+namespace quorvane {
+
+namespace {
+
+// The king moves after which the line's next entry is the rook's move of the
+// castling, played at once before black's reply.
+bool isCastlingKingMove(const MoveEntry& move, QChar piece, const MoveEntry& following)
+{
+    struct Castling {
+        int r1, c1, r2, c2;
+        char16_t king;
+    };
+    static constexpr Castling kCastlings[] = {
+        {1, 5, 1, 3, u'c'},
+        {1, 4, 1, 6, u'C'},
+        {1, 4, 1, 2, u'C'},
+    };
+    for (const Castling& c : kCastlings) {
+        if (move.r1 == c.r1 && move.c1 == c.c1 && move.r2 == c.r2 && move.c2 == c.c2 &&
+            piece == QChar(c.king))
+            return true;
+    }
+    // White's king side counts too when the rook's move follows it.
+    return move.r1 == 1 && move.c1 == 5 && move.r2 == 1 && move.c2 == 7 && piece == u'c' &&
+           following.text == QStringLiteral("1816");
+}
+
+}  // namespace
+
+void Trainer::dochessmove()
+{
+    const MoveEntry entry = line.next();
+
+    // The line ended with a reply: this click leaves for the next test. An
+    // entry that is no playable move ends the line the same way.
+    if (entry.isReplyEnd() || !entry.isMove()) {
+        SetNextPuzzle();
+        if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
+            CheckForBookDone();
+            CheckForOpenPuzzle();
+        }
+        LoadChess();
+        // The new test has not been judged: its stored miss is no miss of
+        // this click.
+        CurrentStatus.clear();
+        PlaceGridCell(true);
+        return;
+    }
+
+    if (isCastlingKingMove(entry, BoardGrid(entry.r1, entry.c1), line.peek())) CastleFollowOn = 1;
+
+    if (!entry.landsOn(ClickX, ClickY)) {
+        --line.MoveIndex;
+        Say(QStringLiteral("White will not land there."));
+        SetXStatus();
+        return;
+    }
+
+    Say(QStringLiteral("Good!"));
+
+    // The user's move.
+    DestX = static_cast<std::int16_t>(entry.endX());
+    DestY = static_cast<std::int16_t>(entry.endY());
+    QChar piece = BoardGrid(entry.r1, entry.c1);
+    BoardGrid(entry.r1, entry.c1) = kEmptySquare;
+    painter.ShowCBoard(BoardGrid);
+    toolkit_.processEvents();
+    animator.MovePiece(entry.startX(), entry.startY(), DestX, DestY, piece);
+    BoardGrid(entry.r2, entry.c2) = piece;
+    painter.ShowCBoard(BoardGrid);
+    toolkit_.processEvents();
+    // A pawn that reaches the last row becomes a queen of its colour.
+    if (entry.r2 == 8 && BoardGrid(entry.r2, entry.c2) == u'p') BoardGrid(entry.r2, entry.c2) = u'q';
+    if (entry.r2 == 8 && BoardGrid(entry.r2, entry.c2) == u'P') BoardGrid(entry.r2, entry.c2) = u'Q';
+    BoardGrid(entry.r1, entry.c1) = kEmptySquare;
+    painter.ShowCBoard(BoardGrid);
+
+    // Black's replies; after a castling king move, the rook's move first.
+    for (;;) {
+        const MoveEntry reply = line.next();
+        if (!reply.isMove()) {
+            LineFinished = true;
+            return;
+        }
+        Say(QStringLiteral("Black moves..."));
+        toolkit_.processEvents();
+        DestX = static_cast<std::int16_t>(reply.endX());
+        DestY = static_cast<std::int16_t>(reply.endY());
+        piece = BoardGrid(reply.r1, reply.c1);
+        BoardGrid(reply.r1, reply.c1) = kEmptySquare;
+        painter.ShowCBoard(BoardGrid);
+        toolkit_.processEvents();
+        BoardGrid(reply.r2, reply.c2) = piece;
+        animator.MovePiece(reply.startX(), reply.startY(), DestX, DestY, piece);
+        BoardGrid(reply.r1, reply.c1) = kEmptySquare;
+        painter.ShowCBoard(BoardGrid);
+        if (CastleFollowOn != 1) break;
+        CastleFollowOn = 0;
+    }
+    Say(QStringLiteral("Ready."));
+}
+
+}  // namespace quorvane

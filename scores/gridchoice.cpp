@@ -1,0 +1,36 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A click on the score grid chooses the book of the clicked row; the
+// progression then chooses the test, starting after the book's first.
+
+#include "training/commandscope.h"
+#include "training/trainer.h"
+
+namespace quorvane {
+
+void Trainer::GridMouseDown()
+{
+    if (busy()) return;
+    CommandScope scope(CommandInProgress);
+
+    const int book = controls_.grid.row();
+    // Only a book row that holds tests is a choice; anything else leaves the
+    // current test in place, and the grid's cell goes back to it.
+    if (book < 1 || book > kBooks || !scores.bookHasTests(book)) {
+        PlaceGridCell(false);
+        return;
+    }
+
+    adoGamesRS.close();
+    CurrentBook = static_cast<std::int16_t>(book);
+    CurrentPuzzle = 1;
+    LoadBookRS();
+    SetNextPuzzle();
+    CheckForBookDone();
+    CheckForOpenPuzzle();
+    LoadChess();
+    PlaceGridCell(false);
+}
+
+}  // namespace quorvane

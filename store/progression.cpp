@@ -1,0 +1,181 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Which test the user works on: set-up at start, skipping solved tests,
+// the next test, the next book, and Reset. The current row of adoGamesRS is
+// always the row of test CurrentPuzzle of book CurrentBook: the record set
+// moves in step with the number.
+
+#include "training/commandscope.h"
+#include "training/trainer.h"
+
+namespace quorvane {
+
+void Trainer::OpenDatabase()
+{
+    adoGamesDB.close();
+    adoGamesDB.open(QString::fromLatin1(kConnectionString));
+}
+
+void Trainer::OpenGameRecordSet()
+{
+    adoGamesRS.close();
+    LoadBookRS();
+    adoGamesRS.moveFirst();
+}
+
+void Trainer::OpenScoreRecordSet()
+{
+    adoScoresRS.close();
+    LoadScoreRS();
+    adoScoresRS.moveFirst();
+}
+
+void Trainer::LoadBookRS() { adoGamesRS.open(bookQuery(CurrentBook), adoGamesDB); }
+
+void Trainer::LoadScoreRS() { adoScoresRS.open(QString::fromLatin1(kScoreQuery), adoGamesDB); }
+
+void Trainer::SetGame()
+{
+    painter.DrawRollUpBoard();
+    CurrentBook = 1;
+    CurrentPuzzle = 1;
+    OpenDatabase();
+    OpenGameRecordSet();
+    OpenScoreRecordSet();
+    CheckForBookDone();
+    CheckForOpenPuzzle();
+    LoadChess();
+    scores.LoadScores(adoScoresRS, controls_.grid);
+    ScoreSheet::SetGameGrid(controls_.grid);
+}
+
+void Trainer::ActivateGame()
+{
+    PlaceGridCell(true);
+    toolkit_.processEvents();
+    Chat(QStringLiteral("Click the square where white will move to."));
+    Chat(QString());
+    Chat(QStringLiteral("Do NOT click the piece that will move."));
+    Chat(QString());
+    Chat(QStringLiteral("<- Click on the Show button to see the answer."));
+}
+
+void Trainer::PlaceGridCell(bool giveFocus)
+{
+    controls_.grid.setRow(CurrentBook);
+    controls_.grid.setCol(CurrentPuzzle);
+    if (giveFocus) controls_.grid.setFocus();
+}
+
+void Trainer::CheckForOpenPuzzle()
+{
+    while (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
+        if (CurrentPuzzle >= kTestsPerBook) {
+            CurrentPuzzle = kTestsPerBook;
+            return;
+        }
+        // A book with fewer tests than ten ends at its last row.
+        if (adoGamesRS.position() + 1 >= adoGamesRS.rowCount()) return;
+        ++CurrentPuzzle;
+        adoGamesRS.moveNext();
+    }
+}
+
+void Trainer::CheckForBookDone()
+{
+    adoScoresRS.requery();
+    toolkit_.processEvents();
+    scores.LoadScores(adoScoresRS, controls_.grid);
+    toolkit_.processEvents();
+    for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) {
+        if (scores.isOpen(CurrentBook, puzzle)) return;
+    }
+    CheckForAllDone();
+}
+
+void Trainer::CheckForAllDone()
+{
+    for (int book = 1; book <= kBooks; ++book) {
+        for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) {
+            if (!scores.isOpen(book, puzzle)) continue;
+            CurrentBook = static_cast<std::int16_t>(book);
+            CurrentPuzzle = 1;
+            adoGamesRS.close();
+            LoadBookRS();
+            adoGamesRS.moveFirst();
+            line.MoveIndex = 0;
+            return;
+        }
+    }
+    toolkit_.messageBox(QStringLiteral("All Books Done!"));
+    Reset();
+}
+
+void Trainer::SetNextPuzzle()
+{
+    adoGamesRS.moveNext();
+    if (adoGamesRS.eof()) {
+        toolkit_.processEvents();
+        adoGamesRS.moveFirst();
+        CurrentPuzzle = 1;
+    } else {
+        ++CurrentPuzzle;
+    }
+    line.MoveIndex = 0;
+}
+
+void Trainer::Delay(float WaitTime)
+{
+    const double start = toolkit_.timer();
+    do {
+        toolkit_.processEvents();
+    } while (toolkit_.timer() - start < WaitTime);
+}
+
+void Trainer::ResetCommand()
+{
+    if (busy()) return;
+    CommandScope scope(CommandInProgress);
+    Reset();
+}
+
+void Trainer::Reset()
+{
+    if (ResetInProgress) return;
+    ResetInProgress = true;
+
+    Surface& board = painter.PicBoard;
+    board.fillBox(105, 105, 305, 165, paletteColour(0));
+    board.fillBox(100, 100, 300, 160, paletteColour(11));
+    board.outlineBox(100, 100, 300, 160, paletteColour(0));
+    board.point(120, 120, paletteColour(15));
+    board.setTextColour(paletteColour(0));
+    board.drawText(QStringLiteral("Re-setting all moves. Please wait..."));
+    toolkit_.processEvents();
+
+    adoGamesRS.close();
+    adoGamesRS.open(QString::fromLatin1(kResetStatement), adoGamesDB);
+
+    toolkit_.processEvents();
+    Delay(1);
+    toolkit_.processEvents();
+    Delay(1);
+
+    SetGame();
+    ActivateGame();
+    LoadChess();
+    scores.LoadScores(adoScoresRS, controls_.grid);
+    toolkit_.repaintMainWindow();
+
+    ResetInProgress = false;
+}
+
+void Trainer::BookButtonClick(int /*index*/)
+{
+    if (busy()) return;
+    CommandScope scope(CommandInProgress);
+    toolkit_.messageBox(QStringLiteral("Checkmate book is loaded."));
+}
+
+}  // namespace quorvane

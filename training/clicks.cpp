@@ -1,0 +1,103 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Board clicks: the pointer becomes a square, the square is judged, and after
+// a miss the program judges the right square in the user's place. After
+// check mate the next click leaves the finished test.
+
+#include "training/commandscope.h"
+#include "training/trainer.h"
+
+namespace quorvane {
+
+namespace {
+
+// The square under a pointer, or 0 for the frame strips, the margins and the
+// one-pixel seams between squares: 45 pixels of each 46 count.
+int squareAt(int pixel)
+{
+    for (int n = 1; n <= 8; ++n) {
+        if (46 * (n - 1) + 21 < pixel && pixel < 46 * (n - 1) + 67) return n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Trainer::BoardMouseDown(int x, int y)
+{
+    if (busy()) return;
+    CommandScope scope(CommandInProgress);
+
+    if (LineFinished) {
+        leaveFinishedTest();
+        return;
+    }
+
+    const int X = squareAt(x);
+    const int Y = squareAt(y);
+    if (X == 0 || Y == 0) {
+        CurrentStatus.clear();
+        return;
+    }
+    judgeSquare(X, Y);
+}
+
+void Trainer::judgeSquare(int x, int y)
+{
+    ClickX = static_cast<std::int16_t>(x);
+    ClickY = static_cast<std::int16_t>(y);
+    CurrentStatus.clear();
+    for (;;) {
+        dochessmove();
+        painter.ShowCBoard(BoardGrid);
+        if (LineFinished) DrawBox();
+        if (CurrentStatus != QLatin1String(kMarkMissed)) break;
+        // A miss: the right square is judged next, which plays the move.
+        GetRightMove();
+        ClickX = RightX;
+        ClickY = RightY;
+        CurrentStatus.clear();
+    }
+    CurrentStatus.clear();
+}
+
+void Trainer::leaveFinishedTest()
+{
+    Say(QStringLiteral("Click on the square that white should land on."));
+    LineFinished = false;
+    if (PuzzleMissed == 0) {
+        adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkDone));
+        adoGamesRS.update();
+    }
+    SetNextPuzzle();
+    if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
+        CheckForBookDone();
+        CheckForOpenPuzzle();
+    }
+    LoadChess();
+    adoScoresRS.close();
+    LoadScoreRS();
+    toolkit_.processEvents();
+    scores.LoadScores(adoScoresRS, controls_.grid);
+    PlaceGridCell(true);
+}
+
+void Trainer::GetRightMove()
+{
+    const MoveEntry next = line.peek();
+    RightX = static_cast<std::int16_t>(next.endX());
+    RightY = static_cast<std::int16_t>(next.endY());
+}
+
+void Trainer::DrawBox()
+{
+    Say(QStringLiteral("Check Mate!"));
+    Chat(QStringLiteral("Click anywhere on the board for the next test."));
+    toolkit_.processEvents();
+    const int x0 = 46 * (DestX - 1);
+    const int y0 = 46 * (DestY - 1);
+    painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,58 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The instruction panel and the status line. Panel lines are separated by a
+// single carriage return.
+
+#include "training/trainer.h"
+
+namespace quorvane {
+
+namespace {
+constexpr QChar kLineEnd = u'\r';
+}
+
+void Trainer::Say(const QString& text)
+{
+    controls_.lblTalk.setCaption(text + kLineEnd + kLineEnd);
+}
+
+void Trainer::Chat(const QString& text)
+{
+    controls_.lblTalk.setCaption(controls_.lblTalk.caption() + text + kLineEnd);
+}
+
+void Trainer::SetStatus()
+{
+    const QString status = adoGamesRS.field(QStringLiteral("Status"));
+    CurrentStatus = status;
+    struct Shown {
+        const char* mark;
+        const char* text;
+        int colour;
+    };
+    static constexpr Shown kShown[] = {
+        {kMarkDone, "Done", 10},
+        {kMarkNew, "new", 14},
+        {kMarkMissed, "Miss", 12},
+    };
+    for (const Shown& shown : kShown) {
+        if (status == QLatin1String(shown.mark)) {
+            controls_.lblStatus.setCaption(QString::fromLatin1(shown.text));
+            controls_.lblStatus.setForeColor(paletteColour(shown.colour));
+            return;
+        }
+    }
+}
+
+void Trainer::SetXStatus()
+{
+    PuzzleMissed = 1;
+    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
+    adoGamesRS.update();
+    Chat(QStringLiteral("Miss."));
+    toolkit_.processEvents();
+    SetStatus();
+}
+
+}  // namespace quorvane
