@@ -1,0 +1,201 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The built-in pictures: every piece letter finds its own sprite pair, and
+// every pair obeys the mask-and-invert rules the board relies on, so a piece
+// drawn with AND then XOR shows its square around it and stays inside it.
+
+#include <QImage>
+#include <QTest>
+
+#include "display/boardpainter.h"
+
+using namespace quorvane;
+
+namespace {
+
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
+// Only the interior at (1, 1) is copied onto the board.
+constexpr int kInteriorFirst = 1;
+constexpr int kInteriorLast = 46;
+
+bool isPiece(const SpritePair& pair, int x, int y) { return pair.mask.pixel(x, y) == kBlack; }
+
+bool isLight(QRgb colour) { return qRed(colour) + qGreen(colour) + qBlue(colour) >= 3 * 128; }
+
+// A piece pixel all of whose four neighbours are piece too: part of the body,
+// away from the outline.
+bool isInside(const SpritePair& pair, int x, int y) {
+    return isPiece(pair, x, y) && isPiece(pair, x - 1, y) && isPiece(pair, x + 1, y) &&
+           isPiece(pair, x, y - 1) && isPiece(pair, x, y + 1);
+}
+
+}  // namespace
+
+class TestAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void letterFindsItsOwnPicture_data();
+    void letterFindsItsOwnPicture();
+    void spriteFollowsMaskRules_data();
+    void spriteFollowsMaskRules();
+    void otherCharactersHaveNoSprite_data();
+    void otherCharactersHaveNoSprite();
+    void programPictures_data();
+    void programPictures();
+
+private:
+    SpriteSet sprites_;
+};
+
+void TestAssets::initTestCase() { sprites_ = SpriteSet::fromResources(); }
+
+void TestAssets::letterFindsItsOwnPicture_data() {
+    QTest::addColumn<QChar>("letter");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("c") << QChar(u'c') << "white_king";
+    QTest::newRow("q") << QChar(u'q') << "white_queen";
+    QTest::newRow("r") << QChar(u'r') << "white_rook";
+    QTest::newRow("b") << QChar(u'b') << "white_bishop";
+    QTest::newRow("k") << QChar(u'k') << "white_knight";
+    QTest::newRow("p") << QChar(u'p') << "white_pawn";
+    QTest::newRow("C") << QChar(u'C') << "black_king";
+    QTest::newRow("Q") << QChar(u'Q') << "black_queen";
+    QTest::newRow("R") << QChar(u'R') << "black_rook";
+    QTest::newRow("B") << QChar(u'B') << "black_bishop";
+    QTest::newRow("K") << QChar(u'K') << "black_knight";
+    QTest::newRow("P") << QChar(u'P') << "black_pawn";
+}
+
+void TestAssets::letterFindsItsOwnPicture() {
+    QFETCH(QChar, letter);
+    QFETCH(QString, name);
+
+    const SpritePair* pair = std::as_const(sprites_).forLetter(letter);
+    QVERIFY(pair);
+    QCOMPARE(sprites_.forLetter(letter), pair);
+
+    const QImage image(QStringLiteral(":/assets/sprites/%1.png").arg(name));
+    const QImage mask(QStringLiteral(":/assets/sprites/%1_mask.png").arg(name));
+    QCOMPARE(image.size(), QSize(48, 48));
+    QCOMPARE(mask.size(), QSize(48, 48));
+    QCOMPARE(pair->image.image(), image.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(pair->mask.image(), mask.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestAssets::spriteFollowsMaskRules_data() {
+    QTest::addColumn<QChar>("letter");
+    for (char16_t letter : SpriteSet::kLetters) {
+        const QChar c(letter);
+        QTest::newRow(qPrintable(QString(c))) << c;
+    }
+}
+
+void TestAssets::spriteFollowsMaskRules() {
+    QFETCH(QChar, letter);
+    const SpritePair* pair = sprites_.forLetter(letter);
+    QVERIFY(pair);
+    QCOMPARE(pair->image.width(), 48);
+    QCOMPARE(pair->image.height(), 48);
+    QCOMPARE(pair->mask.width(), 48);
+    QCOMPARE(pair->mask.height(), 48);
+
+    int piecePixels = 0;
+    for (int y = kInteriorFirst; y <= kInteriorLast; ++y) {
+        for (int x = kInteriorFirst; x <= kInteriorLast; ++x) {
+            const QRgb mask = pair->mask.pixel(x, y);
+            const QRgb image = pair->image.pixel(x, y);
+            const QString where = QStringLiteral("at (%1, %2)").arg(x).arg(y);
+            // AND keeps the square or clears it; any other mask colour would
+            // tint the square.
+            QVERIFY2(mask == kBlack || mask == kWhite, qPrintable("grey mask " + where));
+            // XOR over a kept square must leave it as it is.
+            if (mask == kWhite)
+                QVERIFY2(image == kBlack, qPrintable("image colour outside the piece " + where));
+            // A piece drawn 2 pixels into its square must not reach the next.
+            if (x >= kInteriorLast - 1 || y >= kInteriorLast - 1)
+                QVERIFY2(mask == kWhite, qPrintable("piece in the last two lines " + where));
+            if (mask == kBlack) ++piecePixels;
+        }
+    }
+    // A recognisable piece, neither a speck nor a filled square.
+    QVERIFY2(piecePixels >= 300 && piecePixels <= 1400,
+             qPrintable(QStringLiteral("%1 piece pixels").arg(piecePixels)));
+
+    // White pieces have a light body with a dark outline, black pieces a dark
+    // body with a light outline.
+    const bool white = letter.isLower();
+    int body = 0, lightBody = 0, edge = 0, lightEdge = 0;
+    for (int y = kInteriorFirst; y <= kInteriorLast; ++y) {
+        for (int x = kInteriorFirst; x <= kInteriorLast; ++x) {
+            if (!isPiece(*pair, x, y)) continue;
+            const bool light = isLight(pair->image.pixel(x, y));
+            if (isInside(*pair, x, y)) {
+                ++body;
+                lightBody += light;
+            } else {
+                ++edge;
+                lightEdge += light;
+            }
+        }
+    }
+    if (white) {
+        QVERIFY2(2 * lightBody > body,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightBody).arg(body)));
+        QVERIFY2(2 * lightEdge < edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+    } else {
+        QVERIFY2(2 * lightBody < body,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightBody).arg(body)));
+        QVERIFY2(2 * lightEdge > edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+    }
+}
+
+void TestAssets::otherCharactersHaveNoSprite_data() {
+    QTest::addColumn<QChar>("letter");
+    QTest::newRow("empty square") << QChar(u'*');
+    QTest::newRow("blank") << QChar(u' ');
+    QTest::newRow("nul") << QChar(u'\0');
+    // The knight's letter in the usual notation is not this program's.
+    QTest::newRow("n") << QChar(u'n');
+    QTest::newRow("N") << QChar(u'N');
+    QTest::newRow("x") << QChar(u'x');
+    QTest::newRow("digit") << QChar(u'1');
+    // A Cyrillic letter that looks like the king's.
+    QTest::newRow("cyrillic es") << QChar(u'\u0441');
+    // The king letter plus 256: a lookup on the low byte would take it.
+    QTest::newRow("c + 256") << QChar(char16_t(u'c' + 256));
+}
+
+void TestAssets::otherCharactersHaveNoSprite() {
+    QFETCH(QChar, letter);
+    QCOMPARE(std::as_const(sprites_).forLetter(letter), nullptr);
+    QCOMPARE(sprites_.forLetter(letter), nullptr);
+}
+
+void TestAssets::programPictures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("maximum");
+    QTest::newRow("icon") << ":/assets/icon.png" << QSize(32, 32) << QSize(256, 256);
+    QTest::newRow("splash") << ":/assets/splash.png" << QSize(262, 168) << QSize(262, 168);
+    // It sits on a 45 x 45 button with room for the caption.
+    QTest::newRow("show") << ":/assets/show.png" << QSize(16, 16) << QSize(36, 36);
+}
+
+void TestAssets::programPictures() {
+    QFETCH(QString, path);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, maximum);
+    const QImage picture(path);
+    QVERIFY2(!picture.isNull(), qPrintable(path));
+    QVERIFY(picture.width() >= minimum.width() && picture.height() >= minimum.height());
+    QVERIFY(picture.width() <= maximum.width() && picture.height() <= maximum.height());
+}
+
+QTEST_GUILESS_MAIN(TestAssets)
+#include "tst_assets.moc"

@@ -1,0 +1,328 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The builder: numbering, void records, the texts as stored, and where it
+// stops, on small puzzle files made here; then quorvane-build end to end.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+#include "store/builder.h"
+#include "store/database.h"
+#include "support/testdb.h"
+
+using namespace quorvane;
+using quorvane::test::ScratchDir;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("Quorbase.mdb");
+const QString kPuzzleFile = QStringLiteral("cmate.dat");
+
+// One record of the puzzle file: the moves text padded with blanks to 395
+// characters, then the 64 characters of the board.
+QByteArray record(const QByteArray& moves, const QByteArray& board = QByteArray(64, '*'))
+{
+    Q_ASSERT(moves.size() <= 395 && board.size() == 64);
+    return moves.leftJustified(395, ' ') + board;
+}
+
+QByteArray voidRecord() { return record("XXX 1213 8685 0"); }
+
+// A file of `count` stored records "r<n>", where every number in `voids`
+// is a void record instead.
+QByteArray numberedFile(int count, const QList<int>& voids = {})
+{
+    QByteArray bytes;
+    for (int n = 1; n <= count; ++n)
+        bytes += voids.contains(n) ? voidRecord() : record("r" + QByteArray::number(n));
+    return bytes;
+}
+
+QList<int> range(int first, int last)
+{
+    QList<int> numbers;
+    for (int n = first; n <= last; ++n) numbers << n;
+    return numbers;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every row of Games as "book|puzzle|board|moves|status", in the order added.
+QStringList storedRows(const QString& path)
+{
+    const QString name = QUuid::createUuid().toString();
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 5; ++i) fields << query.value(i).toString();
+            rows << fields.join(u'|');
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// The builder's way in: Quorbase.mdb created when missing, adoGamesRS on book 1.
+struct BuildTarget {
+    BuildTarget()
+    {
+        connection.openOrCreate(kDatabase);
+        adoGamesRS.open(bookQuery(1), connection);
+    }
+    Connection connection;
+    RecordSet adoGamesRS;
+};
+
+struct Expected {
+    int stored, voided, books;
+    bool shortRecordDropped, stoppedAt150;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Expected)
+
+class TestBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numbersAndStops_data();
+    void numbersAndStops();
+    void recordTextsAreStoredAsTheyStand();
+    void runningTwiceAddsEveryPuzzleTwice();
+    void unreadablePuzzleFileWritesNothing_data();
+    void unreadablePuzzleFileWritesNothing();
+    void commandBuildsADatabaseTheProgramOpens();
+    void commandFailsWithoutCreatingAnything_data();
+    void commandFailsWithoutCreatingAnything();
+};
+
+void TestBuilder::numbersAndStops_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // Spot checks "index:book|puzzle|moves" on the rows in the order added.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<Expected>("expected");
+
+    QTest::newRow("ten records give 2..10 then 1")
+        << numberedFile(10)
+        << QStringList{"0:1|2|r1", "1:1|3|r2", "8:1|10|r9", "9:1|1|r10"}
+        << Expected{10, 0, 1, false, false};
+    QTest::newRow("the eleventh opens book 2")
+        << numberedFile(12) << QStringList{"9:1|1|r10", "10:2|2|r11", "11:2|3|r12"}
+        << Expected{12, 0, 2, false, false};
+    QTest::newRow("a void record does not advance the numbering")
+        << numberedFile(4, {2}) << QStringList{"0:1|2|r1", "1:1|3|r3", "2:1|4|r4"}
+        << Expected{3, 1, 1, false, false};
+    QTest::newRow("void records at the end of the file")
+        << numberedFile(3, {2, 3}) << QStringList{"0:1|2|r1"} << Expected{1, 2, 1, false, false};
+    QTest::newRow("a short last record is dropped")
+        << numberedFile(2) + record("r3").left(200) << QStringList{"1:1|3|r2"}
+        << Expected{2, 0, 1, true, false};
+    QTest::newRow("an empty file") << QByteArray() << QStringList{} << Expected{0, 0, 0, false, false};
+    QTest::newRow("ends with record 302")
+        << numberedFile(305, range(1, 200)) << QStringList{"0:1|2|r201", "101:11|3|r302"}
+        << Expected{102, 200, 11, false, false};
+    QTest::newRow("a void record 302 reads on to the next stored one")
+        << numberedFile(305, range(1, 200) << 302 << 303)
+        << QStringList{"100:11|2|r301", "101:11|3|r304"} << Expected{102, 202, 11, false, false};
+    QTest::newRow("stops after the 150th puzzle")
+        << numberedFile(160, {5}) << QStringList{"148:15|10|r150", "149:15|1|r151"}
+        << Expected{150, 1, 15, false, true};
+    QTest::newRow("exactly 150 puzzles, then voids to the end")
+        << numberedFile(155, range(151, 155)) << QStringList{"149:15|1|r150"}
+        << Expected{150, 5, 15, false, false};
+}
+
+void TestBuilder::numbersAndStops()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, rows);
+    QFETCH(Expected, expected);
+
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), file);
+    BuildReport report;
+    {
+        BuildTarget target;
+        report = BuildDatabase(kPuzzleFile, target.adoGamesRS);
+    }
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.stored, expected.stored);
+    QCOMPARE(report.voided, expected.voided);
+    QCOMPARE(report.books, expected.books);
+    QCOMPARE(report.shortRecordDropped, expected.shortRecordDropped);
+    QCOMPARE(report.stoppedAt150, expected.stoppedAt150);
+
+    const QStringList stored = storedRows(dir.file(kDatabase));
+    QCOMPARE(stored.size(), expected.stored);
+    for (const QString& check : rows) {
+        const int index = check.section(u':', 0, 0).toInt();
+        QVERIFY(index < stored.size());
+        const QStringList fields = stored[index].split(u'|');
+        QCOMPARE(QStringList({fields[0], fields[1], fields[3]}).join(u'|'),
+                 check.section(u':', 1));
+    }
+    const QString line = describe(report);
+    QVERIFY2(line.contains(QString::number(expected.stored)), qPrintable(line));
+    QCOMPARE(line.contains(QStringLiteral("150th")), expected.stoppedAt150);
+}
+
+void TestBuilder::recordTextsAreStoredAsTheyStand()
+{
+    // Moves cut at 255 before the blanks go: trimming first would let "ccc"
+    // after the inner blanks slip into the stored text.
+    const QByteArray moves =
+        "  " + QByteArray(248, 'a') + "\xe9" + "    " + QByteArray(100, 'c') + "   ";
+    const QByteArray board = " rkb qcb" + QByteArray(48, '*') + "RKBQCBK ";
+
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), record(moves, board));
+    {
+        BuildTarget target;
+        QVERIFY(BuildDatabase(kPuzzleFile, target.adoGamesRS).ok());
+    }
+    const QStringList expected{
+        QStringLiteral("1|2|%1|%2|X")
+            .arg(QString::fromLatin1(board), QString(248, u'a') + QChar(0xe9))};
+    QCOMPARE(storedRows(dir.file(kDatabase)), expected);
+}
+
+void TestBuilder::runningTwiceAddsEveryPuzzleTwice()
+{
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(3));
+    BuildTarget target;
+    QCOMPARE(BuildDatabase(kPuzzleFile, target.adoGamesRS).stored, 3);
+    QCOMPARE(BuildDatabase(kPuzzleFile, target.adoGamesRS).stored, 3);
+
+    QStringList rows = storedRows(dir.file(kDatabase));
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.mid(3), rows.mid(0, 3));
+}
+
+void TestBuilder::unreadablePuzzleFileWritesNothing_data()
+{
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::newRow("missing") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TestBuilder::unreadablePuzzleFileWritesNothing()
+{
+    QFETCH(bool, folderInItsPlace);
+    ScratchDir dir;
+    if (folderInItsPlace) QVERIFY(QDir(dir.path()).mkdir(kPuzzleFile));
+    BuildReport report;
+    {
+        BuildTarget target;
+        report = BuildDatabase(kPuzzleFile, target.adoGamesRS);
+    }
+    QVERIFY(!report.ok());
+    QVERIFY2(report.error.startsWith(kPuzzleFile), qPrintable(report.error));
+    QCOMPARE(describe(report), report.error);
+    QCOMPARE(report.stored, 0);
+    QCOMPARE(storedRows(dir.file(kDatabase)), QStringList{});
+}
+
+namespace {
+
+const QString kCommand = QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-build");
+
+struct Run {
+    int exitCode;
+    QString out, err;
+};
+
+Run runCommand(const QString& folder, const QStringList& arguments = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(kCommand, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+}  // namespace
+
+void TestBuilder::commandBuildsADatabaseTheProgramOpens()
+{
+    QVERIFY2(QFile::exists(kCommand), "build the target quorvane-build first");
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(12, {4}));
+
+    const Run build = runCommand(dir.path());
+    QVERIFY2(build.exitCode == 0, qPrintable(build.err));
+    QVERIFY2(build.out.contains(QStringLiteral("11 puzzles")), qPrintable(build.out));
+    QVERIFY2(build.out.contains(QStringLiteral("1 void record")), qPrintable(build.out));
+
+    {
+        Connection connection;
+        connection.open(QString::fromLatin1(kConnectionString));
+        RecordSet adoGamesRS;
+        adoGamesRS.open(bookQuery(1), connection);
+        QStringList book;
+        for (; !adoGamesRS.eof(); adoGamesRS.moveNext())
+            book << adoGamesRS.field(QStringLiteral("Puzzle")) + u' ' +
+                        adoGamesRS.field(QStringLiteral("Moves")) + u' ' +
+                        adoGamesRS.field(QStringLiteral("Status"));
+        QCOMPARE(book, QStringList({"1 r11 X", "2 r1 X", "3 r2 X", "4 r3 X", "5 r5 X", "6 r6 X",
+                                    "7 r7 X", "8 r8 X", "9 r9 X", "10 r10 X"}));
+    }
+
+    // The first start of the program shows every puzzle new.
+    const Run reset = runCommand(dir.path(), {QStringLiteral("--reset")});
+    QVERIFY2(reset.exitCode == 0, qPrintable(reset.err));
+    for (const QString& row : storedRows(dir.file(kDatabase)))
+        QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
+}
+
+void TestBuilder::commandFailsWithoutCreatingAnything_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("folderAsPuzzleFile");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no cmate.dat") << QStringList{} << false << kPuzzleFile;
+    QTest::newRow("cmate.dat is a folder") << QStringList{} << true << kPuzzleFile;
+    QTest::newRow("reset without Quorbase.mdb") << QStringList{"--reset"} << false << kDatabase;
+}
+
+void TestBuilder::commandFailsWithoutCreatingAnything()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, folderAsPuzzleFile);
+    QFETCH(QString, named);
+    QVERIFY2(QFile::exists(kCommand), "build the target quorvane-build first");
+
+    ScratchDir dir;
+    if (folderAsPuzzleFile) QVERIFY(QDir(dir.path()).mkdir(kPuzzleFile));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    const Run run = runCommand(dir.path(), arguments);
+    QVERIFY(run.exitCode > 0);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+QTEST_GUILESS_MAIN(TestBuilder)
+#include "tst_builder.moc"

@@ -1,0 +1,240 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The rules the importer reads puzzles with, and quorvane-import run as a
+// user runs it on small PGN and CSV files: what it takes, the records it
+// writes, and the reason it gives for each puzzle it refuses.
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "position/chessrules.h"
+
+using quorvane::chess::Board;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/");
+const QString kImporter = QStringLiteral(QUORVANE_BINARY_DIR "/tools/import/quorvane-import");
+const QString kStockfish = QStringLiteral("/usr/games/stockfish");
+
+struct ImportRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray records;  // the file written, empty when none was
+};
+
+ImportRun runImporter(const QStringList& arguments)
+{
+    ImportRun run;
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("cmate.dat"));
+    QProcess process;
+    process.start(kImporter, QStringList{QStringLiteral("-o"), output} + arguments);
+    if (!process.waitForFinished(120000)) return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    QFile file(output);
+    if (file.open(QIODevice::ReadOnly)) run.records = file.readAll();
+    return run;
+}
+
+// A record as the builder reads it: moves text padded to 395, board text.
+QByteArray record(const QByteArray& moves, const QByteArray& board)
+{
+    return moves.leftJustified(395, ' ') + board;
+}
+
+const QByteArray kBackRankBoard = "r*****c*" + QByteArray(40, '*') + "*****PPP" "******C*";
+
+}  // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(kImporter).isExecutable())
+            QFAIL(qPrintable(QStringLiteral("build quorvane-import first: %1").arg(kImporter)));
+    }
+
+    void perft_data()
+    {
+        QTest::addColumn<QString>("fen");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<quint64>("nodes");
+        QTest::newRow("start") << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" << 3
+                               << quint64(8902);
+        QTest::newRow("kiwipete castling, pins")
+            << "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" << 2
+            << quint64(2039);
+        QTest::newRow("en passant, discovered checks") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
+                                                       << 4 << quint64(43238);
+        QTest::newRow("promotions, black castling")
+            << "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" << 3
+            << quint64(9467);
+        QTest::newRow("mirrored of the above")
+            << "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1" << 3
+            << quint64(9467);
+    }
+    void perft()
+    {
+        QFETCH(QString, fen);
+        QFETCH(int, depth);
+        QFETCH(quint64, nodes);
+        QString error;
+        const auto board = Board::fromFen(fen, &error);
+        QVERIFY2(board, qPrintable(error));
+        QCOMPARE(board->perft(depth), nodes);
+        QCOMPARE(board->mirrored().perft(depth), nodes);
+    }
+
+    void refusesImpossiblePositions_data()
+    {
+        QTest::addColumn<QString>("fen");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("seven ranks") << "8/8/8/8/8/8/K6k w - - 0 1" << "expected 8 ranks";
+        QTest::newRow("nine squares") << "54/8/8/8/8/8/8/K6k w - - 0 1" << "does not have 8 squares";
+        QTest::newRow("piece letter") << "8/8/8/8/8/8/8/K5xk w - - 0 1" << "unknown piece letter";
+        QTest::newRow("no black king") << "8/8/8/8/8/8/8/K7 w - - 0 1" << "black has 0 kings";
+        QTest::newRow("pawn on rank 8") << "P7/8/8/8/8/8/8/K6k w - - 0 1" << "a pawn stands on a8";
+        // Stockfish crashes on this one, so it must never reach the engine.
+        QTest::newRow("side not to move in check") << "8/8/8/8/8/8/8/KR5k w - - 0 1"
+                                                    << "side not to move is in check";
+        QTest::newRow("triple check") << "r6b/8/8/8/8/1n6/8/K6k w - - 0 1" << "in check by 3";
+        QTest::newRow("side to move") << "8/8/8/8/8/8/8/K6k x - - 0 1" << "'w' or 'b'";
+        QTest::newRow("en passant without a pawn") << "4k3/8/8/8/8/8/8/4K3 w - e6 0 1"
+                                                   << "no pawn can have just passed";
+    }
+    void refusesImpossiblePositions()
+    {
+        QFETCH(QString, fen);
+        QFETCH(QString, reason);
+        QString error;
+        QVERIFY(!Board::fromFen(fen, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    void readsSan_data()
+    {
+        QTest::addColumn<QString>("fen");
+        QTest::addColumn<QString>("san");
+        QTest::addColumn<QString>("uci");  // empty: refused
+        const QString knights = QStringLiteral("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
+        QTest::newRow("ambiguous knight") << knights << "Nd2" << "";
+        QTest::newRow("file decides") << knights << "Nbd2" << "b1d2";
+        QTest::newRow("check sign ignored") << knights << "Nfd2+" << "f1d2";
+        QTest::newRow("illegal") << knights << "Nd3" << "";
+        QTest::newRow("pawn capture") << "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1" << "exd5" << "e4d5";
+        QTest::newRow("en passant") << "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1" << "exd6" << "e5d6";
+        QTest::newRow("promotion") << "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1" << "b8=N" << "b7b8n";
+        QTest::newRow("long castling") << "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1" << "O-O-O" << "e1c1";
+        QTest::newRow("castling through check")
+            << "4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1" << "O-O" << "";
+    }
+    void readsSan()
+    {
+        QFETCH(QString, fen);
+        QFETCH(QString, san);
+        QFETCH(QString, uci);
+        const auto move = Board::fromFen(fen)->parseSan(san);
+        QCOMPARE(move ? Board::uci(*move) : QString(), uci);
+    }
+
+    // The records are what the builder reads: one exact record per kind of
+    // line, and a black-to-move puzzle mirrored into the same record.
+    void writesRecordsFromPgnAndCsv()
+    {
+        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn",
+                                           kFixtures + "puzzles.csv"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("without an engine"), qPrintable(run.err));
+        const QByteArray backRank = record("1181 ", kBackRankBoard);
+        const QByteArray blackKingInCorner =
+            record("1181 ", "r*****c*" + QByteArray(40, '*') + "*****PPP" "*******C");
+        const QList<QByteArray> expected = {
+            backRank,
+            backRank,  // the same puzzle with black to move, mirrored
+            record("1513 1114 ", "r***c***" + QByteArray(40, '*') + "**P*P***" "**RCR***"),
+            record("1517 1816 ", "****c**r" + QByteArray(40, '*') + "****P*P*" "****RCR*"),
+            blackKingInCorner,  // CSV: after the opponent's g8h8
+            blackKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
+        };
+        QCOMPARE(run.records.size(), expected.size() * 459);
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(run.records.mid(i * 459, 459), expected[i]);
+    }
+
+    void givesAReasonForEachRefusal_data()
+    {
+        QTest::addColumn<QString>("puzzle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("illegal FEN") << "puzzles.pgn: game 5" << "illegal FEN";
+        QTest::newRow("illegal move") << "puzzles.pgn: game 6" << "illegal move Rb8#";
+        QTest::newRow("ambiguous move") << "puzzles.pgn: game 7" << "ambiguous move Rb1";
+        QTest::newRow("no mate") << "puzzles.pgn: game 8" << "does not end in mate";
+        QTest::newRow("underpromotion") << "puzzles.pgn: game 9" << "other than a queen";
+        QTest::newRow("a game without FEN") << "puzzles.pgn: game 10" << "no FEN tag";
+        QTest::newRow("stated depth") << "puzzles.pgn: game 11" << "says mate in 2";
+        QTest::newRow("ends with a reply") << "puzzles.pgn: game 12" << "ends with a reply";
+        QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003" << "illegal move a1b8";
+        QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004" << "expected 8 ranks";
+        QTest::newRow("CSV no mate") << "puzzles.csv: puzzle q0005" << "does not end in mate";
+        QTest::newRow("not a puzzle file") << "notes.txt" << "neither PGN nor puzzle CSV";
+    }
+    void givesAReasonForEachRefusal()
+    {
+        QFETCH(QString, puzzle);
+        QFETCH(QString, reason);
+        static const ImportRun run =
+            runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn",
+                         kFixtures + "puzzles.csv", kFixtures + "notes.txt"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.err.split(u'\n').filter(puzzle + u':');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(reason), qPrintable(lines[0]));
+        QVERIFY2(!run.out.contains(puzzle + u':'), qPrintable(run.out));
+    }
+
+    void failsWhenNothingIsTaken()
+    {
+        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "notes.txt"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.records.isEmpty());
+        QVERIFY2(run.err.contains("0 taken"), qPrintable(run.err));
+    }
+
+    void saysSoWhenTheEngineIsMissing()
+    {
+        const ImportRun run = runImporter({QStringLiteral("--engine"), QStringLiteral("/nonexistent/stockfish"),
+                                           kFixtures + "engine.pgn"});
+        QVERIFY2(run.err.contains("no engine at /nonexistent/stockfish"), qPrintable(run.err));
+        // Without the engine the two-square and shorter-mate puzzles pass.
+        QCOMPARE(run.records.size(), 3 * 459);
+    }
+
+    // With Stockfish the importer also proves the line is the one shortest
+    // mate with a single working square at each white move.
+    void provesLinesWithTheEngine()
+    {
+        if (!QFileInfo(kStockfish).isExecutable())
+            QSKIP("Stockfish is not installed at /usr/games/stockfish: engine checks not run");
+        const ImportRun run = runImporter({QStringLiteral("--engine"), kStockfish, kFixtures + "engine.pgn"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.records, record("1181 ", kBackRankBoard));
+        QVERIFY2(run.err.contains(QStringLiteral("game 2: refused: more than one square mates at white's "
+                                                 "move 1 (a8, b8)")),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("game 3: refused: there is a mate in 1")),
+                 qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"

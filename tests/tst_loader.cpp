@@ -1,0 +1,151 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Loading a test from the database, the instruction panel and the status
+// line, and recording a miss.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+
+#include "support/session.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+class TestLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void loadChessShowsTheStoredTest()
+    {
+        QVector<FixtureRow> rows = fullBooks(3, QStringLiteral("x"));
+        const QString board = QStringLiteral("c*******") + QString(48, u'*') + QStringLiteral("*******C");
+        rows[2 * 10 + 6] = {3, 7, board, QStringLiteral("1718 8887 0"), QStringLiteral("X")};
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.CurrentBook = 3;
+        t.CurrentPuzzle = 7;
+        t.adoGamesRS.close();
+        t.LoadBookRS();
+        for (int i = 1; i < 7; ++i) t.adoGamesRS.moveNext();
+        t.LineFinished = true;
+        t.PuzzleMissed = 1;
+        t.line.MoveIndex = 3;
+
+        t.LoadChess();
+
+        QCOMPARE(s.lblBook.caption(), QStringLiteral("3"));
+        QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("7"));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
+        QCOMPARE(s.lblStatus.foreColor(), qRgb(255, 0, 0));
+        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QVERIFY(!t.LineFinished);
+        QCOMPARE(t.PuzzleMissed, std::int16_t(0));
+        QCOMPARE(t.line.MoveList[1], QStringLiteral("1718 "));
+        QCOMPARE(t.line.MoveList[3], QStringLiteral("0    "));
+        QCOMPARE(t.BoardGrid(1, 1), QChar(u'c'));
+        QCOMPARE(t.BoardGrid(8, 8), QChar(u'C'));
+
+        // Loading the same row again changes nothing.
+        const Position before = t.BoardGrid;
+        t.LoadChess();
+        QCOMPARE(t.BoardGrid, before);
+        QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("7"));
+    }
+
+    void statusLabel_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRgb>("colour");
+        QTest::newRow("done") << " " << "Done" << qRgb(0, 255, 0);
+        QTest::newRow("new") << "x" << "new" << qRgb(255, 255, 0);
+        QTest::newRow("missed") << "X" << "Miss" << qRgb(255, 0, 0);
+        QTest::newRow("unknown leaves the label") << "?" << "before" << qRgb(1, 2, 3);
+    }
+    void statusLabel()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, caption);
+        QFETCH(QRgb, colour);
+        Session s({{1, 1, startingBoardText(), QStringLiteral("1213 0"), QStringLiteral("x")},
+                   {1, 2, startingBoardText(), QStringLiteral("1213 0"), status}});
+        s.trainer->SetGame();
+        s.lblStatus.setCaption(QStringLiteral("before"));
+        s.lblStatus.setForeColor(qRgb(1, 2, 3));
+        s.trainer->SetNextPuzzle();
+        s.trainer->LoadChess();
+        QCOMPARE(s.lblStatus.caption(), caption);
+        QCOMPARE(s.lblStatus.foreColor(), colour);
+        QCOMPARE(s.trainer->CurrentStatus, status);
+    }
+
+    void oddRowsLoadWithoutHarm()
+    {
+        // NULL board and moves, a short board, a moves text over 459 characters.
+        Session s({{1, 1, QString(), QString(), QStringLiteral("x")},
+                   {1, 2, QStringLiteral("cC"), QString(600, u'1'), QStringLiteral("x")}});
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.BoardGrid, Position());
+        QVERIFY(t.line.entry(1).isEndMarker());
+
+        t.SetNextPuzzle();
+        t.LoadChess();
+        QCOMPARE(t.BoardGrid(1, 1), QChar(u'c'));
+        QCOMPARE(t.BoardGrid(1, 2), QChar(u'C'));
+        QCOMPARE(t.BoardGrid(1, 3), QChar(u' '));
+        QCOMPARE(t.line.MovesText, QString(459, u'1'));
+    }
+
+    void panelTexts()
+    {
+        Session s(fullBooks(1, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.setCaption(QStringLiteral("old"));
+        t.Say(QStringLiteral("White will not land there."));
+        t.SetXStatus();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White will not land there.\r\rMiss.\r"));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
+        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
+        QCOMPARE(t.PuzzleMissed, std::int16_t(1));
+        // Written at once, seen through another connection; only that row.
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
+
+        t.Chat(QString());
+        QVERIFY(s.lblTalk.caption().endsWith(QStringLiteral("Miss.\r\r")));
+    }
+
+    void refusedWriteIsReportedNotSwallowed()
+    {
+        Session s(fullBooks(1, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.SetXStatus();  // written before the failure: must stay
+
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(s.dir.file(QStringLiteral("Quorbase.mdb")));
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+            t.SetNextPuzzle();
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, t.SetXStatus());
+
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
+    }
+};
+
+QTEST_MAIN(TestLoader)
+#include "tst_loader.moc"

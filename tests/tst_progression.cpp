@@ -1,0 +1,363 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Which test comes next: start-up, solved tests and books, Reset, the book
+// buttons, the score grid and choosing a book from it.
+
+#include <QTest>
+
+#include "support/session.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+using Marks = QVector<std::tuple<int, int, QString>>;
+
+QVector<FixtureRow> withMarks(QVector<FixtureRow> rows, const Marks& marks)
+{
+    for (const auto& [book, puzzle, mark] : marks) {
+        for (FixtureRow& row : rows) {
+            if (row.book == book && row.puzzle == puzzle) row.status = mark;
+        }
+    }
+    return rows;
+}
+
+Marks solved(int book, int from, int to)
+{
+    Marks marks;
+    for (int p = from; p <= to; ++p) marks.append({book, p, QStringLiteral(" ")});
+    return marks;
+}
+
+int countOf(const QString& text, const QString& part) { return static_cast<int>(text.count(part)); }
+
+const QString kFirstInstruction = QStringLiteral("Click the square where white will move to.");
+
+}  // namespace
+
+class TestProgression : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnFirstOpenTest_data()
+    {
+        QTest::addColumn<Marks>("marks");
+        QTest::addColumn<int>("book");
+        QTest::addColumn<int>("puzzle");
+        QTest::newRow("all new") << Marks{} << 1 << 1;
+        QTest::newRow("1-3 solved") << solved(1, 1, 3) << 1 << 4;
+        QTest::newRow("book 1 solved, book 2 1-4") << solved(1, 1, 10) + solved(2, 1, 4) << 2 << 5;
+        QTest::newRow("missed counts as open") << Marks{{1, 1, QStringLiteral("X")}} << 1 << 1;
+    }
+    void startsOnFirstOpenTest()
+    {
+        QFETCH(Marks, marks);
+        QFETCH(int, book);
+        QFETCH(int, puzzle);
+        Session s(withMarks(fullBooks(15, QStringLiteral("x")), marks));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentBook, book);
+        QCOMPARE(t.CurrentPuzzle, puzzle);
+        QCOMPARE(t.adoGamesRS.position(), puzzle - 1);
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), puzzle);
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Book")).toInt(), book);
+        QCOMPARE(s.lblBook.caption(), QString::number(book));
+        QCOMPARE(s.lblPuzzle.caption(), QString::number(puzzle));
+    }
+
+    void checkForOpenPuzzleStopsAtTheTenth()
+    {
+        Session s(withMarks(fullBooks(2, QStringLiteral("x")), solved(1, 7, 10)));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        for (int i = 1; i < 7; ++i) t.SetNextPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(7));
+        t.CheckForOpenPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
+        QCOMPARE(t.adoGamesRS.position(), 9);
+        QVERIFY(!t.adoGamesRS.eof());
+    }
+
+    void setNextPuzzleWrapsWithinTheBook()
+    {
+        Session s(fullBooks(2, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        for (int i = 1; i < 10; ++i) t.SetNextPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
+        t.line.MoveIndex = 4;
+        t.SetNextPuzzle();
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.adoGamesRS.position(), 0);
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+    }
+
+    void allSolvedResetsEverything()
+    {
+        Session s(fullBooks(15, QStringLiteral(" ")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        for (int book : {1, 8, 15}) {
+            for (int puzzle : {1, 10}) QCOMPARE(s.stored(book, puzzle), QStringLiteral("x"));
+        }
+        QCOMPARE(s.grid.text(15, 10), QStringLiteral("x"));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("new"));
+        QVERIFY(s.lblTalk.caption().contains(kFirstInstruction));
+        QVERIFY(!t.ResetInProgress);
+    }
+
+    void secondResetDuringTheWaitDoesNothing()
+    {
+        Session s(withMarks(fullBooks(3, QStringLiteral("x")), solved(1, 1, 4)));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        int attempts = 0;
+        s.toolkit.onProcessEvents = [&] {
+            if (t.ResetInProgress && attempts < 3) {
+                ++attempts;
+                t.ResetCommand();
+                t.Reset();
+            }
+        };
+        t.ResetCommand();
+        QCOMPARE(attempts, 3);
+        QCOMPARE(countOf(s.lblTalk.caption(), kFirstInstruction), 1);
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QVERIFY(!t.ResetInProgress);
+    }
+
+    void resetDrawsItsNoticeAndWaits()
+    {
+        Session s(fullBooks(1, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        bool sawNotice = false;
+        double waitStarted = -1, lastSeen = 0;
+        s.toolkit.onProcessEvents = [&] {
+            if (!t.ResetInProgress) return;
+            const Surface& board = t.painter.PicBoard;
+            if (board.pixel(200, 110) == qRgb(0, 255, 255) && board.pixel(303, 163) == qRgb(0, 0, 0) &&
+                board.pixel(120, 120) != qRgb(0, 255, 255))
+                sawNotice = true;
+            if (!t.adoGamesRS.isOpen() && waitStarted < 0) waitStarted = s.toolkit.now;
+            if (!t.adoGamesRS.isOpen()) lastSeen = s.toolkit.now;
+        };
+        t.ResetCommand();
+        QVERIFY(sawNotice);
+        QVERIFY2(lastSeen - waitStarted >= 2.0, "the two one-second waits ran with the table closed");
+        QCOMPARE(s.toolkit.repaints, 1);
+    }
+
+    void activationsAppendTheInstructions()
+    {
+        Session s(fullBooks(1, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.setCaption(QStringLiteral("kept\r"));
+        for (int i = 0; i < 3; ++i) t.ActivateGame();
+        const QString block = kFirstInstruction +
+                              QStringLiteral("\r\rDo NOT click the piece that will move.\r\r"
+                                             "<- Click on the Show button to see the answer.\r");
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("kept\r") + block + block + block);
+        QCOMPARE(s.grid.row(), 1);
+        QCOMPARE(s.grid.col(), 1);
+        QCOMPARE(s.grid.focusCalls, 3);
+    }
+
+    void bookButtonOnlyTells()
+    {
+        Session s(withMarks(fullBooks(2, QStringLiteral("x")), solved(1, 1, 2)));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BookButtonClick(3);
+        QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("Checkmate book is loaded.")});
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(3));
+    }
+
+    void scoreGridShowsEveryMark()
+    {
+        QVector<FixtureRow> rows = withMarks(fullBooks(4, QStringLiteral("x")),
+                                             Marks{{2, 3, QStringLiteral(" ")}, {4, 10, QStringLiteral("X")}});
+        rows.removeIf([](const FixtureRow& r) { return r.book == 3 && r.puzzle > 6; });
+        rows.append({0, 1, startingBoardText(), QStringLiteral("0"), QStringLiteral("X")});
+        rows.append({16, 1, startingBoardText(), QStringLiteral("0"), QStringLiteral("X")});
+        rows.append({1, 11, startingBoardText(), QStringLiteral("0"), QStringLiteral("X")});
+        Session s(rows);
+        s.trainer->SetGame();
+
+        QCOMPARE(s.grid.rows(), 16);
+        const QStringList header = {"On ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 ", "9 ", "10"};
+        for (int c = 0; c <= 10; ++c) QCOMPARE(s.grid.text(0, c), header[c]);
+        QCOMPARE(s.grid.text(1, 0), QStringLiteral(" 1"));
+        QCOMPARE(s.grid.text(15, 0), QStringLiteral(" 15"));
+        QCOMPARE(s.grid.text(1, 1), QStringLiteral("x"));
+        QCOMPARE(s.grid.text(2, 3), QStringLiteral(" "));
+        QCOMPARE(s.grid.text(4, 10), QStringLiteral("X"));
+        QCOMPARE(s.grid.text(3, 7), QStringLiteral("0"));
+        QCOMPARE(s.grid.text(9, 5), QStringLiteral("0"));
+        QCOMPARE(s.grid.colWidth(0), 320);
+        QCOMPARE(s.grid.colWidth(10), 180);
+        QCOMPARE(s.grid.width, 142);
+        QCOMPARE(s.grid.height, 224);
+        QCOMPARE(s.trainer->scores.PuzzleMarks(1, 1), QStringLiteral("x"));
+    }
+
+    void missShowsInTheGridOnlyAfterARefill()
+    {
+        Session s(fullBooks(1, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.SetXStatus();
+        QCOMPARE(s.grid.text(1, 1), QStringLiteral("x"));
+        t.CheckForBookDone();
+        QCOMPARE(s.grid.text(1, 1), QStringLiteral("X"));
+    }
+
+    void gridClickChoosesABook_data()
+    {
+        QTest::addColumn<QVector<FixtureRow>>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("book");
+        QTest::addColumn<int>("puzzle");
+        const auto all = fullBooks(15, QStringLiteral("x"));
+        QTest::newRow("all new: second test") << all << 3 << 3 << 2;
+        QTest::newRow("second solved: third") << withMarks(all, solved(3, 2, 2)) << 3 << 3 << 3;
+        QTest::newRow("book solved: first open book")
+            << withMarks(all, solved(3, 1, 10) + solved(1, 1, 10) + solved(2, 1, 3)) << 3 << 2 << 4;
+        QVector<FixtureRow> single = fullBooks(2, QStringLiteral("x"));
+        single.append({3, 1, startingBoardText(), QStringLiteral("1213 0"), QStringLiteral("x")});
+        QTest::newRow("single test") << single << 3 << 3 << 1;
+        QTest::newRow("empty book ignored") << fullBooks(2, QStringLiteral("x")) << 5 << 1 << 1;
+        QTest::newRow("header row ignored") << all << 0 << 1 << 1;
+    }
+    void gridClickChoosesABook()
+    {
+        QFETCH(QVector<FixtureRow>, rows);
+        QFETCH(int, row);
+        QFETCH(int, book);
+        QFETCH(int, puzzle);
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.LineFinished = true;
+        t.line.MoveIndex = 2;
+        const int focusBefore = s.grid.focusCalls;
+        s.grid.setRow(row);
+        s.grid.setCol(7);
+        t.GridMouseDown();
+        QCOMPARE(t.CurrentBook, book);
+        QCOMPARE(t.CurrentPuzzle, puzzle);
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("book")).toInt(), book);
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("puzzle")).toInt(), puzzle);
+        QCOMPARE(s.grid.row(), book);
+        QCOMPARE(s.grid.col(), puzzle);
+        QCOMPARE(s.grid.focusCalls, focusBefore);
+        QCOMPARE(s.lblBook.caption(), QString::number(book));
+        QCOMPARE(s.lblPuzzle.caption(), QString::number(puzzle));
+        if (row != book) return;  // ignored clicks leave the test as it was
+        QVERIFY(!t.LineFinished);
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+    }
+
+    void gridClickOnASolvedBookGoesToTheFirstOpenBook()
+    {
+        Session s(withMarks(fullBooks(2, QStringLiteral(" ")), Marks{{1, 5, QStringLiteral("x")}}));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(5));
+        s.grid.setRow(2);
+        t.GridMouseDown();
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(5));
+        QVERIFY(s.toolkit.messages.isEmpty());
+    }
+
+    void smallCollectionMovesOnAfterItsLastBook()
+    {
+        // Books 1 to 4 only, everything solved but the last test of book 4.
+        QVector<FixtureRow> rows = withMarks(fullBooks(4, QStringLiteral(" ")),
+                                             Marks{{4, 10, QStringLiteral("x")}});
+        rows.last().moves = QStringLiteral("1213 ");  // one move, then the end marker
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentBook, std::int16_t(4));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
+        QCOMPARE(s.grid.text(5, 1), QStringLiteral("0"));
+
+        t.BoardMouseDown(squareCentre(3), squareCentre(8));
+        QVERIFY(t.LineFinished);
+        t.BoardMouseDown(0, 0);
+        QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(s.stored(4, 10), QStringLiteral("x"));
+    }
+
+    void shortBookNeverRunsPastItsLastRow()
+    {
+        QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
+        rows.removeIf([](const FixtureRow& r) { return r.book == 1 && r.puzzle > 7; });
+        rows = withMarks(rows, solved(1, 5, 7));
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        for (int i = 1; i < 5; ++i) t.SetNextPuzzle();
+        t.CheckForOpenPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(7));
+        QVERIFY(!t.adoGamesRS.eof());
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 7);
+        t.SetNextPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 1);
+    }
+
+    void bookWithoutRowsIsNeverChosen()
+    {
+        // Book 1 has no rows at all: the start goes to the first book with an open test.
+        QVector<FixtureRow> rows = fullBooks(3, QStringLiteral("x"));
+        rows.removeIf([](const FixtureRow& r) { return r.book == 1; });
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentBook, std::int16_t(2));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QVERIFY(s.toolkit.messages.isEmpty());
+    }
+
+    void commandsAreIgnoredWhileResetWaits()
+    {
+        Session s(fullBooks(2, QStringLiteral("x")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        bool tried = false;
+        s.toolkit.onProcessEvents = [&] {
+            if (!t.ResetInProgress || t.adoGamesRS.isOpen() || tried) return;
+            tried = true;
+            t.BoardMouseDown(squareCentre(3), squareCentre(8));
+            s.grid.setRow(2);
+            t.GridMouseDown();
+            t.ShowMeClick();
+            t.BookButtonClick(3);
+        };
+        t.ResetCommand();
+        QVERIFY(tried);
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QVERIFY(s.toolkit.messages.isEmpty());
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+    }
+};
+
+QTEST_MAIN(TestProgression)
+#include "tst_progression.moc"

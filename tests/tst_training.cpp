@@ -1,0 +1,392 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Playing the line: judging clicks, the user's move and black's replies,
+// castling and promotion, check mate, leaving a finished test, and Show.
+
+#include <QTest>
+
+#include "support/session.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+// Kings only, plus whatever a test puts on the board.
+QString board(const QVector<std::tuple<int, int, QChar>>& pieces)
+{
+    Position grid;
+    grid.fill(u'*');
+    for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
+    return grid.toBoardText();
+}
+
+QVector<FixtureRow> book(const QString& boardText, const QString& moves, const QString& status = "x")
+{
+    QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
+    rows[0].board = boardText;
+    rows[0].moves = moves;
+    rows[0].status = status;
+    return rows;
+}
+
+// Screen square of a board square.
+int px(int column) { return squareCentre(column); }
+int py(int row) { return squareCentre(9 - row); }
+
+QStringList panelSays(const Session& s)
+{
+    // The first line of each panel text, in order, without repeats.
+    QStringList says;
+    for (const QString& text : s.panelHistory()) {
+        const QString first = text.section(u'\r', 0, 0);
+        if (says.isEmpty() || says.last() != first) says << first;
+    }
+    return says;
+}
+
+}  // namespace
+
+class TestTraining : public QObject {
+    Q_OBJECT
+private slots:
+    void rightSquareWithReply()
+    {
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(3), py(1));
+        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(t.BoardGrid(1, 2), QChar(u'*'));
+        QCOMPARE(t.BoardGrid(1, 3), QChar(u'k'));
+        QCOMPARE(t.BoardGrid(8, 6), QChar(u'*'));
+        QCOMPARE(t.BoardGrid(8, 5), QChar(u'B'));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QVERIFY(!t.LineFinished);
+        QCOMPARE(t.DestX, std::int16_t(5));
+        QCOMPARE(t.DestY, std::int16_t(1));
+
+        // The line ended with the reply: any square leaves for the next test
+        // without a mark.
+        t.BoardMouseDown(px(8), py(8));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("2"));
+    }
+
+    void lastMoveIsCheckMate()
+    {
+        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(8), py(7));
+        QVERIFY(t.LineFinished);
+        QCOMPARE(panelSays(s), (QStringList{"Good!", "Check Mate!"}));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("Check Mate!\r\rClick anywhere on the board for the next test.\r"));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        // Grey frame on the destination (8, 2): left/top on the square's
+        // outline, right/bottom one pixel inside.
+        const Surface& b = t.painter.PicBoard;
+        const int x0 = 46 * 7, y0 = 46 * 1;
+        QCOMPARE(b.pixel(x0 + 20, y0 + 30), qRgb(128, 128, 128));
+        QCOMPARE(b.pixel(x0 + 65, y0 + 30), qRgb(128, 128, 128));
+        QCOMPARE(b.pixel(x0 + 30, y0 + 65), qRgb(128, 128, 128));
+        QVERIFY(b.pixel(x0 + 66, y0 + 30) != qRgb(128, 128, 128));
+
+        // A click on the frame strip still leaves the test, marked done.
+        t.BoardMouseDown(3, 3);
+        QVERIFY(!t.LineFinished);
+        QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click on the square that white should land on.\r\r"));
+        QCOMPARE(s.grid.text(1, 1), QStringLiteral(" "));
+        QCOMPARE(s.grid.row(), 1);
+        QCOMPARE(s.grid.col(), 2);
+    }
+
+    void wrongSquareIsAMissThenTheRightMoveIsPlayed()
+    {
+        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        const Position before = t.BoardGrid;
+        const QImage pictureBefore = t.painter.PicBoard.image();
+
+        int seen = 0;
+        s.toolkit.onProcessEvents = [&] {
+            // At the moment the miss is written the board is untouched.
+            if (seen == 0 && s.lblTalk.caption().endsWith(QStringLiteral("Miss.\r"))) {
+                seen = 1;
+                QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+                QCOMPARE(t.BoardGrid, before);
+                QCOMPARE(t.painter.PicBoard.image(), pictureBefore);
+                QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+            }
+        };
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(4), py(4));
+        QCOMPARE(seen, 1);
+        QCOMPARE(panelSays(s), (QStringList{"White will not land there.", "Good!", "Check Mate!"}));
+        QCOMPARE(s.lblTalk.history[1], QStringLiteral("White will not land there.\r\rMiss.\r"));
+        QCOMPARE(t.PuzzleMissed, std::int16_t(1));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
+        QVERIFY(t.LineFinished);
+
+        // After a miss the finished test is not marked done.
+        t.BoardMouseDown(px(1), py(1));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+    }
+
+    void castlingPlaysTheRookThenTheReply_data()
+    {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<int>("kingTo");
+        QTest::addColumn<int>("rookFrom");
+        QTest::addColumn<int>("rookTo");
+        QTest::newRow("queen side") << "1513 1114 8887 0" << 3 << 1 << 4;
+        QTest::newRow("king side") << "1517 1816 8887 0" << 7 << 8 << 6;
+    }
+    void castlingPlaysTheRookThenTheReply()
+    {
+        QFETCH(QString, moves);
+        QFETCH(int, kingTo);
+        QFETCH(int, rookFrom);
+        QFETCH(int, rookTo);
+        Session s(book(board({{1, 5, u'c'}, {1, rookFrom, u'r'}, {8, 8, u'C'}}), moves));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(kingTo), py(1));
+        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(countOf(s.panelHistory(), QStringLiteral("Black moves...\r\r")), 2);
+        QCOMPARE(t.BoardGrid(1, kingTo), QChar(u'c'));
+        QCOMPARE(t.BoardGrid(1, rookTo), QChar(u'r'));
+        QCOMPARE(t.BoardGrid(1, rookFrom), QChar(u'*'));
+        QCOMPARE(t.BoardGrid(8, 7), QChar(u'C'));
+        QCOMPARE(t.CastleFollowOn, std::int16_t(0));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(3));
+    }
+
+    void castlingAsTheLastMoveFramesTheRook()
+    {
+        Session s(book(board({{1, 5, u'c'}, {1, 1, u'r'}, {8, 8, u'C'}}), QStringLiteral("1513 1114")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(3), py(1));
+        QVERIFY(t.LineFinished);
+        QCOMPARE(t.DestX, std::int16_t(4));
+        QCOMPARE(t.DestY, std::int16_t(8));
+    }
+
+    void promotion()
+    {
+        // The user's pawn becomes a queen; a pawn of the reply keeps its letter.
+        Session s(book(board({{7, 1, u'p'}, {2, 8, u'P'}, {1, 5, u'c'}, {8, 5, u'C'}}),
+                       QStringLiteral("7181 2818 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(1), py(8));
+        QCOMPARE(t.BoardGrid(8, 1), QChar(u'q'));
+        QCOMPARE(t.BoardGrid(1, 8), QChar(u'P'));
+    }
+
+    void capturedPieceIsDrawnUntilTheSlideEnds()
+    {
+        Session s(book(board({{1, 1, u'r'}, {8, 1, u'Q'}, {1, 5, u'c'}, {8, 8, u'C'}}), QStringLiteral("1181")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        bool queenDuringSlide = false;
+        s.toolkit.onProcessEvents = [&] {
+            if (t.animator.PieceInFlight && t.BoardGrid(8, 1) == u'Q') queenDuringSlide = true;
+        };
+        t.BoardMouseDown(px(1), py(8));
+        QVERIFY(queenDuringSlide);
+        QCOMPARE(t.BoardGrid(8, 1), QChar(u'r'));
+    }
+
+    void hitRule_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("21 frame") << 21 << false;
+        QTest::newRow("22 first pixel") << 22 << true;
+        QTest::newRow("66 last pixel") << 66 << true;
+        QTest::newRow("67 seam") << 67 << false;
+        QTest::newRow("68 next column") << 68 << true;
+    }
+    void hitRule()
+    {
+        QFETCH(int, x);
+        QFETCH(bool, hit);
+        Session s(book(board({{1, 5, u'c'}, {8, 5, u'C'}}), QStringLiteral("1516")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        const QString before = s.lblTalk.caption();
+        t.BoardMouseDown(x, py(5));
+        QCOMPARE(s.lblTalk.caption() != before, hit);
+        QCOMPARE(s.stored(1, 1), hit ? QStringLiteral("X") : QStringLiteral("x"));
+    }
+
+    void showFramesTheAnswerAndCountsAMiss()
+    {
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 1211 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.ShowMeClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White should move here.\r\rMiss.\r"));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
+        const Surface& b = t.painter.PicBoard;
+        const int x0 = 46 * 2, y0 = 46 * 7;  // square (3, 8)
+        for (int d : {19, 20, 21}) QCOMPARE(b.pixel(x0 + d, y0 + 40), qRgb(255, 0, 0));
+        for (int d : {65, 66, 67}) QCOMPARE(b.pixel(x0 + 40, y0 + d), qRgb(255, 0, 0));
+
+        // Show again: the same frame, the same texts, "X" written again.
+        t.ShowMeClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White should move here.\r\rMiss.\r"));
+
+        // The click on the framed square plays the move and the reply, then stops.
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(3), py(1));
+        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(b.pixel(x0 + 19, y0 + 40), t.painter.picWork.pixel(x0 + 19, y0 + 40));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+    }
+
+    void firstClickOnAMissedTestIsJudgedOnce()
+    {
+        // Top-left square, on a test loaded with the stored mark "X".
+        Session s(book(board({{8, 2, u'r'}, {1, 5, u'c'}, {3, 8, u'C'}}),
+                       QStringLiteral("8281 3828 2818 0"), QStringLiteral("X")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
+        t.BoardMouseDown(px(1), py(8));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
+    }
+
+    void showAfterCheckMateOnlyTells()
+    {
+        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(8), py(7));
+        t.ShowMeClick();
+        QCOMPARE(s.toolkit.messages,
+                 QStringList{QStringLiteral("It is checkmate. Click anywhere on the board for the next test")});
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(t.PuzzleMissed, std::int16_t(0));
+    }
+
+    void showAfterALineThatEndedWithAReply()
+    {
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(3), py(1));
+        const QImage picture = t.painter.PicBoard.image();
+        t.ShowMeClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(t.painter.PicBoard.image(), picture);
+    }
+
+    void malformedEntriesEndTheLine_data()
+    {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<bool>("leavesAtOnce");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("digit 9 at the user's turn") << "1913" << true << false;
+        QTest::newRow("three digits at the user's turn") << "121" << true << false;
+        QTest::newRow("blank after a reply") << "1213 8685      1211" << false << false;
+        QTest::newRow("digit 0 in a reply") << "1213 8605 0" << false << true;
+        QTest::newRow("letters in a reply") << "1213 abcd 0" << false << true;
+    }
+    void malformedEntriesEndTheLine()
+    {
+        QFETCH(QString, moves);
+        QFETCH(bool, leavesAtOnce);
+        QFETCH(bool, finished);
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}), moves));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(3), py(1));
+        if (leavesAtOnce) {
+            QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+            QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+            return;
+        }
+        QCOMPARE(t.LineFinished, finished);
+        QCOMPARE(t.BoardGrid(1, 3), QChar(u'k'));
+        if (finished) return;
+        t.BoardMouseDown(px(1), py(1));  // the blank entry: next test
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+    }
+
+    void nextTestStoredAsMissedIsNotPlayedForTheUser()
+    {
+        QVector<FixtureRow> rows = book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                                        QStringLiteral("1213 8685 0"));
+        rows[1].status = QStringLiteral("X");
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(3), py(1));
+        t.BoardMouseDown(px(3), py(1));  // leaves for test 2
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
+    }
+
+    void commandsDuringAnAnimationChangeNothing()
+    {
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 1211 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        int injected = 0;
+        s.toolkit.onProcessEvents = [&] {
+            if (!t.animator.PieceInFlight) return;
+            ++injected;
+            const QString panel = s.lblTalk.caption();
+            t.BoardMouseDown(px(1), py(1));
+            s.grid.setRow(2);
+            t.GridMouseDown();
+            t.ShowMeClick();
+            t.ResetCommand();
+            t.BookButtonClick(3);
+            QCOMPARE(s.lblTalk.caption(), panel);
+        };
+        t.BoardMouseDown(px(3), py(1));
+        QVERIFY(injected > 0);
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QVERIFY(s.toolkit.messages.isEmpty());
+        QVERIFY(!t.ResetInProgress);
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
+    }
+
+private:
+    static int countOf(const QStringList& list, const QString& item)
+    {
+        return static_cast<int>(list.count(item));
+    }
+};
+
+QTEST_MAIN(TestTraining)
+#include "tst_training.moc"
