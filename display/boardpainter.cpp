@@ -1,0 +1,90 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display/boardpainter.h"
+
+#include "app/toolkit.h"
+
+namespace quorvane {
+
+namespace {
+
+// Squares are 46 pixels; the board starts 20 pixels in from the frame bands.
+constexpr int kSquareSize = 46;
+constexpr int kBoardOrigin = 20;
+// A piece sits 2 pixels right of and below its square's corner.
+constexpr int kPieceLeft = 22;
+constexpr int kPieceTopRowOne = 344;
+// Only the interior of a 48 x 48 sprite is copied; its one-pixel frame is not.
+constexpr int kSpriteInterior = 46;
+
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+constexpr int kBrightWhite = 15;
+
+}  // namespace
+
+BoardPainter::BoardPainter(Toolkit& toolkit, const SpriteSet& sprites)
+    : toolkit_(toolkit), sprites_(sprites)
+{
+}
+
+void BoardPainter::DrawRollUpBoard()
+{
+    toolkit_.processEvents();
+    SquareColor = 1;
+
+    // Every shape goes onto all four surfaces, so they end up alike.
+    const auto fillEverywhere = [this](int x1, int y1, int x2, int y2, int colour) {
+        const QRgb rgb = paletteColour(colour);
+        for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack})
+            surface->fillBox(x1, y1, x2, y2, rgb);
+    };
+
+    fillEverywhere(0, 0, 8, PicBoard.height(), kBlack);
+    fillEverywhere(0, 0, PicBoard.width(), 8, kBlack);
+    fillEverywhere(28, 28, 396, 396, kBlack);
+
+    // The colour flips once per column and once per square, which gives the
+    // chequer: bright white where X + Y is even. Each box is one pixel larger
+    // than a square; the next square drawn covers the overlap.
+    for (int X = 1; X <= 8; ++X) {
+        ChangeRollSquareColor();
+        for (int Y = 1; Y <= 8; ++Y) {
+            ChangeRollSquareColor();
+            const int left = kBoardOrigin + kSquareSize * (X - 1);
+            const int top = kBoardOrigin + kSquareSize * (Y - 1);
+            fillEverywhere(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
+        }
+    }
+}
+
+void BoardPainter::ChangeRollSquareColor()
+{
+    SquareColor = SquareColor == kLightGrey ? kBrightWhite : kLightGrey;
+}
+
+void BoardPainter::ShowCBoard(const Position& BoardGrid)
+{
+    // Composed off-screen and shown in one copy, so a half-drawn position is
+    // never on the visible board.
+    picWork.rasterCopy(0, 0, picBack.width(), picBack.height(), picBack, 0, 0, RasterMode::Copy);
+    for (int c = 1; c <= 8; ++c) {
+        for (int r = 1; r <= 8; ++r) {
+            const SpritePair* pair = sprites_.forLetter(BoardGrid(r, c));
+            if (!pair) continue;
+            drawSprite(picWork, kPieceLeft + kSquareSize * (c - 1),
+                       kPieceTopRowOne - kSquareSize * (r - 1), *pair);
+        }
+    }
+    PicBoard.rasterCopy(0, 0, picWork.width(), picWork.height(), picWork, 0, 0, RasterMode::Copy);
+}
+
+void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)
+{
+    // The mask clears the piece's pixels to black and keeps the square around
+    // it; the image then puts the piece's colours into the cleared pixels.
+    target.rasterCopy(x, y, kSpriteInterior, kSpriteInterior, pair.mask, 1, 1, RasterMode::And);
+    target.rasterCopy(x, y, kSpriteInterior, kSpriteInterior, pair.image, 1, 1, RasterMode::Xor);
+}
+
+}  // namespace quorvane
