@@ -68,7 +68,8 @@ QStringList storedRows(const QString& path)
         db.setDatabaseName(path);
         db.open();
         QSqlQuery query(db);
-        query.exec(QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
+        query.exec(
+            QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
         while (query.next()) {
             QStringList fields;
             for (int i = 0; i < 5; ++i) fields << query.value(i).toString();
@@ -122,8 +123,7 @@ void TestBuilder::numbersAndStops_data()
     QTest::addColumn<Expected>("expected");
 
     QTest::newRow("ten records give 2..10 then 1")
-        << numberedFile(10)
-        << QStringList{"0:1|2|r1", "1:1|3|r2", "8:1|10|r9", "9:1|1|r10"}
+        << numberedFile(10) << QStringList{"0:1|2|r1", "1:1|3|r2", "8:1|10|r9", "9:1|1|r10"}
         << Expected{10, 0, 1, false, false};
     QTest::newRow("the eleventh opens book 2")
         << numberedFile(12) << QStringList{"9:1|1|r10", "10:2|2|r11", "11:2|3|r12"}
@@ -136,7 +136,8 @@ void TestBuilder::numbersAndStops_data()
     QTest::newRow("a short last record is dropped")
         << numberedFile(2) + record("r3").left(200) << QStringList{"1:1|3|r2"}
         << Expected{2, 0, 1, true, false};
-    QTest::newRow("an empty file") << QByteArray() << QStringList{} << Expected{0, 0, 0, false, false};
+    QTest::newRow("an empty file")
+        << QByteArray() << QStringList{} << Expected{0, 0, 0, false, false};
     QTest::newRow("ends with record 302")
         << numberedFile(305, range(1, 200)) << QStringList{"0:1|2|r201", "101:11|3|r302"}
         << Expected{102, 200, 11, false, false};
@@ -177,8 +178,7 @@ void TestBuilder::numbersAndStops()
         const int index = check.section(u':', 0, 0).toInt();
         QVERIFY(index < stored.size());
         const QStringList fields = stored[index].split(u'|');
-        QCOMPARE(QStringList({fields[0], fields[1], fields[3]}).join(u'|'),
-                 check.section(u':', 1));
+        QCOMPARE(QStringList({fields[0], fields[1], fields[3]}).join(u'|'), check.section(u':', 1));
     }
     const QString line = describe(report);
     QVERIFY2(line.contains(QString::number(expected.stored)), qPrintable(line));

@@ -35,8 +35,7 @@ const char* const kChildArgument = "--record-miss-and-wait";
 // A plain SQLite connection of the test's own, beside the store's.
 class RawConnection {
 public:
-    explicit RawConnection(const QString& path)
-        : name_(QUuid::createUuid().toString())
+    explicit RawConnection(const QString& path) : name_(QUuid::createUuid().toString())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
@@ -59,7 +58,8 @@ public:
     QStringList rows()
     {
         QSqlQuery query(QSqlDatabase::database(name_, false));
-        query.exec(QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
+        query.exec(
+            QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
         QStringList rows;
         while (query.next()) {
             QStringList fields;
@@ -79,13 +79,14 @@ QStringList folderState(const QString& folder)
 {
     QStringList state;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                             QDir::Name)) {
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         QFile file(dir.filePath(name));
         QByteArray hash;
         if (file.open(QIODevice::ReadOnly))
             hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-        state << QStringLiteral("%1 %2 %3").arg(name).arg(file.size()).arg(QString::fromLatin1(hash));
+        state
+            << QStringLiteral("%1 %2 %3").arg(name).arg(file.size()).arg(QString::fromLatin1(hash));
     }
     return state;
 }
@@ -169,8 +170,9 @@ void TestDatabase::bookQueryGivesTheBookInPuzzleOrder()
     std::reverse(rows.begin(), rows.end());
     std::swap(rows[3], rows[17]);
     quorvane::test::writeDatabase(dir.file(kDatabase), rows);
-    QVERIFY(RawConnection(dir.file(kDatabase))
-                .exec(QStringLiteral("UPDATE Games SET Board = NULL WHERE Book = 1 AND Puzzle = 4")));
+    QVERIFY(
+        RawConnection(dir.file(kDatabase))
+            .exec(QStringLiteral("UPDATE Games SET Board = NULL WHERE Book = 1 AND Puzzle = 4")));
 
     Connection connection;
     connection.open(QString::fromLatin1(kConnectionString));
@@ -232,9 +234,9 @@ void TestDatabase::updateWritesOneRowAndTheOtherSnapshotWaitsForRequery()
     QCOMPARE(adoGamesRS.field(QStringLiteral("Puzzle")), QStringLiteral("3"));
     QCOMPARE(adoGamesRS.field(QStringLiteral("Status")), QStringLiteral("X"));
 
-    expected.replace(expected.indexOf(QStringLiteral("1|3|%1|b1p3|x")
-                                          .arg(quorvane::test::startingBoardText())),
-                     QStringLiteral("1|3|%1|b1p3|X").arg(quorvane::test::startingBoardText()));
+    expected.replace(
+        expected.indexOf(QStringLiteral("1|3|%1|b1p3|x").arg(quorvane::test::startingBoardText())),
+        QStringLiteral("1|3|%1|b1p3|X").arg(quorvane::test::startingBoardText()));
     QCOMPARE(RawConnection(dir.file(kDatabase)).rows(), expected);
 
     QCOMPARE(scoreOf(1, 3), QStringLiteral("x"));
@@ -342,8 +344,9 @@ void TestDatabase::opensDespiteCaseAndAnAwkwardFolderName()
     QDir::setCurrent(folder);
     {
         RawConnection raw(QDir(folder).filePath(kDatabase));
-        QVERIFY(raw.exec(QStringLiteral("CREATE TABLE games (book INTEGER, puzzle INTEGER, "
-                                        "board TEXT, moves TEXT, status TEXT)")));
+        QVERIFY(
+            raw.exec(QStringLiteral("CREATE TABLE games (book INTEGER, puzzle INTEGER, "
+                                    "board TEXT, moves TEXT, status TEXT)")));
         QVERIFY(raw.exec(QStringLiteral("INSERT INTO games VALUES (1, 1, 'b', 'm', 'x')")));
     }
     const QStringList before = folderState(dir.path());
@@ -373,12 +376,16 @@ void TestDatabase::badFilesAreRefusedAndLeftAlone_data()
     QByteArray jet = QByteArray::fromHex("00010000") + QByteArray("Standard Jet DB") + '\0';
     jet += QByteArray(2048 - jet.size(), '\x5a');
 
-    QTest::newRow("no file") << QByteArray() << false << QString() << QStringLiteral("was not found in");
-    QTest::newRow("zero bytes") << QByteArray() << true << QString() << QStringLiteral("the file is empty");
-    QTest::newRow("random bytes") << random << true << QString()
-                                  << QStringLiteral("is not a Quorvane puzzle database: file is not a database");
-    QTest::newRow("Jet database") << jet << true << QString()
-                                  << QStringLiteral("is not a Quorvane puzzle database: file is not a database");
+    QTest::newRow("no file") << QByteArray() << false << QString()
+                             << QStringLiteral("was not found in");
+    QTest::newRow("zero bytes") << QByteArray() << true << QString()
+                                << QStringLiteral("the file is empty");
+    QTest::newRow("random bytes")
+        << random << true << QString()
+        << QStringLiteral("is not a Quorvane puzzle database: file is not a database");
+    QTest::newRow("Jet database")
+        << jet << true << QString()
+        << QStringLiteral("is not a Quorvane puzzle database: file is not a database");
     QTest::newRow("no table Games")
         << QByteArray() << true << QStringLiteral("CREATE TABLE Scores (Book INTEGER)")
         << QStringLiteral("is not a Quorvane puzzle database: it has no table Games.");
