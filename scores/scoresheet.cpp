@@ -47,6 +47,16 @@ bool ScoreSheet::bookHasTests(int book) const
     return false;
 }
 
+bool ScoreSheet::anyTests(RecordSet& adoScoresRS)
+{
+    for (adoScoresRS.moveFirst(); !adoScoresRS.eof(); adoScoresRS.moveNext()) {
+        if (inRange(adoScoresRS.field(QStringLiteral("book")).toInt(),
+                    adoScoresRS.field(QStringLiteral("puzzle")).toInt()))
+            return true;
+    }
+    return false;
+}
+
 void ScoreSheet::LoadScores(RecordSet& adoScoresRS, ScoreGrid& grid)
 {
     for (int book = 1; book <= kBooks; ++book) {

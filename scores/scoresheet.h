@@ -32,6 +32,8 @@ public:
     // Header texts, column widths and control size.
     static void SetGameGrid(ScoreGrid& grid);
 
+    // Whether the record set holds a row for any book 1 to 15, test 1 to 10.
+    static bool anyTests(RecordSet& adoScoresRS);
     // A book with at least one row in Games.
     bool bookHasTests(int book) const;
     // A test that exists and is not solved yet ("x", "X" or any other mark

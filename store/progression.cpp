@@ -43,6 +43,10 @@ void Trainer::SetGame()
     OpenDatabase();
     OpenGameRecordSet();
     OpenScoreRecordSet();
+    // Without a single test in books 1 to 15 there is nothing to train on.
+    if (!scores.anyTests(adoScoresRS))
+        throw DatabaseError(adoGamesDB.fileName().toStdString() +
+                            " holds no tests in books 1 to 15.");
     CheckForBookDone();
     CheckForOpenPuzzle();
     LoadChess();

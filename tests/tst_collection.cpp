@@ -147,7 +147,9 @@ QStringList uciLine(const QString& board, const QString& moves, int* whiteMoves,
             if (piece == u'c' && r1 == 1 && c1 == 5 && r2 == 1 && (c2 == 3 || c2 == 7)) {
                 const QString rook = c2 == 3 ? QStringLiteral("1114") : QStringLiteral("1816");
                 if (moves.mid(5 * (i + 1), 4) != rook) {
-                    *error = QStringLiteral("castling at entry %1 is not followed by the rook's entry").arg(i + 1);
+                    *error =
+                        QStringLiteral("castling at entry %1 is not followed by the rook's entry")
+                            .arg(i + 1);
                     return {};
                 }
                 ++i;
@@ -173,7 +175,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo::exists(kCollection), qPrintable(kCollection));
-        QVERIFY2(QFileInfo(kBuilder).isExecutable(), qPrintable("build quorvane-build first: " + kBuilder));
+        QVERIFY2(QFileInfo(kBuilder).isExecutable(),
+                 qPrintable("build quorvane-build first: " + kBuilder));
         QTemporaryDir dir;
         QVERIFY(QFile::copy(kCollection, dir.filePath(QStringLiteral("cmate.dat"))));
         QProcess builder;
@@ -183,10 +186,14 @@ private slots:
         QVERIFY2(builder.exitCode() == 0, builder.readAllStandardError().constData());
 
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("collection"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("collection"));
             db.setDatabaseName(dir.filePath(QStringLiteral("Quorbase.mdb")));
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery query(QStringLiteral("SELECT Book, Puzzle, Board, Moves FROM Games ORDER BY Book, Puzzle"), db);
+            QSqlQuery query(
+                QStringLiteral(
+                    "SELECT Book, Puzzle, Board, Moves FROM Games ORDER BY Book, Puzzle"),
+                db);
             while (query.next())
                 puzzles_.push_back({query.value(0).toInt(), query.value(1).toInt(),
                                     query.value(2).toString(), query.value(3).toString()});
@@ -206,7 +213,10 @@ private slots:
             int whiteMoves = 0;
             QString error;
             uciLine(p.board, p.moves, &whiteMoves, &error);
-            QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("book %1 test %2: %3").arg(p.book).arg(p.puzzle).arg(error)));
+            QVERIFY2(
+                error.isEmpty(),
+                qPrintable(
+                    QStringLiteral("book %1 test %2: %3").arg(p.book).arg(p.puzzle).arg(error)));
             QCOMPARE(whiteMoves, (p.book - 1) / 5 + 2);
         }
     }
@@ -214,7 +224,9 @@ private slots:
     void everyLineIsLegalAndMates()
     {
         if (!QFileInfo(kStockfish).isExecutable())
-            QSKIP("Stockfish is not installed at /usr/games/stockfish: the collection's lines were not checked");
+            QSKIP(
+                "Stockfish is not installed at /usr/games/stockfish: the collection's lines were "
+                "not checked");
         RulesEngine engine;
         QVERIFY2(engine.start(), "Stockfish did not start");
         for (const StoredPuzzle& p : std::as_const(puzzles_)) {
@@ -227,11 +239,13 @@ private slots:
             for (int i = 0; i < line.size(); ++i) {
                 engine.setPosition(fen, line.mid(0, i));
                 QVERIFY2(engine.legalMoves().contains(line[i]),
-                         qPrintable(where + QStringLiteral("%1 is not legal after %2").arg(line[i], line.mid(0, i).join(u' '))));
+                         qPrintable(where + QStringLiteral("%1 is not legal after %2")
+                                                .arg(line[i], line.mid(0, i).join(u' '))));
             }
             engine.setPosition(fen, line);
-            QVERIFY2(engine.legalMoves().isEmpty() && engine.inCheck(),
-                     qPrintable(where + QStringLiteral("%1 does not end in mate").arg(line.join(u' '))));
+            QVERIFY2(
+                engine.legalMoves().isEmpty() && engine.inCheck(),
+                qPrintable(where + QStringLiteral("%1 does not end in mate").arg(line.join(u' '))));
         }
     }
 };

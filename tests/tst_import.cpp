@@ -50,7 +50,14 @@ QByteArray record(const QByteArray& moves, const QByteArray& board)
     return moves.leftJustified(395, ' ') + board;
 }
 
-const QByteArray kBackRankBoard = "r*****c*" + QByteArray(40, '*') + "*****PPP" "******C*";
+const QByteArray kBackRankBoard = "r*****c*" + QByteArray(40, '*') + "*****PPP******C*";
+const QByteArray kBackRank = record("1181 ", kBackRankBoard);
+const QByteArray kKingInCorner =
+    record("1181 ", "r*****c*" + QByteArray(40, '*') + "*****PPP*******C");
+const QByteArray kQueenSideCastling =
+    record("1513 1114 ", "r***c***" + QByteArray(40, '*') + "**P*P*****RCR***");
+const QByteArray kKingSideCastling =
+    record("1517 1816 ", "****c**r" + QByteArray(40, '*') + "****P*P*****RCR*");
 
 }  // namespace
 
@@ -74,8 +81,8 @@ private slots:
         QTest::newRow("kiwipete castling, pins")
             << "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" << 2
             << quint64(2039);
-        QTest::newRow("en passant, discovered checks") << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"
-                                                       << 4 << quint64(43238);
+        QTest::newRow("en passant, discovered checks")
+            << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 4 << quint64(43238);
         QTest::newRow("promotions, black castling")
             << "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" << 3
             << quint64(9467);
@@ -99,16 +106,23 @@ private slots:
     {
         QTest::addColumn<QString>("fen");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("seven ranks") << "8/8/8/8/8/8/K6k w - - 0 1" << "expected 8 ranks";
-        QTest::newRow("nine squares") << "54/8/8/8/8/8/8/K6k w - - 0 1" << "does not have 8 squares";
-        QTest::newRow("piece letter") << "8/8/8/8/8/8/8/K5xk w - - 0 1" << "unknown piece letter";
-        QTest::newRow("no black king") << "8/8/8/8/8/8/8/K7 w - - 0 1" << "black has 0 kings";
-        QTest::newRow("pawn on rank 8") << "P7/8/8/8/8/8/8/K6k w - - 0 1" << "a pawn stands on a8";
+        QTest::newRow("seven ranks") << "8/8/8/8/8/8/K6k w - - 0 1"
+                                     << "expected 8 ranks";
+        QTest::newRow("nine squares") << "54/8/8/8/8/8/8/K6k w - - 0 1"
+                                      << "does not have 8 squares";
+        QTest::newRow("piece letter") << "8/8/8/8/8/8/8/K5xk w - - 0 1"
+                                      << "unknown piece letter";
+        QTest::newRow("no black king") << "8/8/8/8/8/8/8/K7 w - - 0 1"
+                                       << "black has 0 kings";
+        QTest::newRow("pawn on rank 8") << "P7/8/8/8/8/8/8/K6k w - - 0 1"
+                                        << "a pawn stands on a8";
         // Stockfish crashes on this one, so it must never reach the engine.
         QTest::newRow("side not to move in check") << "8/8/8/8/8/8/8/KR5k w - - 0 1"
-                                                    << "side not to move is in check";
-        QTest::newRow("triple check") << "r6b/8/8/8/8/1n6/8/K6k w - - 0 1" << "in check by 3";
-        QTest::newRow("side to move") << "8/8/8/8/8/8/8/K6k x - - 0 1" << "'w' or 'b'";
+                                                   << "side not to move is in check";
+        QTest::newRow("triple check") << "r6b/8/8/8/8/1n6/8/K6k w - - 0 1"
+                                      << "in check by 3";
+        QTest::newRow("side to move") << "8/8/8/8/8/8/8/K6k x - - 0 1"
+                                      << "'w' or 'b'";
         QTest::newRow("en passant without a pawn") << "4k3/8/8/8/8/8/8/4K3 w - e6 0 1"
                                                    << "no pawn can have just passed";
     }
@@ -127,16 +141,29 @@ private slots:
         QTest::addColumn<QString>("san");
         QTest::addColumn<QString>("uci");  // empty: refused
         const QString knights = QStringLiteral("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
-        QTest::newRow("ambiguous knight") << knights << "Nd2" << "";
-        QTest::newRow("file decides") << knights << "Nbd2" << "b1d2";
-        QTest::newRow("check sign ignored") << knights << "Nfd2+" << "f1d2";
-        QTest::newRow("illegal") << knights << "Nd3" << "";
-        QTest::newRow("pawn capture") << "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1" << "exd5" << "e4d5";
-        QTest::newRow("en passant") << "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1" << "exd6" << "e5d6";
-        QTest::newRow("promotion") << "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1" << "b8=N" << "b7b8n";
-        QTest::newRow("long castling") << "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1" << "O-O-O" << "e1c1";
-        QTest::newRow("castling through check")
-            << "4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1" << "O-O" << "";
+        QTest::newRow("ambiguous knight") << knights << "Nd2"
+                                          << "";
+        QTest::newRow("file decides") << knights << "Nbd2"
+                                      << "b1d2";
+        QTest::newRow("check sign ignored") << knights << "Nfd2+"
+                                            << "f1d2";
+        QTest::newRow("illegal") << knights << "Nd3"
+                                 << "";
+        QTest::newRow("pawn capture") << "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1"
+                                      << "exd5"
+                                      << "e4d5";
+        QTest::newRow("en passant") << "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"
+                                    << "exd6"
+                                    << "e5d6";
+        QTest::newRow("promotion") << "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1"
+                                   << "b8=N"
+                                   << "b7b8n";
+        QTest::newRow("long castling") << "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1"
+                                       << "O-O-O"
+                                       << "e1c1";
+        QTest::newRow("castling through check") << "4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1"
+                                                << "O-O"
+                                                << "";
     }
     void readsSan()
     {
@@ -151,42 +178,63 @@ private slots:
     // line, and a black-to-move puzzle mirrored into the same record.
     void writesRecordsFromPgnAndCsv()
     {
-        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn",
-                                           kFixtures + "puzzles.csv"});
+        const ImportRun run = runImporter(
+            {QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn", kFixtures + "puzzles.csv"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.contains("without an engine"), qPrintable(run.err));
-        const QByteArray backRank = record("1181 ", kBackRankBoard);
-        const QByteArray blackKingInCorner =
-            record("1181 ", "r*****c*" + QByteArray(40, '*') + "*****PPP" "*******C");
         const QList<QByteArray> expected = {
-            backRank,
-            backRank,  // the same puzzle with black to move, mirrored
-            record("1513 1114 ", "r***c***" + QByteArray(40, '*') + "**P*P***" "**RCR***"),
-            record("1517 1816 ", "****c**r" + QByteArray(40, '*') + "****P*P*" "****RCR*"),
-            blackKingInCorner,  // CSV: after the opponent's g8h8
-            blackKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
+            kBackRank,
+            kBackRank,  // the same puzzle with black to move, mirrored
+            kQueenSideCastling, kKingSideCastling,
+            kKingInCorner,  // CSV: after the opponent's g8h8
+            kKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
         };
-        QCOMPARE(run.records.size(), expected.size() * 459);
-        for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(run.records.mid(i * 459, 459), expected[i]);
+        QCOMPARE(run.records, expected.join());
+    }
+
+    // The builder numbers a block of ten records as tests 2, ..., 10, 1, so
+    // the importer writes the first puzzle of each full block last.
+    void writesBooksInTheBuildersOrder()
+    {
+        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.csv",
+                                           kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn"});
+        QCOMPARE(run.exitCode, 0);
+        // Taken as tests 1 to 10: two from the CSV, then four from each PGN.
+        const QList<QByteArray> expected = {
+            kKingInCorner, kBackRank, kBackRank,          kQueenSideCastling, kKingSideCastling,
+            kBackRank,     kBackRank, kQueenSideCastling, kKingSideCastling,  kKingInCorner,
+        };
+        QCOMPARE(run.records, expected.join());
     }
 
     void givesAReasonForEachRefusal_data()
     {
         QTest::addColumn<QString>("puzzle");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("illegal FEN") << "puzzles.pgn: game 5" << "illegal FEN";
-        QTest::newRow("illegal move") << "puzzles.pgn: game 6" << "illegal move Rb8#";
-        QTest::newRow("ambiguous move") << "puzzles.pgn: game 7" << "ambiguous move Rb1";
-        QTest::newRow("no mate") << "puzzles.pgn: game 8" << "does not end in mate";
-        QTest::newRow("underpromotion") << "puzzles.pgn: game 9" << "other than a queen";
-        QTest::newRow("a game without FEN") << "puzzles.pgn: game 10" << "no FEN tag";
-        QTest::newRow("stated depth") << "puzzles.pgn: game 11" << "says mate in 2";
-        QTest::newRow("ends with a reply") << "puzzles.pgn: game 12" << "ends with a reply";
-        QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003" << "illegal move a1b8";
-        QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004" << "expected 8 ranks";
-        QTest::newRow("CSV no mate") << "puzzles.csv: puzzle q0005" << "does not end in mate";
-        QTest::newRow("not a puzzle file") << "notes.txt" << "neither PGN nor puzzle CSV";
+        QTest::newRow("illegal FEN") << "puzzles.pgn: game 5"
+                                     << "illegal FEN";
+        QTest::newRow("illegal move") << "puzzles.pgn: game 6"
+                                      << "illegal move Rb8#";
+        QTest::newRow("ambiguous move") << "puzzles.pgn: game 7"
+                                        << "ambiguous move Rb1";
+        QTest::newRow("no mate") << "puzzles.pgn: game 8"
+                                 << "does not end in mate";
+        QTest::newRow("underpromotion") << "puzzles.pgn: game 9"
+                                        << "other than a queen";
+        QTest::newRow("a game without FEN") << "puzzles.pgn: game 10"
+                                            << "no FEN tag";
+        QTest::newRow("stated depth") << "puzzles.pgn: game 11"
+                                      << "says mate in 2";
+        QTest::newRow("ends with a reply") << "puzzles.pgn: game 12"
+                                           << "ends with a reply";
+        QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003"
+                                          << "illegal move a1b8";
+        QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004"
+                                         << "expected 8 ranks";
+        QTest::newRow("CSV no mate") << "puzzles.csv: puzzle q0005"
+                                     << "does not end in mate";
+        QTest::newRow("not a puzzle file") << "notes.txt"
+                                           << "neither PGN nor puzzle CSV";
     }
     void givesAReasonForEachRefusal()
     {
@@ -212,8 +260,9 @@ private slots:
 
     void saysSoWhenTheEngineIsMissing()
     {
-        const ImportRun run = runImporter({QStringLiteral("--engine"), QStringLiteral("/nonexistent/stockfish"),
-                                           kFixtures + "engine.pgn"});
+        const ImportRun run =
+            runImporter({QStringLiteral("--engine"), QStringLiteral("/nonexistent/stockfish"),
+                         kFixtures + "engine.pgn"});
         QVERIFY2(run.err.contains("no engine at /nonexistent/stockfish"), qPrintable(run.err));
         // Without the engine the two-square and shorter-mate puzzles pass.
         QCOMPARE(run.records.size(), 3 * 459);
@@ -225,11 +274,13 @@ private slots:
     {
         if (!QFileInfo(kStockfish).isExecutable())
             QSKIP("Stockfish is not installed at /usr/games/stockfish: engine checks not run");
-        const ImportRun run = runImporter({QStringLiteral("--engine"), kStockfish, kFixtures + "engine.pgn"});
+        const ImportRun run =
+            runImporter({QStringLiteral("--engine"), kStockfish, kFixtures + "engine.pgn"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.records, record("1181 ", kBackRankBoard));
-        QVERIFY2(run.err.contains(QStringLiteral("game 2: refused: more than one square mates at white's "
-                                                 "move 1 (a8, b8)")),
+        QCOMPARE(run.records, kBackRank);
+        QVERIFY2(run.err.contains(
+                     QStringLiteral("game 2: refused: more than one square mates at white's "
+                                    "move 1 (a8, b8)")),
                  qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("game 3: refused: there is a mate in 1")),
                  qPrintable(run.err));

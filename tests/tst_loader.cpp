@@ -101,6 +101,24 @@ private slots:
         QCOMPARE(t.line.MovesText, QString(459, u'1'));
     }
 
+    void tableWithoutTestsIsReported_data()
+    {
+        QTest::addColumn<QVector<FixtureRow>>("rows");
+        QTest::newRow("empty table") << QVector<FixtureRow>{};
+        QTest::newRow("only book 16") << QVector<FixtureRow>{{16, 1, startingBoardText(), "1213", "x"}};
+    }
+    void tableWithoutTestsIsReported()
+    {
+        QFETCH(QVector<FixtureRow>, rows);
+        Session s(rows);
+        try {
+            s.trainer->SetGame();
+            QFAIL("no error");
+        } catch (const DatabaseError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("Quorbase.mdb holds no tests")));
+        }
+    }
+
     void panelTexts()
     {
         Session s(fullBooks(1, QStringLiteral("x")));

@@ -1,0 +1,106 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The rules of chess, enough to read puzzles written by others: positions
+// from FEN, legal moves, check and mate, moves in SAN and UCI. The trainer
+// itself never needs them (it plays the stored line as written); the puzzle
+// importer does, to turn a solution into a line it can trust.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quorvane::chess {
+
+enum class Side { White, Black };
+
+// Squares 0 to 63: a1 = 0, b1 = 1, ... h8 = 63.
+inline int squareOf(int file, int rank)
+{
+    return rank * 8 + file;
+}
+inline int fileOf(int square)
+{
+    return square % 8;
+}
+inline int rankOf(int square)
+{
+    return square / 8;
+}
+QString squareName(int square);
+
+// Castling rights, as in FEN.
+enum CastlingRight : std::uint8_t {
+    WhiteKingSide = 1,
+    WhiteQueenSide = 2,
+    BlackKingSide = 4,
+    BlackQueenSide = 8,
+};
+
+struct Move {
+    int from = -1;
+    int to = -1;
+    // The piece a pawn becomes, as a lower-case FEN letter; 0 for no promotion.
+    char promotion = 0;
+    bool castling = false;
+    bool enPassant = false;
+    bool operator==(const Move&) const = default;
+};
+
+// A position with everything FEN says about it. Pieces are FEN letters
+// (upper case white, lower case black), '.' an empty square.
+class Board {
+public:
+    // Reads a FEN; the move counters may be left out. On a position that
+    // cannot arise or that engines refuse (a missing king, pawns on the
+    // first or last rank, the side not to move in check) it returns nothing
+    // and says why in *error.
+    static std::optional<Board> fromFen(const QString& fen, QString* error = nullptr);
+    QString fen() const;
+
+    char at(int square) const { return squares_[square]; }
+    Side sideToMove() const { return side_; }
+    std::uint8_t castlingRights() const { return castling_; }
+    // The square a pawn may capture en passant on, or -1.
+    int enPassantSquare() const { return enPassant_; }
+
+    // The castling rights that the pieces on their home squares allow.
+    std::uint8_t rightsTheBoardAllows() const;
+    Board withCastlingRights(std::uint8_t rights) const;
+
+    std::vector<Move> legalMoves() const;
+    bool inCheck() const;
+    bool isCheckmate() const { return inCheck() && legalMoves().empty(); }
+    Board after(const Move& move) const;
+
+    // The same position seen from the other side: ranks reversed, colours
+    // swapped, the other side to move.
+    Board mirrored() const;
+
+    // A legal move written in UCI ("e2e4", "e7e8q"), or nothing with the reason.
+    std::optional<Move> parseUci(const QString& text, QString* error = nullptr) const;
+    // A legal move written in SAN ("Nxf7+", "exd6", "O-O", "e8=Q#"), or
+    // nothing with the reason (illegal or ambiguous).
+    std::optional<Move> parseSan(const QString& text, QString* error = nullptr) const;
+    static QString uci(const Move& move);
+
+    // Leaf nodes of the legal move tree to the given depth.
+    std::uint64_t perft(int depth) const;
+
+private:
+    bool attacked(int square, Side by) const;
+    int kingSquare(Side side) const;
+    void pseudoMoves(std::vector<Move>& moves) const;
+
+    std::array<char, 64> squares_{};
+    Side side_ = Side::White;
+    std::uint8_t castling_ = 0;
+    int enPassant_ = -1;
+    int halfmoves_ = 0;
+    int fullmoves_ = 1;
+};
+
+}  // namespace quorvane::chess

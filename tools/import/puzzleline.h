@@ -1,0 +1,49 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Turning a puzzle read from a file into what the trainer can hold: a
+// position with white to move and a line of white moves and black replies
+// that ends in mate, within what the board and moves texts can say.
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "position/chessrules.h"
+#include "tools/import/puzzlesource.h"
+
+namespace quorvane::import {
+
+class Stockfish;
+
+struct PuzzleLine {
+    chess::Board start;              // white to move
+    std::vector<chess::Move> moves;  // white first, ends with white's mating move
+    int depth = 0;                   // white moves in the line
+    bool mirrored = false;           // the source had black to move
+};
+
+// Plays the source's moves from its position with our own rules. Fails with
+// the reason when the FEN or a move is illegal or ambiguous, when the line
+// does not end in mate, when its length contradicts the stated depth, or when
+// the record format cannot express it.
+bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error);
+
+// Why the board and moves texts cannot carry this line, or an empty text.
+QString formatLimit(const PuzzleLine& line);
+
+// Rebuilds the line with the engine: at every white move exactly one
+// destination square keeps the shortest mate (the source's move, which must
+// be one of them), every black reply is a longest defence (the source's on
+// a tie), and the whole is a mate in the stated depth and no shorter.
+bool verifyLine(Stockfish& engine, PuzzleLine* line, QString* error);
+
+// The 459-byte record of a puzzle file: moves text in 395 characters, then
+// the board text in 64.
+QByteArray cmateRecord(const PuzzleLine& line);
+
+// Entries the moves text needs, the castling rook's entries included.
+int entryCount(const PuzzleLine& line);
+
+}  // namespace quorvane::import
