@@ -1,1 +1,36 @@
-int main() { return 0; }
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <QApplication>
+#include <QIcon>
+#include <memory>
+
+#include "app/mainwindow.h"
+#include "app/qttoolkit.h"
+#include "app/splashwindow.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(quorvane::kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(quorvane::kVersionMajor)
+                                            .arg(quorvane::kVersionMinor)
+                                            .arg(quorvane::kVersionRevision));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+
+    quorvane::QtToolkit toolkit;
+    // The main window and its training session exist only once Start is
+    // pressed: Quit on the splash never touches the database.
+    std::unique_ptr<quorvane::MainWindow> mainWindow;
+
+    quorvane::SplashWindow splash;
+    QObject::connect(&splash, &quorvane::SplashWindow::startRequested, &splash, [&] {
+        mainWindow = std::make_unique<quorvane::MainWindow>(toolkit);
+        toolkit.setMainWindow(mainWindow.get());
+        mainWindow->show();
+        mainWindow->activateWindow();
+    });
+    splash.show();
+    return app.exec();
+}

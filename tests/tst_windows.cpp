@@ -1,28 +1,554 @@
-#include <QtTest>
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The splash and the main window: controls, captions and geometry read back
+// from the widgets, the menu bar, the routing of events into the training
+// session, how the program starts and ends, and the Qt side of the toolkit.
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QScrollBar>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "app/aboutbox.h"
+#include "app/boardview.h"
+#include "app/classicbutton.h"
 #include "app/flexgrid.h"
+#include "app/labeladapter.h"
 #include "app/mainwindow.h"
+#include "app/qttoolkit.h"
+#include "app/splashwindow.h"
+#include "scores/scoresheet.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
+
 using namespace quorvane;
+using quorvane::test::FakeToolkit;
+using quorvane::test::ScratchDir;
+
+namespace {
+
+const QString kInstructions = QStringLiteral("Click the square where white will move to.");
+
+QString captionOf(const QWidget* widget)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* frame = qobject_cast<const QGroupBox*>(widget)) return frame->title();
+    return QString();
+}
+
+// Runs the application's own event loop until something ends it, as the
+// program's main() does; `steps` run from inside it. A guard ends a loop
+// that would otherwise never end.
+int runEventLoop()
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    return QCoreApplication::exec();
+}
+
+void writeFixture(const ScratchDir& dir, int books = 3)
+{
+    test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
+                        test::fullBooks(books, QStringLiteral("x")));
+}
+
+}  // namespace
+
 class TestWindows : public QObject {
     Q_OBJECT
+
 private slots:
-    void dbg()
-    {
-        test::ScratchDir dir;
-        test::writeDatabase(dir.file("Quorbase.mdb"), test::fullBooks(3, "x"));
-        test::FakeToolkit tk;
-        MainWindow w(tk);
-        w.show();
-        QCoreApplication::processEvents();
-        auto* g = w.MSFlexGrid1;
-        qDebug() << "rows" << g->rowCount() << "cols" << g->columnCount() << g->geometry() << "menu" << w.menuBar()->height() << w.size() << w.centralWidget()->geometry();
-        for (int c = 0; c < g->columnCount(); ++c) qDebug() << c << g->columnWidth(c) << g->columnViewportPosition(c) << (g->item(0,c)? g->item(0,c)->text() : "null") << (g->item(1,c)? g->item(1,c)->text() : "null");
-        qDebug() << tk.messages << tk.fatalErrors << g->horizontalScrollBar()->value();
-    }
+    void splashControls_data();
+    void splashControls();
+    void splashShowsVersion();
+    void quitEndsWithoutDatabase();
+    void startShowsMainWindowWithoutEnding();
+
+    void mainControls_data();
+    void mainControls();
+    void mainWindowSettings();
+    void menuBarEntries();
+    void helpShowsItsMessage();
+    void exitEndsAtOnce();
+    void missingDatabaseIsFatal();
+    void activationCountsReturnsFromProgramWindows();
+    void closingMainKeepsProgramWhileAboutIsOpen();
+    void boardReportsPixels_data();
+    void boardReportsPixels();
+    void gridClickChoosesBook_data();
+    void gridClickChoosesBook();
+
+    void gridAdapterDrivesTheTable();
+    void labelShowsCarriageReturnsAsLineBreaks();
+    void toolkitMessageBoxAndEnding();
 };
+
+// --- Splash -------------------------------------------------------------------
+
+void TestWindows::splashControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    // Auto-size labels take the size of their text: only their anchor holds.
+    QTest::addColumn<bool>("anchorOnly");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("cmdStart") << "cmdStart" << QRect(52, 284, 73, 25) << false << "&Start";
+    QTest::newRow("cmdQuit") << "cmdQuit" << QRect(216, 284, 73, 25) << false << "&Quit";
+    QTest::newRow("fraMainFrame") << "fraMainFrame" << QRect(4, -4, 340, 282) << false << "";
+    QTest::newRow("Picture2") << "Picture2" << QRect(32, 20, 262, 168) << false << "";
+    QTest::newRow("lblCompanyProduct")
+        << "lblCompanyProduct" << QRect(16, 196, 227, 24) << true << "";
+    QTest::newRow("lblWarning") << "lblWarning" << QRect(16, 224, 177, 13) << false << "";
+    QTest::newRow("Label2") << "Label2" << QRect(128, 220, 201, 13) << false << "";
+    QTest::newRow("lblCopyright") << "lblCopyright" << QRect(128, 236, 201, 17) << false << "";
+    QTest::newRow("lblPlatform") << "lblPlatform" << QRect(8, 256, 86, 24) << true << "Windows";
+}
+
+void TestWindows::splashControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(bool, anchorOnly);
+    QFETCH(QString, caption);
+
+    SplashWindow splash;
+    auto* control = splash.findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    if (anchorOnly) {
+        QCOMPARE(control->y(), rect.y());
+        const bool rightAligned = qobject_cast<QLabel*>(control)->alignment() & Qt::AlignRight;
+        if (rightAligned)
+            QCOMPARE(control->geometry().right(), rect.right());
+        else
+            QCOMPARE(control->x(), rect.x());
+    } else {
+        QCOMPARE(control->geometry(), rect);
+    }
+    if (!caption.isEmpty()) QCOMPARE(captionOf(control), caption);
+    QVERIFY(!captionOf(splash.lblCompanyProduct).isEmpty());
+}
+
+void TestWindows::splashShowsVersion()
+{
+    SplashWindow splash;
+    QCOMPARE(splash.lblVersion->text(), QStringLiteral("Version 2.0.0"));
+    // Right-aligned, so it keeps the right edge of its designed box.
+    QCOMPARE(splash.lblVersion->geometry().right(), QRect(224, 256, 94, 20).right());
+    QCOMPARE(splash.size(), QSize(345, 314));
+    QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash.windowType(), Qt::Tool);
+}
+
+void TestWindows::quitEndsWithoutDatabase()
+{
+    ScratchDir dir;
+    SplashWindow splash;
+    splash.show();
+    QTimer::singleShot(0, splash.cmdQuit, &QAbstractButton::click);
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(!splash.isVisible());
+    QVERIFY(!QFile::exists(dir.file(QStringLiteral("Quorbase.mdb"))));
+}
+
+void TestWindows::startShowsMainWindowWithoutEnding()
+{
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    std::unique_ptr<MainWindow> window;
+    SplashWindow splash;
+    QObject::connect(&splash, &SplashWindow::startRequested, &splash, [&] {
+        window = std::make_unique<MainWindow>(toolkit);
+        window->show();
+    });
+    splash.show();
+
+    bool mainShown = false;
+    QTimer::singleShot(0, splash.cmdStart, &QAbstractButton::click);
+    QTimer::singleShot(300, &splash, [&] {
+        mainShown = window && window->isVisible() && !splash.isVisible();
+        QCoreApplication::exit(7);
+    });
+    // Ending with 0 would mean the program ended when the splash closed.
+    QCOMPARE(runEventLoop(), 7);
+    QVERIFY(mainShown);
+    QCOMPARE(window->lblBook->text(), QStringLiteral("1"));
+    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QVERIFY(!toolkit.ended);
+}
+
+// --- Main window ----------------------------------------------------------------
+
+void TestWindows::mainControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+
+    // Pixels, relative to the client area or the frame that holds the control.
+    QTest::newRow("cmdShowMe") << "cmdShowMe" << QRect(8, 360, 45, 45) << "&Show";
+    QTest::newRow("Frame3") << "Frame3" << QRect(480, 248, 149, 165) << "Instructions";
+    QTest::newRow("lblTalk") << "lblTalk" << QRect(4, 16, 141, 141) << "";
+    QTest::newRow("cmdMakeDatabase") << "cmdMakeDatabase" << QRect(424, 420, 53, 61) << "&Build";
+    QTest::newRow("PicBoard") << "PicBoard" << QRect(60, 0, 414, 414) << "";
+    QTest::newRow("Frame1") << "Frame1" << QRect(8, 24, 49, 161) << "State";
+    QTest::newRow("Label4") << "Label4" << QRect(8, 16, 41, 21) << "Score";
+    QTest::newRow("lblStatus") << "lblStatus" << QRect(8, 32, 33, 17) << "";
+    QTest::newRow("Label1") << "Label1" << QRect(8, 64, 25, 13) << "Book";
+    QTest::newRow("lblBook") << "lblBook" << QRect(8, 80, 31, 17) << "";
+    QTest::newRow("Label2") << "Label2" << QRect(8, 112, 21, 17) << "Test";
+    QTest::newRow("lblPuzzle") << "lblPuzzle" << QRect(8, 128, 32, 17) << "";
+    QTest::newRow("Frame2") << "Frame2" << QRect(4, 192, 53, 161) << "Books";
+    QTest::newRow("cmdOrder(3)") << "cmdOrder_3" << QRect(4, 20, 45, 33) << "&check mate";
+    QTest::newRow("cmdOrder(0)") << "cmdOrder_0" << QRect(4, 52, 45, 33) << "&End Game";
+    QTest::newRow("cmdOrder(1)") << "cmdOrder_1" << QRect(4, 84, 45, 33) << "&Kings Pawn";
+    QTest::newRow("cmdOrder(2)") << "cmdOrder_2" << QRect(4, 116, 45, 33) << "&Najdorf";
+    QTest::newRow("MSFlexGrid1") << "MSFlexGrid1" << QRect(484, 16, 81, 69) << "";
+    QTest::newRow("Frame5") << "Frame5" << QRect(480, 0, 149, 245) << "Book";
+}
+
+void TestWindows::mainControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);  // not shown: nothing is loaded yet
+    auto* control = window.findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), rect);
+    if (!caption.isEmpty()) QCOMPARE(captionOf(control), caption);
+}
+
+void TestWindows::mainWindowSettings()
+{
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.centralWidget()->palette().color(QPalette::Window), QColor(192, 192, 192));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The designed outer size, frame included, unless the frame is so thick
+    // that the client area could no longer hold the board (414 pixels high)
+    // and the Book frame (629 pixels from the left).
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const int menuHeight = window.menuBar()->height();
+    QCOMPARE(window.frameGeometry().size(),
+             QSize(std::max(632, 629 + frame.width()),
+                   std::max(434, 414 + menuHeight + frame.height())));
+    QCOMPARE(window.centralWidget()->y(), menuHeight);
+    // The score grid as the training logic laid it out.
+    QCOMPARE(window.MSFlexGrid1->geometry(), QRect(484, 16, 142, 224));
+
+    QVERIFY(!window.cmdMakeDatabase->isVisible());
+    QVERIFY(!window.cmdMakeDatabase->isEnabled());
+    QVERIFY(window.cmdOrder[3]->isEnabled());
+    for (int index : {0, 1, 2}) QVERIFY(!window.cmdOrder[index]->isEnabled());
+    QVERIFY(!window.cmdShowMe->icon().isNull());
+
+    // Headings in white; the status, book and test boxes in light grey.
+    QCOMPARE(window.Label4->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(window.lblStatus->palette().color(QPalette::Window), QColor(224, 224, 224));
+    QCOMPARE(window.lblTalk->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QVERIFY(window.lblTalk->font().bold());
+    QCOMPARE(window.lblTalk->font().pointSizeF(), 8.25);
+}
+
+void TestWindows::menuBarEntries()
+{
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+
+    QStringList bar;
+    for (QAction* action : window.menuBar()->actions()) bar << action->text();
+    QCOMPARE(bar, QStringList({"&Files", "&Options", "&Reset", "&Help", "&About"}));
+    // Only Files opens a menu; the others are commands on the bar itself.
+    for (QAction* action : window.menuBar()->actions())
+        QCOMPARE(action->menu() != nullptr, action->text() == QStringLiteral("&Files"));
+
+    QStringList shown;
+    for (QAction* action : window.Filex->actions()) {
+        if (action->isVisible()) shown << action->text();
+    }
+    QCOMPARE(shown, QStringList({"&Exit"}));
+    for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
+        QVERIFY(!print->isVisible());
+        QVERIFY(!print->isEnabled());
+    }
+    QCOMPARE(window.mnuPageSetup->text(), QStringLiteral("Page Set&up..."));
+    QCOMPARE(window.mnuPrintPreview->text(), QStringLiteral("Print Pre&view"));
+    QCOMPARE(window.mnuPrint->text(), QStringLiteral("&Print..."));
+}
+
+void TestWindows::helpShowsItsMessage()
+{
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.mnuHelp->trigger();
+    QCOMPARE(toolkit.messages, QStringList{"Click on the square where white should move."});
+    QVERIFY(!toolkit.ended);
+}
+
+void TestWindows::exitEndsAtOnce()
+{
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.Exitx->trigger();
+    QVERIFY(toolkit.ended);
+    QVERIFY(toolkit.messages.isEmpty());
+}
+
+void TestWindows::missingDatabaseIsFatal()
+{
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QCOMPARE(toolkit.fatalErrors.size(), 1);
+    QVERIFY2(toolkit.fatalErrors[0].contains(QStringLiteral("Quorbase.mdb")),
+             qPrintable(toolkit.fatalErrors[0]));
+    QVERIFY(toolkit.ended);
+}
+
+void TestWindows::activationCountsReturnsFromProgramWindows()
+{
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    const auto shownInstructions = [&] { return window.lblTalk->text().count(kInstructions); };
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(shownInstructions(), 1);
+
+    // Back from the about box: a new activation.
+    window.mnuAbout->trigger();
+    QPointer<AboutBox> about = window.aboutBox();
+    QVERIFY(about);
+    QVERIFY(about->parent() == nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(shownInstructions(), 2);
+
+    // Back from a message box: not an activation of the program's windows.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvane"), QStringLiteral("note"));
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(shownInstructions(), 2);
+    box.close();
+    delete about;
+}
+
+void TestWindows::closingMainKeepsProgramWhileAboutIsOpen()
+{
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.mnuAbout->trigger();
+    QPointer<AboutBox> about = window.aboutBox();
+
+    bool runningAfterMainClosed = false;
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QTimer::singleShot(200, about, [&] {
+        runningAfterMainClosed = about->isVisible();
+        about->cmdOK->click();
+    });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(runningAfterMainClosed);
+    QVERIFY(!window.isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!about);  // the box is gone with its window
+}
+
+void TestWindows::boardReportsPixels_data()
+{
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("storedMark");
+
+    // The fixture's answer is a pawn move on the first file; a click on the
+    // fifth file is a miss, recorded at once. Square n of a row or column
+    // spans pixels 46n - 24 to 46n + 20.
+    QTest::newRow("wrong square") << QPoint(46 * 5, 46 * 5) << Qt::LeftButton << "X";
+    QTest::newRow("right button") << QPoint(46 * 5 - 20, 46 * 4 + 15) << Qt::RightButton << "X";
+    QTest::newRow("frame band") << QPoint(5, 5) << Qt::LeftButton << "x";
+}
+
+void TestWindows::boardReportsPixels()
+{
+    QFETCH(QPoint, pixel);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, storedMark);
+
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy reported(window.PicBoard, &BoardView::mouseDown);
+    QTest::mouseClick(window.PicBoard, button, {}, pixel);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported[0][0].toInt(), pixel.x());
+    QCOMPARE(reported[0][1].toInt(), pixel.y());
+    QCOMPARE(test::storedStatus(dir.file(QStringLiteral("Quorbase.mdb")), 1, 1), storedMark);
+    QVERIFY(toolkit.fatalErrors.isEmpty());
+}
+
+void TestWindows::gridClickChoosesBook_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("puzzle");
+
+    // A click on a book's row starts at its second test.
+    QTest::newRow("test cell") << 3 << 5 << Qt::LeftButton << 3 << 2;
+    QTest::newRow("book column") << 2 << 0 << Qt::LeftButton << 2 << 2;
+    QTest::newRow("right button") << 2 << 7 << Qt::RightButton << 2 << 2;
+    QTest::newRow("header row") << 0 << 4 << Qt::LeftButton << 1 << 1;
+    QTest::newRow("book without tests") << 9 << 3 << Qt::LeftButton << 1 << 1;
+}
+
+void TestWindows::gridClickChoosesBook()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, book);
+    QFETCH(int, puzzle);
+
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FlexGrid* grid = window.MSFlexGrid1;
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), button, {}, cell.center());
+
+    QCOMPARE(int(window.trainer().CurrentBook), book);
+    QCOMPARE(int(window.trainer().CurrentPuzzle), puzzle);
+    // The current cell shows the test loaded.
+    QCOMPARE(grid->currentRow(), book);
+    QCOMPARE(grid->currentColumn(), puzzle);
+    QVERIFY(toolkit.fatalErrors.isEmpty());
+}
+
+// --- Adapters and toolkit -----------------------------------------------------------
+
+void TestWindows::gridAdapterDrivesTheTable()
+{
+    FlexGrid grid;
+    FlexGridAdapter adapter(&grid);
+    ScoreSheet::SetGameGrid(adapter);
+    QCOMPARE(adapter.rows(), 2);
+    QCOMPARE(grid.columnCount(), 11);
+    QCOMPARE(adapter.text(0, 0), QStringLiteral("On "));
+    QCOMPARE(adapter.text(0, 9), QStringLiteral("9 "));
+    QCOMPARE(adapter.text(0, 10), QStringLiteral("10"));
+    QCOMPARE(grid.item(0, 3)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
+    // Twips in, pixels on the screen.
+    QCOMPARE(adapter.colWidth(0), 320);
+    QCOMPARE(grid.columnWidth(0), 21);
+    QCOMPARE(grid.columnWidth(10), 12);
+    QCOMPARE(grid.size(), QSize(142, 224));
+
+    adapter.setRows(1);
+    adapter.addItem(QStringLiteral(" 1\tx\t \tX"));
+    QCOMPARE(adapter.rows(), 2);
+    QCOMPARE(adapter.text(1, 0), QStringLiteral(" 1"));
+    QCOMPARE(adapter.text(1, 2), QStringLiteral(" "));
+    QCOMPARE(adapter.text(1, 3), QStringLiteral("X"));
+    QCOMPARE(adapter.text(1, 4), QString());
+    adapter.setRow(1);
+    adapter.setCol(3);
+    QCOMPARE(grid.currentRow(), 1);
+    QCOMPARE(grid.currentColumn(), 3);
+    QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Clear empties every cell, the header included, and keeps the rows.
+    adapter.clear();
+    QCOMPARE(adapter.rows(), 2);
+    QCOMPARE(adapter.text(0, 0), QString());
+    QCOMPARE(adapter.text(1, 3), QString());
+}
+
+void TestWindows::labelShowsCarriageReturnsAsLineBreaks()
+{
+    QLabel label;
+    LabelAdapter adapter(&label);
+    const QString caption = QStringLiteral("Good!\r\rReady.\r");
+    adapter.setCaption(caption);
+    QCOMPARE(adapter.caption(), caption);
+    QCOMPARE(label.text(), QStringLiteral("Good!\n\nReady.\n"));
+    adapter.setForeColor(qRgb(255, 0, 0));
+    QCOMPARE(adapter.foreColor(), qRgb(255, 0, 0));
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+void TestWindows::toolkitMessageBoxAndEnding()
+{
+    QList<int> statuses;
+    QtToolkit toolkit([&](int status) { statuses << status; });
+
+    QString title, text;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) buttons << button->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    toolkit.fatalError(QStringLiteral("Quorbase.mdb: no such table Games"));
+    QCOMPARE(title, QStringLiteral("Quorvane"));
+    QCOMPARE(text, QStringLiteral("Quorbase.mdb: no such table Games"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QStringList{"OK"});
+    QCOMPARE(statuses, QList<int>{EXIT_FAILURE});
+
+    toolkit.endProgram();
+    QCOMPARE(statuses, (QList<int>{EXIT_FAILURE, EXIT_SUCCESS}));
+
+    const double before = toolkit.timer();
+    QTest::qWait(30);
+    QVERIFY(toolkit.timer() - before >= 0.02);
+}
+
 QTEST_MAIN(TestWindows)
 #include "tst_windows.moc"

@@ -1,0 +1,282 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/flexgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "app/layout.h"
+
+namespace quorvane {
+
+namespace {
+
+// Sixteen rows (the header and fifteen books) fit the control's 224 pixels.
+constexpr int kRowHeight = 13;
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+
+// Draws a cell's text the way a flex grid does: close to the cell's edge and
+// cut off at the next cell, never shortened with an ellipsis. The columns of
+// the score grid are only twelve pixels wide.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* view = cell.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+
+        const bool selected = cell.state & QStyle::State_Selected;
+        QColor ink = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (!selected && foreground.canConvert<QBrush>()) ink = foreground.value<QBrush>().color();
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setFont(cell.font);
+        painter->setPen(ink);
+        painter->drawText(cell.rect.adjusted(kTextMargin, 0, 0, 0), int(cell.displayAlignment),
+                          text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kTextMargin = 1;
+};
+
+}  // namespace
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent), alignments_(2, kLeft)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The grid's own font was "Small Fonts" at 6.75 points.
+    setFont(classicFont(6.75));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new CellDelegate(this));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    // The columns take 141 of the 140 pixels inside the border; the last
+    // pixel is not worth a scroll bar.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Moving the current cell does not scroll the table: the book column
+    // and the header row stay in view, as fixed cells do.
+    setAutoScroll(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QTableWidgetItem* FlexGrid::cell(int row, int column)
+{
+    QTableWidgetItem* it = item(row, column);
+    if (it) return it;
+    it = new QTableWidgetItem;
+    it->setTextAlignment(columnAlignment(column));
+    if (row == 0 || column == 0) {
+        // Fixed cells look like buttons and cannot be selected.
+        it->setFlags(Qt::ItemIsEnabled);
+        it->setBackground(palette().brush(QPalette::Button));
+        it->setForeground(palette().brush(QPalette::ButtonText));
+    } else {
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    setItem(row, column, it);
+    return it;
+}
+
+void FlexGrid::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    if (column >= alignments_.size()) alignments_.resize(column + 1, kLeft);
+    alignments_[column] = alignment;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (QTableWidgetItem* it = item(r, column)) it->setTextAlignment(alignment);
+    }
+}
+
+Qt::Alignment FlexGrid::columnAlignment(int column) const
+{
+    return column < alignments_.size() ? alignments_[column] : kLeft;
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // The header row and the space below the last row choose nothing.
+    if (!index.isValid() || index.row() < 1) return;
+    // A click on a book number chooses that book as well; the column stays.
+    const int column = index.column() >= 1 ? index.column() : std::max(currentColumn(), 1);
+    setCurrentCell(index.row(), column);
+    setFocus(Qt::MouseFocusReason);
+    emit mouseDown();
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+FlexGridAdapter::FlexGridAdapter(FlexGrid* grid) : grid_(grid)
+{
+    // The user moves the current cell too, by clicking or with the keys.
+    followsCurrentCell_ = QObject::connect(grid_, &QTableWidget::currentCellChanged, grid_,
+                                           [this](int row, int column, int, int) {
+                                               if (row >= 0) row_ = row;
+                                               if (column >= 0) col_ = column;
+                                           });
+}
+
+FlexGridAdapter::~FlexGridAdapter()
+{
+    QObject::disconnect(followsCurrentCell_);
+}
+
+void FlexGridAdapter::clear()
+{
+    for (int r = 0; r < grid_->rowCount(); ++r) {
+        for (int c = 0; c < grid_->columnCount(); ++c) {
+            if (QTableWidgetItem* it = grid_->item(r, c)) it->setText(QString());
+        }
+    }
+}
+
+void FlexGridAdapter::refresh()
+{
+    grid_->viewport()->update();
+}
+
+void FlexGridAdapter::setRows(int rows)
+{
+    grid_->setRowCount(std::max(rows, 0));
+}
+
+int FlexGridAdapter::rows() const
+{
+    return grid_->rowCount();
+}
+
+void FlexGridAdapter::addItem(const QString& tabSeparatedCells)
+{
+    const int row = grid_->rowCount();
+    grid_->setRowCount(row + 1);
+    const QStringList cells = tabSeparatedCells.split(u'\t');
+    for (int c = 0; c < grid_->columnCount(); ++c) grid_->cell(row, c)->setText(cells.value(c));
+    showCurrentCell();
+}
+
+void FlexGridAdapter::setFormatString(const QString& format)
+{
+    const QStringList columns = format.split(u'|');
+    grid_->setColumnCount(static_cast<int>(columns.size()));
+    if (grid_->rowCount() < 1) grid_->setRowCount(1);
+    widthsInTwips_.resize(grid_->columnCount());
+    for (int c = 0; c < columns.size(); ++c) {
+        QString header = columns[c];
+        Qt::Alignment alignment = Qt::AlignLeft;
+        if (header.startsWith(u'<')) {
+            header.remove(0, 1);
+        } else if (header.startsWith(u'^')) {
+            alignment = Qt::AlignHCenter;
+            header.remove(0, 1);
+        } else if (header.startsWith(u'>')) {
+            alignment = Qt::AlignRight;
+            header.remove(0, 1);
+        }
+        grid_->setColumnAlignment(c, alignment | Qt::AlignVCenter);
+        grid_->cell(0, c)->setText(header);
+    }
+}
+
+void FlexGridAdapter::setColWidth(int column, int twipsWidth)
+{
+    if (column < 0 || column >= grid_->columnCount()) return;
+    if (column >= widthsInTwips_.size()) widthsInTwips_.resize(column + 1);
+    widthsInTwips_[column] = twipsWidth;
+    grid_->setColumnWidth(column, twips(twipsWidth));
+}
+
+int FlexGridAdapter::colWidth(int column) const
+{
+    if (column >= 0 && column < widthsInTwips_.size() && widthsInTwips_[column] > 0)
+        return widthsInTwips_[column];
+    return grid_->columnWidth(column) * kTwipsPerPixel;
+}
+
+void FlexGridAdapter::setWidth(int pixels)
+{
+    grid_->resize(pixels, grid_->height());
+}
+
+void FlexGridAdapter::setHeight(int pixels)
+{
+    grid_->resize(grid_->width(), pixels);
+}
+
+void FlexGridAdapter::setRow(int row)
+{
+    row_ = row;
+    showCurrentCell();
+}
+
+int FlexGridAdapter::row() const
+{
+    return row_;
+}
+
+void FlexGridAdapter::setCol(int column)
+{
+    col_ = column;
+    showCurrentCell();
+}
+
+int FlexGridAdapter::col() const
+{
+    return col_;
+}
+
+void FlexGridAdapter::setFocus()
+{
+    grid_->setFocus(Qt::OtherFocusReason);
+}
+
+QString FlexGridAdapter::text(int row, int column) const
+{
+    const QTableWidgetItem* it = grid_->item(row, column);
+    return it ? it->text() : QString();
+}
+
+void FlexGridAdapter::showCurrentCell()
+{
+    // The control marks its current cell; it can only mark one that exists.
+    const int row = row_, col = col_;
+    if (row >= 0 && row < grid_->rowCount() && col >= 0 && col < grid_->columnCount() &&
+        (grid_->currentRow() != row || grid_->currentColumn() != col))
+        grid_->setCurrentCell(row, col);
+    row_ = row;
+    col_ = col;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,108 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/layout.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+QMargins frameOf(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Watches a window for its first show and places it then.
+class DesignedPlacement : public QObject {
+public:
+    DesignedPlacement(QWidget* window, QSize outerSize, QSize minimumContents, const QWidget* owner)
+        : QObject(window),
+          window_(window),
+          outerSize_(outerSize),
+          minimumContents_(minimumContents),
+          owner_(owner)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            place();
+            QTimer::singleShot(250, this, [this] {
+                if (frameOf(window_) != placedWith_) place();
+            });
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        placedWith_ = frameOf(window_);
+        placeWindow(window_, outerSize_, minimumContents_, owner_);
+    }
+
+    QWidget* window_;
+    QSize outerSize_;
+    QSize minimumContents_;
+    QPointer<const QWidget> owner_;
+    QMargins placedWith_;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+QFont classicFont(qreal pointSize, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont defaultControlFont()
+{
+    return classicFont(8.25);
+}
+
+void placeWindow(QWidget* window, QSize outerSize, QSize minimumContents, const QWidget* owner)
+{
+    const QMargins frame = frameOf(window);
+    const QSize contents(
+        std::max(outerSize.width() - frame.left() - frame.right(), minimumContents.width()),
+        std::max(outerSize.height() - frame.top() - frame.bottom(), minimumContents.height()));
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(contents);
+    else
+        window->resize(contents);
+
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen* screen = window->screen())
+        area = screen->availableGeometry();
+    const QSize outer = contents.grownBy(frame);
+    // For a top-level window, move() places the outer corner of its frame.
+    window->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void keepDesignedPlacement(QWidget* window, QSize outerSize, QSize minimumContents,
+                           const QWidget* owner)
+{
+    placeWindow(window, outerSize, minimumContents, owner);
+    new DesignedPlacement(window, outerSize, minimumContents, owner);
+}
+
+}  // namespace quorvane

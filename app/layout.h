@@ -1,0 +1,53 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The windows are laid out in twips, as the program has always been
+// designed: fifteen twips make one pixel. These helpers turn the designed
+// numbers into pixels and give the controls the fonts they were drawn for.
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QtGlobal>
+
+class QWidget;
+
+namespace quorvane {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+// A length in twips as the nearest whole number of pixels.
+constexpr int twips(int value)
+{
+    return value >= 0 ? (value + kTwipsPerPixel / 2) / kTwipsPerPixel
+                      : -((-value + kTwipsPerPixel / 2) / kTwipsPerPixel);
+}
+
+constexpr QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+// The desktop's sans-serif face at a designed point size. The windows were
+// drawn for "MS Sans Serif", which Linux does not have; the default sans at
+// the same size keeps the captions inside their controls.
+QFont classicFont(qreal pointSize, bool bold = false);
+
+// The font every control uses unless its table names another: 8.25 points.
+QFont defaultControlFont();
+
+// Gives a top-level window the designed outer size (window frame included)
+// and centres it on its screen, or on `owner` when one is given. The
+// contents never shrink below `minimumContents`, so no control is cut off
+// by a tall title bar.
+void placeWindow(QWidget* window, QSize outerSize, QSize minimumContents,
+                 const QWidget* owner = nullptr);
+
+// Places the window now, and again when it is first shown: the frame is
+// only known once the window exists, and with a window manager only once
+// it has framed the window, shortly after.
+void keepDesignedPlacement(QWidget* window, QSize outerSize, QSize minimumContents,
+                           const QWidget* owner = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,397 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QWindow>
+#include <exception>
+
+#include "app/aboutbox.h"
+#include "app/boardview.h"
+#include "app/classicbutton.h"
+#include "app/layout.h"
+#include "app/optionsdialog.h"
+#include "app/sysinfo.h"
+#include "store/database.h"
+#include "training/trainer.h"
+
+namespace quorvane {
+
+namespace {
+
+const QColor kWindowGrey(192, 192, 192);
+const QColor kLabelGrey(224, 224, 224);
+const QColor kPanelYellow(255, 255, 192);
+
+SystemSettingsStore& systemSettings()
+{
+    static SystemSettingsStore store;
+    return store;
+}
+
+DetachedLauncher& systemLauncher()
+{
+    static DetachedLauncher launcher;
+    return launcher;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(rect);
+    return label;
+}
+
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// A label with its own background colour and a single black border.
+void makeBoxed(QLabel* label, const QColor& background)
+{
+    label->setAutoFillBackground(true);
+    setColour(label, QPalette::Window, background);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    setColour(label, QPalette::WindowText, Qt::black);
+}
+
+QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& caption, const QRect& rect)
+{
+    auto* frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setGeometry(rect);
+    return frame;
+}
+
+ClassicButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                          const QRect& rect)
+{
+    auto* button = new ClassicButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(rect);
+    return button;
+}
+
+QAction* makeAction(QObject* parent, const char* name, const QString& caption, bool available)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setVisible(available);
+    action->setEnabled(available);
+    return action;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Toolkit& toolkit, QWidget* parent)
+    : MainWindow(toolkit, systemSettings(), systemLauncher(), parent)
+{
+}
+
+MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramLauncher& launcher,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      toolkit_(toolkit),
+      settings_(settings),
+      launcher_(launcher),
+      sprites_(SpriteSet::fromResources())
+{
+    setObjectName(QStringLiteral("frmQuorvane"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    setFont(defaultControlFont());
+    setColour(this, QPalette::Window, kWindowGrey);
+
+    buildControls();
+    buildMenus();
+
+    lblBookLabel_ = std::make_unique<LabelAdapter>(lblBook);
+    lblPuzzleLabel_ = std::make_unique<LabelAdapter>(lblPuzzle);
+    lblStatusLabel_ = std::make_unique<LabelAdapter>(lblStatus);
+    lblTalkLabel_ = std::make_unique<LabelAdapter>(lblTalk);
+    gridAdapter_ = std::make_unique<FlexGridAdapter>(MSFlexGrid1);
+    trainer_ =
+        std::make_unique<Trainer>(toolkit_,
+                                  TrainerControls{*lblBookLabel_, *lblPuzzleLabel_,
+                                                  *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
+                                  sprites_);
+    PicBoard->setSurface(&trainer_->painter.PicBoard);
+
+    connectRoutes();
+
+    // The client area holds the menu bar and below it every control; the
+    // board is the tallest at 414 pixels.
+    const int menuHeight = menuBar()->sizeHint().height();
+    keepDesignedPlacement(this, kOuterSize,
+                          QSize(Frame5->geometry().right() + 1, menuHeight + 414));
+}
+
+MainWindow::~MainWindow()
+{
+    // The board surface belongs to the session; it must not call back into
+    // a view that is going away.
+    if (trainer_) trainer_->painter.PicBoard.setChangedCallback({});
+}
+
+AboutBox* MainWindow::aboutBox() const
+{
+    return about_;
+}
+
+void MainWindow::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    cmdShowMe =
+        makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
+    cmdShowMe->setIcon(QIcon(QStringLiteral(":/assets/show.png")));
+    cmdShowMe->setIconSize(QSize(32, 32));
+
+    Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
+                       twipsRect(7200, 3720, 2235, 2475));
+    lblTalk = makeLabel(Frame3, "lblTalk", QString(), twipsRect(60, 240, 2115, 2115));
+    makeBoxed(lblTalk, kPanelYellow);
+    lblTalk->setFont(classicFont(8.25, true));
+    lblTalk->setWordWrap(true);
+
+    cmdMakeDatabase = makeButton(client, "cmdMakeDatabase", QStringLiteral("&Build"),
+                                 twipsRect(6360, 6300, 795, 915));
+    cmdMakeDatabase->setEnabled(false);
+    cmdMakeDatabase->setVisible(false);
+
+    PicBoard = new BoardView(client);
+    PicBoard->setObjectName(QStringLiteral("PicBoard"));
+    PicBoard->setGeometry(twipsRect(900, 0, 6210, 6210));
+
+    Frame1 = makeFrame(client, "Frame1", QStringLiteral("State"), twipsRect(120, 360, 735, 2415));
+    Label4 = makeLabel(Frame1, "Label4", QStringLiteral("Score"), twipsRect(120, 240, 615, 315));
+    lblStatus = makeLabel(Frame1, "lblStatus", QString(), twipsRect(120, 480, 495, 255));
+    makeBoxed(lblStatus, kLabelGrey);
+    setColour(lblStatus, QPalette::WindowText, Qt::white);
+    lblStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblStatus->setFont(classicFont(8.25, true));
+    Label1 = makeLabel(Frame1, "Label1", QStringLiteral("Book"), twipsRect(120, 960, 375, 195));
+    lblBook = makeLabel(Frame1, "lblBook", QString(), twipsRect(120, 1200, 465, 255));
+    makeBoxed(lblBook, kLabelGrey);
+    Label2 = makeLabel(Frame1, "Label2", QStringLiteral("Test"), twipsRect(120, 1680, 315, 255));
+    lblPuzzle = makeLabel(Frame1, "lblPuzzle", QString(), twipsRect(120, 1920, 480, 255));
+    makeBoxed(lblPuzzle, kLabelGrey);
+    for (QLabel* heading : {Label4, Label1, Label2})
+        setColour(heading, QPalette::WindowText, Qt::white);
+
+    Frame2 = makeFrame(client, "Frame2", QStringLiteral("Books"), twipsRect(60, 2880, 795, 2415));
+    cmdOrder[3] = makeButton(Frame2, "cmdOrder_3", QStringLiteral("&check mate"),
+                             twipsRect(60, 300, 675, 495));
+    cmdOrder[0] =
+        makeButton(Frame2, "cmdOrder_0", QStringLiteral("&End Game"), twipsRect(60, 780, 675, 495));
+    cmdOrder[1] = makeButton(Frame2, "cmdOrder_1", QStringLiteral("&Kings Pawn"),
+                             twipsRect(60, 1260, 675, 495));
+    cmdOrder[2] =
+        makeButton(Frame2, "cmdOrder_2", QStringLiteral("&Najdorf"), twipsRect(60, 1740, 675, 495));
+    for (int index : {0, 1, 2}) cmdOrder[index]->setEnabled(false);
+
+    // The frame is made first, so the grid lies over it.
+    Frame5 = makeFrame(client, "Frame5", QStringLiteral("Book"), twipsRect(7200, 0, 2235, 3675));
+    MSFlexGrid1 = new FlexGrid(client);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setGeometry(twipsRect(7260, 240, 1215, 1035));
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    Filex = bar->addMenu(QStringLiteral("&Files"));
+    Filex->setObjectName(QStringLiteral("Filex"));
+    // The print entries were never finished: they can neither be seen nor
+    // reached.
+    mnuPageSetup = makeAction(Filex, "mnuPageSetup", QStringLiteral("Page Set&up..."), false);
+    mnuPrintPreview = makeAction(Filex, "mnuPrintPreview", QStringLiteral("Print Pre&view"), false);
+    mnuPrint = makeAction(Filex, "mnuPrint", QStringLiteral("&Print..."), false);
+    Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
+    Filex->addActions({mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+
+    // The other entries are commands on the bar itself.
+    mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
+    mnuReset = makeAction(bar, "mnuReset", QStringLiteral("&Reset"), true);
+    mnuHelp = makeAction(bar, "mnuHelp", QStringLiteral("&Help"), true);
+    mnuAbout = makeAction(bar, "mnuAbout", QStringLiteral("&About"), true);
+    bar->addActions({mnuOptions, mnuReset, mnuHelp, mnuAbout});
+}
+
+void MainWindow::connectRoutes()
+{
+    connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
+    connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
+    for (int index = 0; index < 4; ++index)
+        connect(cmdOrder[index], &QPushButton::clicked, this,
+                [this, index] { cmdOrder_Click(index); });
+    connect(cmdMakeDatabase, &QPushButton::clicked, this, &MainWindow::cmdMakeDatabase_Click);
+    connect(MSFlexGrid1, &FlexGrid::mouseDown, this, &MainWindow::MSFlexGrid1_MouseDown);
+    connect(Exitx, &QAction::triggered, this, &MainWindow::Exitx_Click);
+    connect(mnuOptions, &QAction::triggered, this, &MainWindow::mnuOptions_Click);
+    connect(mnuReset, &QAction::triggered, this, &MainWindow::mnuReset_Click);
+    connect(mnuHelp, &QAction::triggered, this, &MainWindow::mnuHelp_Click);
+    connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
+}
+
+template <typename Handler>
+void MainWindow::route(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const DatabaseError& error) {
+        toolkit_.fatalError(error.message());
+    } catch (const std::exception& error) {
+        toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// --- Window events ------------------------------------------------------------
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && activationCounts()) Form_Activate();
+    return handled;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // The window is loaded once, just before it is first shown.
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void MainWindow::focusWindowChanged(QWindow* window)
+{
+    // Menus and other pop-ups take no part in activation.
+    if (window && window->type() == Qt::Popup) return;
+    FocusOwner owner = FocusOwner::None;
+    if (window) {
+        owner = FocusOwner::ProgramWindow;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowHandle() == window && qobject_cast<QMessageBox*>(widget))
+                owner = FocusOwner::MessageBox;
+        }
+    }
+    focusBefore_ = focusNow_;
+    focusNow_ = owner;
+    focusWindow_ = window;
+}
+
+bool MainWindow::activationCounts()
+{
+    // The focus change may be announced before or after the activation
+    // itself; either way, look at where the focus came from.
+    const FocusOwner cameFrom =
+        focusWindow_ && focusWindow_ == windowHandle() ? focusBefore_ : focusNow_;
+    const bool counts = activations_ == 0 || cameFrom == FocusOwner::ProgramWindow;
+    if (counts) ++activations_;
+    return counts;
+}
+
+// --- Handlers -------------------------------------------------------------------
+
+void MainWindow::Form_Load()
+{
+    route([this] { trainer_->SetGame(); });
+}
+
+void MainWindow::Form_Activate()
+{
+    route([this] { trainer_->ActivateGame(); });
+}
+
+void MainWindow::Form_Unload()
+{
+    // Whatever pointer a command left set goes back to the arrow.
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    unsetCursor();
+}
+
+void MainWindow::PicBoard_MouseDown(int x, int y)
+{
+    route([this, x, y] { trainer_->BoardMouseDown(x, y); });
+}
+
+void MainWindow::cmdShowMe_Click()
+{
+    route([this] { trainer_->ShowMeClick(); });
+}
+
+void MainWindow::cmdOrder_Click(int Index)
+{
+    route([this, Index] { trainer_->BookButtonClick(Index); });
+}
+
+void MainWindow::cmdMakeDatabase_Click()
+{
+    route([this] { trainer_->MakeDatabaseClick(); });
+}
+
+void MainWindow::MSFlexGrid1_MouseDown()
+{
+    route([this] { trainer_->GridMouseDown(); });
+}
+
+void MainWindow::Exitx_Click()
+{
+    toolkit_.endProgram();
+}
+
+void MainWindow::mnuOptions_Click()
+{
+    OptionsDialog dialog(toolkit_, this);
+    dialog.exec();
+}
+
+void MainWindow::mnuReset_Click()
+{
+    route([this] { trainer_->ResetCommand(); });
+}
+
+void MainWindow::mnuHelp_Click()
+{
+    toolkit_.messageBox(QStringLiteral("Click on the square where white should move."));
+}
+
+void MainWindow::mnuAbout_Click()
+{
+    // One about box at a time; asking again brings the open one forward.
+    if (!about_) {
+        about_ = new AboutBox(toolkit_, settings_, launcher_, this);
+        about_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+}  // namespace quorvane

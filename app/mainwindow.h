@@ -1,0 +1,142 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// frmQuorvane: the training window. It owns the controls, the menu bar and
+// the training session, and routes every event of its controls to the
+// session; the training itself happens there.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app/flexgrid.h"
+#include "app/labeladapter.h"
+#include "display/boardpainter.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QWindow;
+
+namespace quorvane {
+
+class AboutBox;
+class BoardView;
+class ClassicButton;
+class ProgramLauncher;
+class SettingsStore;
+class Toolkit;
+class Trainer;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Every message goes through `toolkit`; the about box finds the
+    // system-information tool through `settings` and starts it with
+    // `launcher`.
+    MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramLauncher& launcher,
+               QWidget* parent = nullptr);
+    // The platform's own settings store and launcher.
+    explicit MainWindow(Toolkit& toolkit, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The designed outer size: 9480 x 6510 twips, frame and menu bar included.
+    static constexpr QSize kOuterSize{632, 434};
+
+    Trainer& trainer() { return *trainer_; }
+    // The about box while it is open.
+    AboutBox* aboutBox() const;
+
+    // --- Controls ----------------------------------------------------------
+    ClassicButton* cmdShowMe;
+    QGroupBox* Frame3;
+    QLabel* lblTalk;
+    ClassicButton* cmdMakeDatabase;
+    BoardView* PicBoard;
+    QGroupBox* Frame1;
+    QLabel* Label4;
+    QLabel* lblStatus;
+    QLabel* Label1;
+    QLabel* lblBook;
+    QLabel* Label2;
+    QLabel* lblPuzzle;
+    QGroupBox* Frame2;
+    // Elements 0 to 3 of the book buttons; all share one handler.
+    ClassicButton* cmdOrder[4];
+    FlexGrid* MSFlexGrid1;
+    QGroupBox* Frame5;
+
+    // --- Menu bar ----------------------------------------------------------
+    QMenu* Filex;
+    QAction* mnuPageSetup;
+    QAction* mnuPrintPreview;
+    QAction* mnuPrint;
+    QAction* Exitx;
+    QAction* mnuOptions;
+    QAction* mnuReset;
+    QAction* mnuHelp;
+    QAction* mnuAbout;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectRoutes();
+
+    // Runs one routed handler. A failure that the training logic does not
+    // handle itself is reported by name and ends the program.
+    template <typename Handler>
+    void route(Handler&& handler);
+
+    // Whether an activation of this window counts: the first one, and every
+    // return from another window of the program; not a return from another
+    // application or from a message box.
+    bool activationCounts();
+    void focusWindowChanged(QWindow* window);
+
+    // --- Handlers ----------------------------------------------------------
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void PicBoard_MouseDown(int x, int y);
+    void cmdShowMe_Click();
+    void cmdOrder_Click(int Index);
+    void cmdMakeDatabase_Click();
+    void MSFlexGrid1_MouseDown();
+    void Exitx_Click();
+    void mnuOptions_Click();
+    void mnuReset_Click();
+    void mnuHelp_Click();
+    void mnuAbout_Click();
+
+    Toolkit& toolkit_;
+    const SettingsStore& settings_;
+    ProgramLauncher& launcher_;
+    SpriteSet sprites_;
+    std::unique_ptr<LabelAdapter> lblBookLabel_;
+    std::unique_ptr<LabelAdapter> lblPuzzleLabel_;
+    std::unique_ptr<LabelAdapter> lblStatusLabel_;
+    std::unique_ptr<LabelAdapter> lblTalkLabel_;
+    std::unique_ptr<FlexGridAdapter> gridAdapter_;
+    std::unique_ptr<Trainer> trainer_;
+    QPointer<AboutBox> about_;
+
+    bool loaded_ = false;
+    int activations_ = 0;
+    // Where the keyboard focus was among the program's windows, now and
+    // just before: none (another application), a window of the program, or
+    // a message box.
+    enum class FocusOwner { None, ProgramWindow, MessageBox };
+    QPointer<QWindow> focusWindow_;
+    FocusOwner focusNow_ = FocusOwner::None;
+    FocusOwner focusBefore_ = FocusOwner::None;
+};
+
+}  // namespace quorvane
