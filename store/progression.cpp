@@ -6,6 +6,8 @@
 // always the row of test CurrentPuzzle of book CurrentBook: the record set
 // moves in step with the number.
 
+#include <QFontMetrics>
+
 #include "training/commandscope.h"
 #include "training/trainer.h"
 
@@ -155,7 +157,14 @@ void Trainer::Reset()
     board.outlineBox(100, 100, 300, 160, paletteColour(0));
     board.point(120, 120, paletteColour(15));
     board.setTextColour(paletteColour(0));
-    board.drawText(QStringLiteral("Re-setting all moves. Please wait..."));
+    const QString notice = QStringLiteral("Re-setting all moves. Please wait...");
+    // The notice must fit its box, whatever fonts the desktop has.
+    QFont font;
+    font.setPixelSize(12);
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(notice) > 176)
+        font.setPixelSize(font.pixelSize() - 1);
+    board.setFont(font);
+    board.drawText(notice);
     toolkit_.processEvents();
 
     adoGamesRS.close();

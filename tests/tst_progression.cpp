@@ -4,6 +4,8 @@
 // Which test comes next: start-up, solved tests and books, Reset, the book
 // buttons, the score grid and choosing a book from it.
 
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "support/session.h"
@@ -140,18 +142,34 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         bool sawNotice = false;
+        bool textInsideBox = true;
+        // A desktop with a large default font.
+        const QFont desktopFont = QGuiApplication::font();
+        QFont large = desktopFont;
+        large.setPointSize(14);
+        QGuiApplication::setFont(large);
+        const auto restore = qScopeGuard([&] { QGuiApplication::setFont(desktopFont); });
+        const QImage before = t.painter.PicBoard.image();
         double waitStarted = -1, lastSeen = 0;
         s.toolkit.onProcessEvents = [&] {
             if (!t.ResetInProgress) return;
             const Surface& board = t.painter.PicBoard;
             if (board.pixel(200, 110) == qRgb(0, 255, 255) && board.pixel(303, 163) == qRgb(0, 0, 0) &&
-                board.pixel(120, 120) != qRgb(0, 255, 255))
+                board.pixel(120, 120) != qRgb(0, 255, 255)) {
                 sawNotice = true;
+                // Right of the shadow the board is as it was: the text stayed in its box.
+                for (int x = 306; x < 360; ++x) {
+                    for (int y = 110; y < 140; ++y) {
+                        if (board.pixel(x, y) != (before.pixel(x, y) | 0xff000000u)) textInsideBox = false;
+                    }
+                }
+            }
             if (!t.adoGamesRS.isOpen() && waitStarted < 0) waitStarted = s.toolkit.now;
             if (!t.adoGamesRS.isOpen()) lastSeen = s.toolkit.now;
         };
         t.ResetCommand();
         QVERIFY(sawNotice);
+        QVERIFY(textInsideBox);
         QVERIFY2(lastSeen - waitStarted >= 2.0, "the two one-second waits ran with the table closed");
         QCOMPARE(s.toolkit.repaints, 1);
     }
