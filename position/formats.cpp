@@ -4,9 +4,6 @@
 
 namespace quorvane {
 
-namespace {
-
-// Blanks only: the stored texts are padded with spaces, nothing else.
 QString trimBlanks(const QString& text)
 {
     qsizetype begin = 0;
@@ -15,6 +12,8 @@ QString trimBlanks(const QString& text)
     while (end > begin && text[end - 1] == u' ') --end;
     return text.mid(begin, end - begin);
 }
+
+namespace {
 
 int digitValue(QChar c) { return c.isDigit() ? c.digitValue() : -1; }
 

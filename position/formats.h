@@ -17,6 +17,10 @@
 
 namespace quorvane {
 
+// Removes blanks, and only blanks, at both ends: the stored texts are padded
+// with spaces, and any other character belongs to the text.
+QString trimBlanks(const QString& text);
+
 // Piece letters: lower case white, upper case black; 'c' king, 'q' queen,
 // 'r' rook, 'b' bishop, 'k' knight, 'p' pawn; '*' an empty square.
 inline constexpr QChar kEmptySquare = u'*';

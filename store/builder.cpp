@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "position/formats.h"
 #include "store/database.h"
 
 namespace quorvane {
@@ -28,16 +29,6 @@ Read readRecord(QFile& file, qint64 number, QString& record)
     if (bytes.size() < kRecordLength) return Read::Short;
     record = QString::fromLatin1(bytes);
     return Read::Whole;
-}
-
-// Blanks only, as the records pad with them; other characters are kept.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') ++first;
-    while (last > first && text[last - 1] == u' ') --last;
-    return text.mid(first, last - first);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QTest>
 
+#include "support/sprites.h"
+
 #include "display/boardpainter.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 
 using namespace quorvane;
+using namespace quorvane::test;
 
 namespace {
 
@@ -16,45 +19,11 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kDarkGrey = Surface::kDarkGrey;
 
 // A colour of its own for each piece letter, none of them a board colour.
-QRgb pieceColour(QChar letter)
-{
-    for (size_t i = 0; i < SpriteSet::kLetters.size(); ++i) {
-        if (letter == QChar(SpriteSet::kLetters[i]))
-            return qRgb(20 + 10 * static_cast<int>(i), 100, 200);
-    }
-    return 0;
-}
-
-// Artwork-free sprites: each piece is a 10 x 10 block at the top-left of the
-// interior, black in the mask and in the piece's colour in the image. The
-// frame that must never be copied is painted so that copying it would show.
-SpriteSet syntheticSprites()
-{
-    SpriteSet sprites;
-    for (char16_t letter : SpriteSet::kLetters) {
-        SpritePair* pair = sprites.forLetter(QChar(letter));
-        pair->mask.outlineBox(0, 0, 47, 47, kBlack);
-        pair->image.outlineBox(0, 0, 47, 47, 0xffff0000);
-        pair->mask.fillBox(1, 1, 10, 10, kBlack);
-        pair->image.fillBox(1, 1, 10, 10, pieceColour(QChar(letter)));
-    }
-    return sprites;
-}
-
 Position emptyPosition()
 {
     Position position;
     position.fill(kEmptySquare);
     return position;
-}
-
-int differingPixels(const QImage& a, const QImage& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) count += (a.pixel(x, y) != b.pixel(x, y));
-    }
-    return count;
 }
 
 }  // namespace
