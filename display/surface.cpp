@@ -19,6 +19,22 @@ QRgb paletteColour(int index)
     return kPalette[static_cast<size_t>(index) & 15];
 }
 
+namespace {
+
+// Rows of two different surfaces never overlap; saying so lets the compiler
+// work on several pixels at once.
+void andRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
+{
+    for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
+}
+
+void xorRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
+{
+    for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
+}
+
+}  // namespace
+
 Surface::Surface(int width, int height, QRgb background)
     : image_(width, height, QImage::Format_RGB32)
 {
@@ -39,21 +55,48 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
     h = std::min({h, height() - dy, source.height() - sy});
     if (w <= 0 || h <= 0) return;
 
+    // The pointers are taken once: every scanLine() call would check whether
+    // the image must be detached.
     const bool sameImage = &source == this;
+    uchar* const toBits = image_.bits();
+    const uchar* const fromBits = source.image_.constBits();
+    const qsizetype toStride = image_.bytesPerLine();
+    const qsizetype fromStride = source.image_.bytesPerLine();
+    const auto rowTo = [&](int y) { return reinterpret_cast<QRgb*>(toBits + y * toStride) + dx; };
+    const auto rowFrom = [&](int y) {
+        return reinterpret_cast<const QRgb*>(fromBits + y * fromStride) + sx;
+    };
+
+    if (mode == RasterMode::Copy && !sameImage && dx == 0 && sx == 0 && w == width() &&
+        w == source.width() && toStride == fromStride) {
+        // Whole rows of two surfaces of one width: a single block.
+        std::memcpy(rowTo(dy), rowFrom(sy), static_cast<size_t>(h) * static_cast<size_t>(toStride));
+        notify();
+        return;
+    }
+
     for (int row = 0; row < h; ++row) {
         // A copy within one surface must not read what it has just written.
         const int r = sameImage && dy > sy ? h - 1 - row : row;
-        auto* to = reinterpret_cast<QRgb*>(image_.scanLine(dy + r)) + dx;
-        const auto* from = reinterpret_cast<const QRgb*>(source.image_.constScanLine(sy + r)) + sx;
+        QRgb* const to = rowTo(dy + r);
+        const QRgb* const from = rowFrom(sy + r);
         switch (mode) {
         case RasterMode::Copy:
             std::memmove(to, from, static_cast<size_t>(w) * sizeof(QRgb));
             break;
         case RasterMode::And:
-            for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
+            if (sameImage) {
+                for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
+            } else {
+                andRow(to, from, w);
+            }
             break;
         case RasterMode::Xor:
-            for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
+            if (sameImage) {
+                for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
+            } else {
+                xorRow(to, from, w);
+            }
             break;
         }
     }

@@ -11,12 +11,6 @@
 using namespace quorvane;
 using namespace quorvane::test;
 
-namespace {
-
-constexpr QRgb kBlack = 0xff000000;
-
-}  // namespace
-
 class TestAnimation : public QObject {
     Q_OBJECT
 
