@@ -1,0 +1,94 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Frame cost of the board: a whole position, and one frame of a sliding
+// piece, against plain memory copies of the same number of bytes as the
+// whole-surface copies they make.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "display/animation.h"
+#include "display/boardpainter.h"
+#include "support/fakes.h"
+#include "support/testdb.h"
+
+using namespace quorvane;
+
+namespace {
+
+constexpr std::size_t kSurfaceBytes = 414 * 414 * sizeof(QRgb);
+
+// Copies `copies` buffers of one surface's size, one after the other, the
+// way the painter chains its surfaces.
+void copySurfaces(benchmark::State& state, int copies)
+{
+    std::vector<std::vector<char>> buffers(copies + 1, std::vector<char>(kSurfaceBytes, 1));
+    for (auto _ : state) {
+        for (int i = 0; i < copies; ++i)
+            std::memcpy(buffers[i + 1].data(), buffers[i].data(), kSurfaceBytes);
+        benchmark::DoNotOptimize(buffers.back().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * copies * static_cast<int64_t>(kSurfaceBytes));
+}
+
+struct Board {
+    test::FakeToolkit toolkit;
+    SpriteSet sprites = SpriteSet::fromResources();
+    BoardPainter painter{toolkit, sprites};
+    PieceAnimator animator{painter, toolkit};
+
+    Board()
+    {
+        // Every frame's wait ends at the first reading of the clock.
+        toolkit.tick = 1.0;
+        toolkit.runQtEvents = false;
+        painter.DrawRollUpBoard();
+    }
+};
+
+// picBack onto picWork, 32 pieces, picWork onto PicBoard.
+void BM_ShowCBoard(benchmark::State& state)
+{
+    Board board;
+    const Position start = Position::fromBoardText(test::startingBoardText());
+    for (auto _ : state) {
+        board.painter.ShowCBoard(start);
+        benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
+    }
+}
+BENCHMARK(BM_ShowCBoard);
+
+void BM_ShowCBoard_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 2);
+}
+BENCHMARK(BM_ShowCBoard_Floor);
+
+// One frame: the snapshot of the board, then the frame itself (snapshot onto
+// picWork, the piece, picWork onto PicBoard).
+void BM_FloatPieceFrame(benchmark::State& state)
+{
+    Board board;
+    board.painter.ShowCBoard(Position::fromBoardText(test::startingBoardText()));
+    board.animator.CopyPieceToClip(u'k');
+    board.animator.PathCount = 1;
+    board.animator.PathX[0] = 160;
+    board.animator.PathY[0] = 200;
+    for (auto _ : state) {
+        board.animator.FloatPiece();
+        benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
+    }
+}
+BENCHMARK(BM_FloatPieceFrame);
+
+void BM_FloatPieceFrame_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 3);
+}
+BENCHMARK(BM_FloatPieceFrame_Floor);
+
+}  // namespace

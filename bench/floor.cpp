@@ -1,0 +1,44 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The floor of start-up: the least a Qt program must do to put one window
+// on the screen. It shows a plain window of the main window's size and ends
+// as soon as that window has been painted once. With --label the window also
+// shows one line of text, which is what makes Qt load its font database.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+// Ends the process right after the first paint of the watched widget.
+class FirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [] { ::_exit(0); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    FirstPaint firstPaint;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Floor"));
+    window.resize(632, 434);
+    if (argc > 1 && qstrcmp(argv[1], "--label") == 0)
+        new QLabel(QStringLiteral("Click the square where white will move to."), &window);
+    window.installEventFilter(&firstPaint);
+    window.show();
+    return app.exec();
+}
