@@ -80,12 +80,13 @@ QString bookQuery(int book)
 
 QString dataSourceOf(const QString& connectionString)
 {
-    const QStringList parts = connectionString.split(u';', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const int equals = part.indexOf(u'=');
+    const QStringList settings = connectionString.split(u';', Qt::SkipEmptyParts);
+    for (const QString& setting : settings) {
+        const int equals = setting.indexOf(u'=');
         if (equals < 0) continue;
-        if (part.left(equals).trimmed().compare(u"Data Source", Qt::CaseInsensitive) != 0) continue;
-        QString value = part.mid(equals + 1).trimmed();
+        if (setting.left(equals).trimmed().compare(u"Data Source", Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = setting.mid(equals + 1).trimmed();
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
             value.back() == value.front())
             value = value.mid(1, value.size() - 2);

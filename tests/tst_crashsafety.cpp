@@ -135,24 +135,9 @@ QString markName(const QString& word)
     return word == u"done" ? QStringLiteral(" ") : word;
 }
 
-// Runs fn on a plain connection of its own to path.
-template <typename Fn>
-auto withDatabase(const QString& path, Fn fn)
-{
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open()) throw std::runtime_error("cannot open the database");
-    return fn(db);
-}
-
 Marks storedMarks(const QString& path)
 {
-    return withDatabase(path, [](QSqlDatabase& db) {
+    return withConnection(path, [](QSqlDatabase& db) {
         Marks marks;
         QSqlQuery query(QStringLiteral("SELECT Book, Puzzle, Status FROM Games"), db);
         while (query.next())
@@ -163,7 +148,7 @@ Marks storedMarks(const QString& path)
 
 QString integrity(const QString& path)
 {
-    return withDatabase(path, [](QSqlDatabase& db) {
+    return withConnection(path, [](QSqlDatabase& db) {
         QSqlQuery query(QStringLiteral("PRAGMA integrity_check"), db);
         return query.next() ? query.value(0).toString() : QStringLiteral("no answer");
     });

@@ -34,7 +34,7 @@ Marks solved(int book, int from, int to)
     return marks;
 }
 
-int countOf(const QString& text, const QString& part) { return static_cast<int>(text.count(part)); }
+int countOf(const QString& text, const QString& piece) { return static_cast<int>(text.count(piece)); }
 
 const QString kFirstInstruction = QStringLiteral("Click the square where white will move to.");
 

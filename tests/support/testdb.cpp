@@ -13,25 +13,6 @@
 
 namespace quorvane::test {
 
-namespace {
-
-// Runs fn on a plain connection of its own to path.
-template <typename Fn>
-auto withConnection(const QString& path, Fn fn)
-{
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-    return fn(db);
-}
-
-}  // namespace
-
 ScratchDir::ScratchDir() : previous_(QDir::currentPath())
 {
     if (!dir_.isValid()) throw std::runtime_error("no temporary directory");

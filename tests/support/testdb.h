@@ -5,9 +5,13 @@
 // Fixture databases: a temporary folder made the working directory, with a
 // Quorbase.mdb holding exactly the rows a test asks for.
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QVector>
+#include <stdexcept>
 
 namespace quorvane::test {
 
@@ -32,6 +36,21 @@ private:
     QTemporaryDir dir_;
     QString previous_;
 };
+
+// Runs fn on a plain connection of its own to path, bypassing the store.
+template <typename Fn>
+auto withConnection(const QString& path, Fn fn)
+{
+    const QString name = QUuid::createUuid().toString();
+    struct Remover {
+        QString name;
+        ~Remover() { QSqlDatabase::removeDatabase(name); }
+    } remover{name};
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    return fn(db);
+}
 
 // Writes Quorbase.mdb at path with table Games holding rows.
 void writeDatabase(const QString& path, const QVector<FixtureRow>& rows);
