@@ -56,7 +56,7 @@ AboutBox::AboutBox(Toolkit& toolkit, const SettingsStore& settings, ProgramLaunc
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quorvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    setWindowIcon(programIcon());
     setModal(false);
     setFont(defaultControlFont());
 
@@ -72,7 +72,7 @@ AboutBox::AboutBox(Toolkit& toolkit, const SettingsStore& settings, ProgramLaunc
         palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         picIcon->setPalette(palette);
     }
-    picIcon->setPixmap(QIcon(QStringLiteral(":/assets/icon.png")).pixmap(32, 32));
+    picIcon->setPixmap(programIcon().pixmap(32, 32));
 
     lblTitle =
         makeLabel(this, QStringLiteral("lblTitle"), QString(), twipsRect(1050, 240, 4092, 480));

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "display/pictures.h"
+
 namespace quorvane {
 
 namespace {
@@ -70,6 +72,16 @@ QFont classicFont(qreal pointSize, bool bold)
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+QPixmap builtInPixmap(const char* fileName)
+{
+    return QPixmap::fromImage(builtInPicture(QLatin1String(fileName)));
+}
+
+QIcon programIcon()
+{
+    return QIcon(builtInPixmap("icon.png"));
 }
 
 QFont defaultControlFont()

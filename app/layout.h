@@ -7,6 +7,8 @@
 // numbers into pixels and give the controls the fonts they were drawn for.
 
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
@@ -36,6 +38,12 @@ QFont classicFont(qreal pointSize, bool bold = false);
 
 // The font every control uses unless its table names another: 8.25 points.
 QFont defaultControlFont();
+
+// A picture built into the program, by its file name under :/assets.
+QPixmap builtInPixmap(const char* fileName);
+
+// The program's icon, on every window.
+QIcon programIcon();
 
 // Gives a top-level window the designed outer size (window frame included)
 // and centres it on its screen, or on `owner` when one is given. The

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <QApplication>
-#include <QIcon>
 #include <memory>
 
+#include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/qttoolkit.h"
 #include "app/splashwindow.h"
@@ -12,12 +12,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(quorvane::kAppTitle));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(quorvane::kVersionMajor)
-                                            .arg(quorvane::kVersionMinor)
-                                            .arg(quorvane::kVersionRevision));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    quorvane::prepareApplication();
 
     quorvane::QtToolkit toolkit;
     // The main window and its training session exist only once Start is

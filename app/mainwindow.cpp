@@ -112,7 +112,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
 {
     setObjectName(QStringLiteral("frmQuorvane"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    setWindowIcon(programIcon());
     setFont(defaultControlFont());
     setColour(this, QPalette::Window, kWindowGrey);
 
@@ -161,7 +161,7 @@ void MainWindow::buildControls()
 
     cmdShowMe =
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
-    cmdShowMe->setIcon(QIcon(QStringLiteral(":/assets/show.png")));
+    cmdShowMe->setIcon(QIcon(builtInPixmap("show.png")));
     cmdShowMe->setIconSize(QSize(32, 32));
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),

@@ -51,7 +51,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     // A tool window stays out of the task bar; it still counts as one of
     // the program's windows, so closing it alone ends the program.
     setAttribute(Qt::WA_QuitOnClose, true);
-    setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    setWindowIcon(programIcon());
     setFont(defaultControlFont());
 
     cmdStart = new QPushButton(QStringLiteral("&Start"), this);
@@ -68,7 +68,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     Picture2 = new QLabel(fraMainFrame);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(480, 300, 3930, 2520));
-    const QPixmap title(QStringLiteral(":/assets/splash.png"));
+    const QPixmap title = builtInPixmap("splash.png");
     if (!title.isNull()) {
         Picture2->setPixmap(title);
         Picture2->resize(title.size());  // auto-size

@@ -10,13 +10,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "app/application.h"
 #include "app/boardview.h"
 #include "app/mainwindow.h"
 #include "app/qttoolkit.h"
@@ -47,8 +47,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(quorvane::kAppTitle));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
+    quorvane::prepareApplication();
 
     quorvane::QtToolkit toolkit;
     std::unique_ptr<quorvane::MainWindow> mainWindow;

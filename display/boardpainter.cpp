@@ -21,10 +21,16 @@ constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
 constexpr int kBrightWhite = 15;
 
+void copyWhole(Surface& target, const Surface& source)
+{
+    target.rasterCopy(0, 0, source.width(), source.height(), source, 0, 0, RasterMode::Copy);
+}
+
 }  // namespace
 
 BoardPainter::BoardPainter(Toolkit& toolkit, const SpriteSet& sprites)
-    : toolkit_(toolkit), sprites_(sprites)
+    // Four blank surfaces alike: one picture, shared until each is drawn on.
+    : picWorkBoard(PicBoard), picWork(PicBoard), picBack(PicBoard), toolkit_(toolkit), sprites_(sprites)
 {
 }
 
@@ -33,11 +39,10 @@ void BoardPainter::DrawRollUpBoard()
     toolkit_.processEvents();
     SquareColor = 1;
 
-    // Every shape goes onto all four surfaces, so they end up alike.
+    // The shapes are drawn on picBack and the other three surfaces then take
+    // its picture whole, so all four end up alike.
     const auto fillEverywhere = [this](int x1, int y1, int x2, int y2, int colour) {
-        const QRgb rgb = paletteColour(colour);
-        for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack})
-            surface->fillBox(x1, y1, x2, y2, rgb);
+        picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
 
     fillEverywhere(0, 0, 8, PicBoard.height(), kBlack);
@@ -56,6 +61,7 @@ void BoardPainter::DrawRollUpBoard()
             fillEverywhere(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
         }
     }
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) copyWhole(*surface, picBack);
 }
 
 void BoardPainter::ChangeRollSquareColor()
@@ -67,7 +73,7 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
-    picWork.rasterCopy(0, 0, picBack.width(), picBack.height(), picBack, 0, 0, RasterMode::Copy);
+    copyWhole(picWork, picBack);
     for (int c = 1; c <= 8; ++c) {
         for (int r = 1; r <= 8; ++r) {
             const SpritePair* pair = sprites_.forLetter(BoardGrid(r, c));
@@ -76,15 +82,14 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
                        kPieceTopRowOne - kSquareSize * (r - 1), *pair);
         }
     }
-    PicBoard.rasterCopy(0, 0, picWork.width(), picWork.height(), picWork, 0, 0, RasterMode::Copy);
+    copyWhole(PicBoard, picWork);
 }
 
 void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)
 {
     // The mask clears the piece's pixels to black and keeps the square around
     // it; the image then puts the piece's colours into the cleared pixels.
-    target.rasterCopy(x, y, kSpriteInterior, kSpriteInterior, pair.mask, 1, 1, RasterMode::And);
-    target.rasterCopy(x, y, kSpriteInterior, kSpriteInterior, pair.image, 1, 1, RasterMode::Xor);
+    target.maskedCopy(x, y, kSpriteInterior, kSpriteInterior, pair.mask, pair.image, 1, 1);
 }
 
 }  // namespace quorvane

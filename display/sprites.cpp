@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "display/boardpainter.h"
+#include "display/pictures.h"
 
 namespace quorvane {
 
@@ -19,8 +20,8 @@ constexpr std::array<const char*, 12> kSpriteNames = {
 // A built-in picture; a missing or misshapen one is a broken build, so it is
 // reported and the placeholder is kept, which leaves that piece's squares bare.
 void loadSprite(Surface& target, const QString& name) {
-    const QString path = QStringLiteral(":/assets/sprites/%1.png").arg(name);
-    const QImage picture(path);
+    const QString path = QStringLiteral("sprites/%1.png").arg(name);
+    const QImage picture = builtInPicture(path);
     if (picture.isNull() || picture.size() != QSize(target.width(), target.height())) {
         qWarning("Sprite picture %s is missing or not %d x %d", qPrintable(path), target.width(),
                  target.height());

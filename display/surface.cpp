@@ -33,6 +33,13 @@ void xorRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
     for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
 }
 
+// Both raster operations of a masked piece in one pass over the row.
+void maskRow(QRgb* __restrict to, const QRgb* __restrict mask, const QRgb* __restrict picture,
+             int w)
+{
+    for (int i = 0; i < w; ++i) to[i] = ((to[i] & mask[i]) ^ picture[i]) | 0xff000000u;
+}
+
 }  // namespace
 
 Surface::Surface(int width, int height, QRgb background)
@@ -46,14 +53,16 @@ Surface::Surface(const QImage& picture) : image_(picture.convertToFormat(QImage:
 void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                          RasterMode mode)
 {
-    // Clip against the destination and the source alike.
-    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
-    w = std::min({w, width() - dx, source.width() - sx});
-    h = std::min({h, height() - dy, source.height() - sy});
-    if (w <= 0 || h <= 0) return;
+    if (!clip(dx, dy, w, h, source, sx, sy)) return;
+
+    if (mode == RasterMode::Copy && &source != this && w == width() && h == height() &&
+        source.image_.size() == image_.size()) {
+        // One whole surface onto another: the two share the pixels until
+        // either is drawn on, and only then is a copy made.
+        image_ = source.image_;
+        notify();
+        return;
+    }
 
     // The pointers are taken once: every scanLine() call would check whether
     // the image must be detached.
@@ -101,6 +110,42 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
         }
     }
     notify();
+}
+
+void Surface::maskedCopy(int dx, int dy, int w, int h, const Surface& mask, const Surface& picture,
+                         int sx, int sy)
+{
+    if (&mask == this || &picture == this || mask.image_.size() != picture.image_.size()) {
+        rasterCopy(dx, dy, w, h, mask, sx, sy, RasterMode::And);
+        rasterCopy(dx, dy, w, h, picture, sx, sy, RasterMode::Xor);
+        return;
+    }
+    if (!clip(dx, dy, w, h, mask, sx, sy)) return;
+
+    uchar* const toBits = image_.bits();
+    const qsizetype toStride = image_.bytesPerLine();
+    const qsizetype fromStride = mask.image_.bytesPerLine();
+    const uchar* const maskBits = mask.image_.constBits() + sy * fromStride;
+    const uchar* const pictureBits = picture.image_.constBits() + sy * fromStride;
+    for (int row = 0; row < h; ++row) {
+        maskRow(reinterpret_cast<QRgb*>(toBits + (dy + row) * toStride) + dx,
+                reinterpret_cast<const QRgb*>(maskBits + row * fromStride) + sx,
+                reinterpret_cast<const QRgb*>(pictureBits + row * fromStride) + sx, w);
+    }
+    notify();
+}
+
+bool Surface::clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx,
+                   int& sy) const
+{
+    // Against the destination and the source alike.
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+    w = std::min({w, width() - dx, source.width() - sx});
+    h = std::min({h, height() - dy, source.height() - sy});
+    return w > 0 && h > 0;
 }
 
 void Surface::fillBox(int x1, int y1, int x2, int y2, QRgb colour)

@@ -37,8 +37,14 @@ public:
 
     // Copies w x h pixels from (sx, sy) of source to (dx, dy) here, bit by bit
     // on the 24-bit RGB values. The rectangle is clipped to both surfaces.
+    // A plain copy of a whole surface onto one of its size shares the pixels:
+    // the copy is made only when one of the two is next drawn on.
     void rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                     RasterMode mode);
+    // The same pixels as copying from mask with And and then from picture
+    // with Xor, in one pass. mask and picture are of one size.
+    void maskedCopy(int dx, int dy, int w, int h, const Surface& mask, const Surface& picture,
+                    int sx, int sy);
     // Fills the rectangle between two corners, both corners included.
     void fillBox(int x1, int y1, int x2, int y2, QRgb colour);
     // A one-pixel outline of the rectangle between two corners, both included.
@@ -54,6 +60,8 @@ public:
     void setChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
 
 private:
+    // Clips a copy from source to both surfaces; false when nothing is left.
+    bool clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx, int& sy) const;
     void notify()
     {
         if (changed_) changed_();

@@ -251,6 +251,67 @@ private slots:
         QCOMPARE(kingCorner, pieceColour(u'c'));
     }
 
+    // A whole-surface copy and its source stay two pictures: whichever is
+    // drawn on next, the other keeps what it had.
+    void wholeCopyKeepsBothPictures_data()
+    {
+        QTest::addColumn<bool>("drawOnCopy");
+        QTest::newRow("draw on the copy") << true;
+        QTest::newRow("draw on the source") << false;
+    }
+
+    void wholeCopyKeepsBothPictures()
+    {
+        QFETCH(bool, drawOnCopy);
+        Surface source(414, 414, kLightGrey);
+        source.fillBox(10, 10, 20, 20, kBlack);
+        Surface copy;
+        copy.rasterCopy(0, 0, 414, 414, source, 0, 0, RasterMode::Copy);
+        QCOMPARE(copy.image(), source.image());
+
+        Surface& drawn = drawOnCopy ? copy : source;
+        const Surface& other = drawOnCopy ? source : copy;
+        const QImage before = source.image().copy();
+        drawn.fillBox(15, 15, 30, 30, kWhite);
+        drawn.rasterCopy(100, 100, 46, 46, sprites.forLetter(u'c')->mask, 1, 1, RasterMode::And);
+        drawn.point(300, 300, kWhite);
+        QCOMPARE(drawn.pixel(25, 25), kWhite);
+        QCOMPARE(drawn.pixel(300, 300), kWhite);
+        QCOMPARE(other.image(), before);
+    }
+
+    // One pass of mask and picture leaves the pixels two raster copies leave,
+    // clipped the same way at every edge.
+    void maskedCopyMatchesAndThenXor_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QPoint>("from");
+        QTest::newRow("inside") << QPoint(100, 120) << QPoint(1, 1);
+        QTest::newRow("over the left and top edges") << QPoint(-20, -7) << QPoint(1, 1);
+        QTest::newRow("over the right and bottom edges") << QPoint(390, 400) << QPoint(0, 0);
+        QTest::newRow("source corner outside") << QPoint(50, 50) << QPoint(-3, 40);
+    }
+
+    void maskedCopyMatchesAndThenXor()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QPoint, from);
+        Surface target(414, 414, kLightGrey);
+        for (int i = 0; i < 40; ++i) target.fillBox(i * 10, i * 7, i * 10 + 30, i * 7 + 9, paletteColour(i));
+        Surface mask(48, 48, kWhite), picture(48, 48, kBlack);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                mask.point(x, y, (x * 7 + y * 3) % 5 ? kWhite : 0xff00ff00u + x);
+                picture.point(x, y, qRgb(x * 5, y * 5, (x ^ y) * 3));
+            }
+        }
+        Surface expected = target;
+        expected.rasterCopy(at.x(), at.y(), 46, 46, mask, from.x(), from.y(), RasterMode::And);
+        expected.rasterCopy(at.x(), at.y(), 46, 46, picture, from.x(), from.y(), RasterMode::Xor);
+        target.maskedCopy(at.x(), at.y(), 46, 46, mask, picture, from.x(), from.y());
+        QCOMPARE(target.image(), expected.image());
+    }
+
 private:
     SpriteSet sprites = syntheticSprites();
     std::unique_ptr<test::FakeToolkit> toolkit;
