@@ -32,16 +32,29 @@ public:
     {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
-        const QString text = cell.text;
-        cell.text.clear();
-        const QWidget* view = cell.widget;
-        QStyle* style = view ? view->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
 
+        // A cell is a flat box: the selection colour, the cell's own
+        // background, or none; the current cell is framed while the grid
+        // has the focus.
         const bool selected = cell.state & QStyle::State_Selected;
+        if (selected) {
+            painter->fillRect(cell.rect, cell.palette.brush(QPalette::Highlight));
+        } else if (cell.backgroundBrush.style() != Qt::NoBrush) {
+            painter->fillRect(cell.rect, cell.backgroundBrush);
+        }
+        if (cell.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(cell);
+            focus.backgroundColor = cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* view = cell.widget;
+            QStyle* style = view ? view->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+        }
+
         QColor ink = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         const QVariant foreground = index.data(Qt::ForegroundRole);
         if (!selected && foreground.canConvert<QBrush>()) ink = foreground.value<QBrush>().color();
+        const QString& text = cell.text;
         painter->save();
         painter->setClipRect(cell.rect);
         painter->setFont(cell.font);

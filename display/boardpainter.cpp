@@ -40,14 +40,16 @@ void BoardPainter::DrawRollUpBoard()
     SquareColor = 1;
 
     // The shapes are drawn on picBack and the other three surfaces then take
-    // its picture whole, so all four end up alike.
-    const auto fillEverywhere = [this](int x1, int y1, int x2, int y2, int colour) {
+    // its picture whole, so all four end up alike. They let go of the blank
+    // picture they share with picBack first, so it is drawn on in place.
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) surface->shareFrom(Surface(0, 0));
+    const auto fillBack = [this](int x1, int y1, int x2, int y2, int colour) {
         picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
 
-    fillEverywhere(0, 0, 8, PicBoard.height(), kBlack);
-    fillEverywhere(0, 0, PicBoard.width(), 8, kBlack);
-    fillEverywhere(28, 28, 396, 396, kBlack);
+    fillBack(0, 0, 8, picBack.height(), kBlack);
+    fillBack(0, 0, picBack.width(), 8, kBlack);
+    fillBack(28, 28, 396, 396, kBlack);
 
     // The colour flips once per column and once per square, which gives the
     // chequer: bright white where X + Y is even. Each box is one pixel larger
@@ -58,10 +60,10 @@ void BoardPainter::DrawRollUpBoard()
             ChangeRollSquareColor();
             const int left = kBoardOrigin + kSquareSize * (X - 1);
             const int top = kBoardOrigin + kSquareSize * (Y - 1);
-            fillEverywhere(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
+            fillBack(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
         }
     }
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) copyWhole(*surface, picBack);
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) surface->shareFrom(picBack);
 }
 
 void BoardPainter::ChangeRollSquareColor()

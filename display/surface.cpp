@@ -57,10 +57,7 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
 
     if (mode == RasterMode::Copy && &source != this && w == width() && h == height() &&
         source.image_.size() == image_.size()) {
-        // One whole surface onto another: the two share the pixels until
-        // either is drawn on, and only then is a copy made.
-        image_ = source.image_;
-        notify();
+        shareFrom(source);
         return;
     }
 
@@ -109,6 +106,12 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
             break;
         }
     }
+    notify();
+}
+
+void Surface::shareFrom(const Surface& source)
+{
+    image_ = source.image_;
     notify();
 }
 

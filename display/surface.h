@@ -41,6 +41,9 @@ public:
     // the copy is made only when one of the two is next drawn on.
     void rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                     RasterMode mode);
+    // Takes source's picture, size included. The two share the pixels until
+    // either is drawn on, and only then is a copy made.
+    void shareFrom(const Surface& source);
     // The same pixels as copying from mask with And and then from picture
     // with Xor, in one pass. mask and picture are of one size.
     void maskedCopy(int dx, int dy, int w, int h, const Surface& mask, const Surface& picture,
