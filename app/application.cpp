@@ -3,8 +3,13 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
+#include <qdrawutil.h>
 #include <QWidget>
+#include <fontconfig/fontconfig.h>
 #include <initializer_list>
 
 #include "app/layout.h"
@@ -15,14 +20,42 @@ namespace quorvane {
 
 namespace {
 
-// The desktop's style, with one change: the arrow a menu bar keeps for menus
-// that do not fit is read straight from the style's PNG files. The style
-// itself hands them to QIcon by file name, and QIcon then asks every image
-// plugin on the machine whether it can read them, which loads all of those
-// plugins (and the SVG and JPEG libraries behind them) while the main window
-// is being built, before anything is on the screen.
+// The desktop's style, with the pictures it reads from its own PNG files
+// read as PNG. Left to itself the style names them to QIcon and QPixmap by
+// file name, and those ask every image plugin on the machine whether it can
+// read them, which loads all of those plugins (and the SVG and JPEG
+// libraries behind them) while the main window is built and first painted:
+// the arrow a menu bar keeps for menus that do not fit, and the frame of a
+// group box, drawn as Fusion draws it.
 class ProgramStyle : public QProxyStyle {
 public:
+    ProgramStyle()
+        : groupBoxFrame_(QPixmap::fromImage(
+              readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"))))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameGroupBox && !groupBoxFrame_.isNull() &&
+            baseStyle()->name() == QLatin1String("fusion")) {
+            // Below the title, when there is one.
+            constexpr int kTopMargin = 3;
+            const auto* box = qobject_cast<const QGroupBox*>(widget);
+            const int top =
+                box && !box->isCheckable() && box->title().isEmpty()
+                    ? kTopMargin
+                    : qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                           option->fontMetrics.height()) +
+                          kTopMargin;
+            qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
+                              groupBoxFrame_);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override
     {
@@ -40,6 +73,8 @@ public:
     }
 
 private:
+    QPixmap groupBoxFrame_;
+
     static QIcon fromFiles(std::initializer_list<const char*> sizes)
     {
         QIcon icon;
@@ -55,11 +90,26 @@ private:
 
 }  // namespace
 
+FontConfigurationLoad::FontConfigurationLoad() : reader_([] { FcInit(); }) {}
+
+FontConfigurationLoad::~FontConfigurationLoad()
+{
+    wait();
+}
+
+void FontConfigurationLoad::wait()
+{
+    if (reader_.joinable()) reader_.join();
+}
+
 void prepareApplication()
 {
     QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+    // The menu bar is part of the window's designed layout, also on
+    // desktops that would move it into a global menu.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication::setStyle(new ProgramStyle);
     QApplication::setWindowIcon(programIcon());
 }

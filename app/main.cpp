@@ -11,7 +11,9 @@
 
 int main(int argc, char* argv[])
 {
+    quorvane::FontConfigurationLoad fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     quorvane::prepareApplication();
 
     quorvane::QtToolkit toolkit;

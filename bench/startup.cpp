@@ -46,7 +46,9 @@ private:
 
 int main(int argc, char* argv[])
 {
+    quorvane::FontConfigurationLoad fonts;
     QApplication app(argc, argv);
+    fonts.wait();
     quorvane::prepareApplication();
 
     quorvane::QtToolkit toolkit;
