@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -43,29 +45,46 @@ public:
             painter->fillRect(cell.rect, cell.backgroundBrush);
         }
         if (cell.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(cell);
-            focus.backgroundColor = cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
             const QWidget* view = cell.widget;
             QStyle* style = view ? view->style() : QApplication::style();
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(cell);
+            focus.state |= QStyle::State_KeyboardFocusChange;
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, view);
+            focus.backgroundColor = cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
         }
 
         QColor ink = cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         const QVariant foreground = index.data(Qt::ForegroundRole);
         if (!selected && foreground.canConvert<QBrush>()) ink = foreground.value<QBrush>().color();
-        const QString& text = cell.text;
+        if (cell.text.isEmpty()) return;
         painter->save();
         painter->setClipRect(cell.rect);
         painter->setFont(cell.font);
         painter->setPen(ink);
-        painter->drawText(cell.rect.adjusted(kTextMargin, 0, 0, 0), int(cell.displayAlignment),
-                          text);
+        // The grid shows a handful of different texts (marks and numbers)
+        // over and over; each is laid out once and kept.
+        QStaticText& text = texts_[cell.text];
+        if (text.text().isEmpty()) {
+            text.setText(cell.text);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), cell.font);
+        }
+        const QRect box = cell.rect.adjusted(kTextMargin, 0, 0, 0);
+        const QSizeF size = text.size();
+        const Qt::Alignment align = cell.displayAlignment;
+        qreal x = box.left();
+        if (align & Qt::AlignHCenter) x += (box.width() - size.width()) / 2;
+        else if (align & Qt::AlignRight) x = box.left() + box.width() - size.width();
+        const qreal y = box.top() + (box.height() - size.height()) / 2;
+        painter->drawStaticText(QPointF(x, y), text);
         painter->restore();
     }
 
 private:
     static constexpr int kTextMargin = 1;
+    mutable QHash<QString, QStaticText> texts_;
 };
 
 }  // namespace
