@@ -81,7 +81,9 @@ QPixmap builtInPixmap(const char* fileName)
 
 QIcon programIcon()
 {
-    return QIcon(builtInPixmap("icon.png"));
+    // The application's icon is the program's icon once it has been set.
+    const QIcon application = QApplication::windowIcon();
+    return application.isNull() ? QIcon(builtInPixmap("icon.png")) : application;
 }
 
 QFont defaultControlFont()

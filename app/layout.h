@@ -42,7 +42,7 @@ QFont defaultControlFont();
 // A picture built into the program, by its file name under :/assets.
 QPixmap builtInPixmap(const char* fileName);
 
-// The program's icon, on every window.
+// The program's icon, on every window: the application's icon once set.
 QIcon programIcon();
 
 // Gives a top-level window the designed outer size (window frame included)

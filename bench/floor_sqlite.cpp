@@ -1,0 +1,53 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// For comparison only: the floor window with one line of text that also
+// opens Quorbase.mdb in the working directory through Qt's SQLite driver
+// and reads one row, before it is shown. It ends after its first paint.
+// What it costs above the plain floor is what any program pays that shows
+// text and reads this database with Qt.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace {
+
+class FirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [] { ::_exit(0); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral("Quorbase.mdb"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    QString firstBoard;
+    if (db.open()) {
+        QSqlQuery query(QStringLiteral("select Board from Games"), db);
+        if (query.next()) firstBoard = query.value(0).toString();
+    }
+    FirstPaint firstPaint;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Floor"));
+    window.resize(632, 434);
+    new QLabel(firstBoard.isEmpty() ? QStringLiteral("No database") : firstBoard.left(32), &window);
+    window.installEventFilter(&firstPaint);
+    window.show();
+    return app.exec();
+}
