@@ -90,16 +90,24 @@ private:
 
 }  // namespace
 
-FontConfigurationLoad::FontConfigurationLoad() : reader_([] { FcInit(); }) {}
-
-FontConfigurationLoad::~FontConfigurationLoad()
+ReadAhead::ReadAhead()
+    : reader_([this] {
+          FcInit();
+          pictures_ = readBuiltInPictures();
+      })
 {
-    wait();
 }
 
-void FontConfigurationLoad::wait()
+ReadAhead::~ReadAhead()
 {
     if (reader_.joinable()) reader_.join();
+}
+
+void ReadAhead::wait()
+{
+    if (!reader_.joinable()) return;
+    reader_.join();
+    takeBuiltInPictures(std::move(pictures_));
 }
 
 void prepareApplication()

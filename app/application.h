@@ -2,21 +2,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
+#include <QImage>
+#include <QString>
 #include <thread>
 
 namespace quorvane {
 
-// Reads the desktop's font configuration on a second thread. The first text
-// the program measures needs it, and reading it is the largest single cost
-// of the program's start; made before the QApplication, this reads it while
-// the application connects to the display. wait() before the first window.
-class FontConfigurationLoad {
+// Reads, on a second thread, what the first windows need from disk: the
+// desktop's font configuration, which the first text measured needs and
+// which is the largest single cost of the program's start, and the built-in
+// pictures. Made before the QApplication, it reads them while the
+// application connects to the display. wait() before the first window.
+class ReadAhead {
 public:
-    FontConfigurationLoad();
-    ~FontConfigurationLoad();
+    ReadAhead();
+    ~ReadAhead();
+    // Waits for the thread and hands the pictures to builtInPicture().
     void wait();
 
 private:
+    QHash<QString, QImage> pictures_;
     std::thread reader_;
 };
 

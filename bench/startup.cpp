@@ -46,9 +46,9 @@ private:
 
 int main(int argc, char* argv[])
 {
-    quorvane::FontConfigurationLoad fonts;
+    quorvane::ReadAhead readAhead;
     QApplication app(argc, argv);
-    fonts.wait();
+    readAhead.wait();
     quorvane::prepareApplication();
 
     quorvane::QtToolkit toolkit;

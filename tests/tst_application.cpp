@@ -49,8 +49,8 @@ class TestApplication : public QObject {
 private slots:
     void initTestCase()
     {
-        FontConfigurationLoad fonts;
-        fonts.wait();
+        ReadAhead readAhead;
+        readAhead.wait();
         prepareApplication();
         const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
         QVERIFY(style);

@@ -5,10 +5,13 @@
 // every pair obeys the mask-and-invert rules the board relies on, so a piece
 // drawn with AND then XOR shows its square around it and stays inside it.
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "display/boardpainter.h"
+#include "display/pictures.h"
 
 using namespace quorvane;
 
@@ -46,6 +49,10 @@ private slots:
     void otherCharactersHaveNoSprite();
     void programPictures_data();
     void programPictures();
+    void readPngMatchesQt();
+    void readPngRefusesWhatIsNoPng_data();
+    void readPngRefusesWhatIsNoPng();
+    void readAheadPicturesGivenOutOnce();
 
 private:
     SpriteSet sprites_;
@@ -195,6 +202,51 @@ void TestAssets::programPictures() {
     QVERIFY2(!picture.isNull(), qPrintable(path));
     QVERIFY(picture.width() >= minimum.width() && picture.height() >= minimum.height());
     QVERIFY(picture.width() <= maximum.width() && picture.height() <= maximum.height());
+}
+
+// Every built-in picture, opaque and transparent, read with libpng gives the
+// pixels Qt's own reader gives.
+void TestAssets::readPngMatchesQt() {
+    const QHash<QString, QImage> pictures = readBuiltInPictures();
+    QCOMPARE(pictures.size(), 27);
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        const QImage expected(QStringLiteral(":/assets/") + it.key());
+        QVERIFY2(!it->isNull(), qPrintable(it.key()));
+        QCOMPARE(it->format(), expected.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QCOMPARE(it->convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+void TestAssets::readPngRefusesWhatIsNoPng_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("not a picture");
+    QFile png(QStringLiteral(":/assets/icon.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    QTest::newRow("cut short") << png.readAll().left(200);
+}
+
+void TestAssets::readPngRefusesWhatIsNoPng() {
+    QFETCH(QByteArray, contents);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("picture.png")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    QVERIFY(readPng(file.fileName()).isNull());
+    QVERIFY(readPng(dir.filePath(QStringLiteral("missing.png"))).isNull());
+}
+
+// A picture read ahead is given out once; after that it is read again.
+void TestAssets::readAheadPicturesGivenOutOnce() {
+    QImage marker(48, 48, QImage::Format_RGB32);
+    marker.fill(0xff123456);
+    takeBuiltInPictures({{QStringLiteral("sprites/white_king.png"), marker}});
+    QCOMPARE(builtInPicture(QStringLiteral("sprites/white_king.png")), marker);
+    const QImage again = builtInPicture(QStringLiteral("sprites/white_king.png"));
+    QVERIFY(!again.isNull());
+    QVERIFY(again != marker);
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
