@@ -13,6 +13,8 @@
 #include <initializer_list>
 
 #include "app/layout.h"
+#include "app/mainwindow.h"
+#include "app/splashwindow.h"
 #include "app/toolkit.h"
 #include "display/pictures.h"
 
@@ -108,6 +110,24 @@ void ReadAhead::wait()
     if (!reader_.joinable()) return;
     reader_.join();
     takeBuiltInPictures(std::move(pictures_));
+}
+
+ProgramWindows::ProgramWindows() : splash_(std::make_unique<SplashWindow>())
+{
+    QObject::connect(splash_.get(), &SplashWindow::startRequested, splash_.get(), [this] {
+        mainWindow_ = std::make_unique<MainWindow>(toolkit_);
+        toolkit_.setMainWindow(mainWindow_.get());
+        if (mainWindowBuilt) mainWindowBuilt(*mainWindow_);
+        mainWindow_->show();
+        mainWindow_->activateWindow();
+    });
+}
+
+ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::show()
+{
+    splash_->show();
 }
 
 void prepareApplication()

@@ -5,7 +5,11 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <thread>
+
+#include "app/qttoolkit.h"
 
 namespace quorvane {
 
@@ -24,6 +28,33 @@ public:
 private:
     QHash<QString, QImage> pictures_;
     std::thread reader_;
+};
+
+class MainWindow;
+class SplashWindow;
+
+// The program's windows as it runs them: the splash first; its Start builds
+// the main window, with its training session, and shows it. The main window
+// exists only once Start is pressed, so Quit on the splash never touches the
+// database.
+class ProgramWindows {
+public:
+    ProgramWindows();
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    // Shows the splash.
+    void show();
+    SplashWindow& splash() { return *splash_; }
+
+    // Called with the main window once it is built, before it is shown.
+    std::function<void(MainWindow&)> mainWindowBuilt;
+
+private:
+    QtToolkit toolkit_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<SplashWindow> splash_;
 };
 
 // Gives the running QApplication the program's name, version, icon and

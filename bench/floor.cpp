@@ -6,33 +6,16 @@
 // as soon as that window has been painted once. With --label the window also
 // shows one line of text, which is what makes Qt load its font database.
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
-namespace {
-
-// Ends the process right after the first paint of the watched widget.
-class FirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(
-                this, [] { ::_exit(0); }, Qt::QueuedConnection);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
+#include "first_paint.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    FirstPaint firstPaint;
+    ExitAfterFirstPaint firstPaint;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));
     window.resize(632, 434);

@@ -7,29 +7,13 @@
 // What it costs above the plain floor is what any program pays that shows
 // text and reads this database with Qt.
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QWidget>
 
-namespace {
-
-class FirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(
-                this, [] { ::_exit(0); }, Qt::QueuedConnection);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
+#include "first_paint.h"
 
 int main(int argc, char* argv[])
 {
@@ -42,7 +26,7 @@ int main(int argc, char* argv[])
         QSqlQuery query(QStringLiteral("select Board from Games"), db);
         if (query.next()) firstBoard = query.value(0).toString();
     }
-    FirstPaint firstPaint;
+    ExitAfterFirstPaint firstPaint;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));
     window.resize(632, 434);
