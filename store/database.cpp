@@ -186,6 +186,7 @@ void Connection::openFile(const QString& path, bool create)
 void Connection::close()
 {
     if (name_.isEmpty()) return;
+    statements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -193,6 +194,19 @@ void Connection::close()
     QSqlDatabase::removeDatabase(name_);
     name_.clear();
     fileName_.clear();
+}
+
+QSqlQuery* Connection::statement(const QString& sql, QSqlError& error)
+{
+    const auto kept = statements_.find(sql);
+    if (kept != statements_.end()) return &kept->second;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        error = query.lastError();
+        return nullptr;
+    }
+    return &statements_.emplace(sql, std::move(query)).first->second;
 }
 
 bool Connection::isOpen() const { return !name_.isEmpty() && database().isOpen(); }
@@ -347,14 +361,14 @@ void RecordSet::update()
     adding_ = false;
     if (names.isEmpty() && !adding) return;
 
-    FinishedQuery query(db);
+    QString sql;
     if (adding) {
         QStringList marks;
         for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-        query.query.prepare(names.isEmpty() ? QStringLiteral("INSERT INTO Games DEFAULT VALUES")
-                                            : QStringLiteral("INSERT INTO Games (%1) VALUES (%2)")
-                                                  .arg(names.join(QStringLiteral(", ")),
-                                                       marks.join(QStringLiteral(", "))));
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO Games DEFAULT VALUES")
+                              : QStringLiteral("INSERT INTO Games (%1) VALUES (%2)")
+                                    .arg(names.join(QStringLiteral(", ")),
+                                         marks.join(QStringLiteral(", ")));
     } else {
         if (eof()) fail(QStringLiteral("There is no current row to change."));
         // The rows of the snapshot are the rows of Games named by (Book, Puzzle).
@@ -362,14 +376,24 @@ void RecordSet::update()
         const int puzzle = columnOf(QStringLiteral("Puzzle"));
         QStringList assignments;
         for (const QString& name : names) assignments << name + QStringLiteral(" = ?");
-        query.query.prepare(QStringLiteral("UPDATE Games SET %1 WHERE Book = ? AND Puzzle = ?")
-                                .arg(assignments.join(QStringLiteral(", "))));
+        sql = QStringLiteral("UPDATE Games SET %1 WHERE Book = ? AND Puzzle = ?")
+                  .arg(assignments.join(QStringLiteral(", ")));
         values << rows_[current_][book] << rows_[current_][puzzle];
     }
-    for (const QVariant& value : values) query.query.addBindValue(value);
-    if (!query.query.exec())
+    // The same change is written again and again (a miss on every test), so
+    // its statement is kept by the connection; each run ends finished.
+    QSqlError error;
+    QSqlQuery* const statement = connection_->statement(sql, error);
+    if (!statement)
+        fail(QStringLiteral("%1: the change could not be written: %2").arg(file, engineText(error)));
+    const struct Finish {
+        QSqlQuery& query;
+        ~Finish() { query.finish(); }
+    } finish{*statement};
+    for (int i = 0; i < values.size(); ++i) statement->bindValue(i, values[i]);
+    if (!statement->exec())
         fail(QStringLiteral("%1: the change could not be written: %2")
-                 .arg(file, engineText(query.query.lastError())));
+                 .arg(file, engineText(statement->lastError())));
 
     if (adding) {
         // Like the engine's own record sets, the new row joins the snapshot
@@ -382,7 +406,7 @@ void RecordSet::update()
         current_ = static_cast<int>(rows_.size()) - 1;
         return;
     }
-    if (query.query.numRowsAffected() < 1)
+    if (statement->numRowsAffected() < 1)
         fail(QStringLiteral("%1: the change could not be written: book %2, puzzle %3 is no "
                             "longer in the table Games.")
                  .arg(file, values[values.size() - 2].toString(), values.back().toString()));

@@ -8,9 +8,12 @@
 // to the table, durably, before the call returns.
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <map>
 #include <stdexcept>
 
 namespace quorvane {
@@ -79,10 +82,18 @@ public:
     // Runs a statement that returns no rows, as one durable transaction.
     void execute(const QString& sql);
 
+    // The statement sql prepared on this connection. Each text is prepared
+    // once and kept until the connection closes; a kept statement holds no
+    // lock between its runs as long as every run ends with finish().
+    // nullptr, with the engine's error in `error`, when the text cannot be
+    // prepared.
+    QSqlQuery* statement(const QString& sql, QSqlError& error);
+
 private:
     void openFile(const QString& path, bool create);
     QString name_;
     QString fileName_;
+    std::map<QString, QSqlQuery> statements_;
 };
 
 // A client-side snapshot of the rows of a query. Changes to the current row,

@@ -148,6 +148,7 @@ private slots:
     void refusedUpdateThrowsAndKeepsEarlierWrites_data();
     void refusedUpdateThrowsAndKeepsEarlierWrites();
     void missSurvivesAKillRightAfterTheWrite();
+    void updateWritesAgainAfterTheConnectionReopens();
 };
 
 void TestDatabase::init()
@@ -501,6 +502,33 @@ void TestDatabase::missSurvivesAKillRightAfterTheWrite()
     QVERIFY(!QFile::exists(dir.file(kDatabase + QStringLiteral("-journal"))));
     QCOMPARE(quorvane::test::storedStatus(dir.file(kDatabase), 1, 3), QStringLiteral("X"));
     QCOMPARE(quorvane::test::storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral("x"));
+}
+
+// The statement a change is written with is kept by the connection: it must
+// not outlive it, and the reopened connection writes with a fresh one.
+void TestDatabase::updateWritesAgainAfterTheConnectionReopens()
+{
+    ScratchDir dir;
+    quorvane::test::writeDatabase(dir.file(kDatabase), labelledBooks(1, QStringLiteral("x")));
+    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    Connection connection;
+    connection.open(QString::fromLatin1(kConnectionString));
+    RecordSet adoGamesRS;
+    adoGamesRS.open(bookQuery(1), connection);
+    for (int puzzle = 1; puzzle <= 2; ++puzzle) {
+        adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
+        adoGamesRS.update();
+        adoGamesRS.moveNext();
+    }
+    connection.close();
+    QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
+
+    connection.open(QString::fromLatin1(kConnectionString));
+    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
+    adoGamesRS.update();
+    for (int puzzle = 1; puzzle <= 3; ++puzzle)
+        QCOMPARE(quorvane::test::storedStatus(dir.file(kDatabase), 1, puzzle), QStringLiteral("X"));
+    QCOMPARE(quorvane::test::storedStatus(dir.file(kDatabase), 1, 4), QStringLiteral("x"));
 }
 
 int main(int argc, char* argv[])
