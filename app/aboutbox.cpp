@@ -11,7 +11,7 @@
 
 #include "app/layout.h"
 #include "app/sysinfo.h"
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

@@ -15,7 +15,7 @@
 #include "app/layout.h"
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "display/pictures.h"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVector>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

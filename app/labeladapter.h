@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

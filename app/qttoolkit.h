@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

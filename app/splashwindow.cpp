@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include "app/layout.h"
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

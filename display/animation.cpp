@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/boardpainter.h"
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 

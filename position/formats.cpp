@@ -31,14 +31,6 @@ Position Position::fromBoardText(const QString& boardText)
     return grid;
 }
 
-QString Position::toBoardText() const
-{
-    QString text;
-    text.reserve(64);
-    for (QChar c : cells_) text.append(c);
-    return text;
-}
-
 MoveEntry MoveEntry::parse(const QString& cell)
 {
     MoveEntry entry;
@@ -50,16 +42,6 @@ MoveEntry MoveEntry::parse(const QString& cell)
         entry.c2 = digitValue(entry.text[3]);
     }
     return entry;
-}
-
-bool MoveEntry::isEndMarker() const
-{
-    // Like a numeric read of the text: leading digits count, the rest is ignored.
-    for (QChar c : text) {
-        if (!c.isDigit()) break;
-        if (c != u'0') return false;
-    }
-    return true;
 }
 
 bool MoveEntry::isMove() const

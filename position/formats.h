@@ -45,13 +45,6 @@ public:
     // Reads a board text: eight characters a row, bottom row first. Characters
     // past the 64th are ignored; a missing one leaves a space in its cell.
     static Position fromBoardText(const QString& boardText);
-    // The 64-character board text of this position.
-    QString toBoardText() const;
-
-    static bool onBoard(int row, int column)
-    {
-        return row >= 1 && row <= 8 && column >= 1 && column <= 8;
-    }
 
 private:
     static int index(int row, int column) { return (row - 1) * 8 + (column - 1); }
@@ -68,9 +61,6 @@ struct MoveEntry {
 
     // Exactly "0": the line ended with a reply of black.
     bool isReplyEnd() const { return text == QStringLiteral("0"); }
-    // The numeric value of the entry is 0 ("0", blank, or no leading digit):
-    // the end marker.
-    bool isEndMarker() const;
     // Four digits, each 1 to 8: a move that can be played on the board.
     bool isMove() const;
 

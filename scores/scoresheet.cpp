@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scores/scoresheet.h"
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "store/database.h"
 
 namespace quorvane {
@@ -26,11 +26,6 @@ QString ScoreSheet::PuzzleMarks(int book, int puzzle) const
     if (book < 0 || book > kBooks || puzzle < 0 || puzzle > kTestsPerBook)
         return QString::fromLatin1(kMarkAbsent);
     return marks_[book][puzzle];
-}
-
-void ScoreSheet::setMark(int book, int puzzle, const QString& mark)
-{
-    if (inRange(book, puzzle)) marks_[book][puzzle] = mark;
 }
 
 bool ScoreSheet::isOpen(int book, int puzzle) const

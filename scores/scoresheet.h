@@ -25,7 +25,6 @@ public:
     // PuzzleMarks(book, puzzle): books 0 to 15, puzzles 0 to 10; index 0 is
     // never read. Out-of-range indices read as the absent mark.
     QString PuzzleMarks(int book, int puzzle) const;
-    void setMark(int book, int puzzle, const QString& mark);
 
     // Refills the marks from adoScoresRS and rebuilds the grid's rows.
     void LoadScores(RecordSet& adoScoresRS, ScoreGrid& grid);

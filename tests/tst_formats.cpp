@@ -19,7 +19,7 @@ private slots:
         QCOMPARE(grid(2, 4), QChar(u'p'));
         QCOMPARE(grid(7, 4), QChar(u'P'));
         QCOMPARE(grid(4, 4), QChar(u'*'));
-        QCOMPARE(grid.toBoardText(), test::startingBoardText());
+        QCOMPARE(test::boardText(grid), test::startingBoardText());
     }
 
     void shortOrOddBoardTextsNeverReadOutside_data()
@@ -36,7 +36,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(Position::fromBoardText(text).toBoardText(), expected);
+        QCOMPARE(test::boardText(Position::fromBoardText(text)), expected);
     }
 
     void movesTextFillsAllCells()
@@ -67,26 +67,23 @@ private slots:
     {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<bool>("move");
-        QTest::addColumn<bool>("endMarker");
         QTest::addColumn<bool>("replyEnd");
-        QTest::newRow("move") << "1214 " << true << false << false;
-        QTest::newRow("zero") << "0    " << false << true << true;
-        QTest::newRow("blank") << "     " << false << true << false;
-        QTest::newRow("digit 9") << "1219 " << false << false << false;
-        QTest::newRow("digit 0") << "1210 " << false << false << false;
-        QTest::newRow("three digits") << "121  " << false << false << false;
-        QTest::newRow("letters") << "abcd " << false << true << false;
-        QTest::newRow("double zero") << "00   " << false << true << false;
+        QTest::newRow("move") << "1214 " << true << false;
+        QTest::newRow("zero") << "0    " << false << true;
+        QTest::newRow("blank") << "     " << false << false;
+        QTest::newRow("digit 9") << "1219 " << false << false;
+        QTest::newRow("digit 0") << "1210 " << false << false;
+        QTest::newRow("three digits") << "121  " << false << false;
+        QTest::newRow("letters") << "abcd " << false << false;
+        QTest::newRow("double zero") << "00   " << false << false;
     }
     void entries()
     {
         QFETCH(QString, cell);
         QFETCH(bool, move);
-        QFETCH(bool, endMarker);
         QFETCH(bool, replyEnd);
         const MoveEntry entry = MoveEntry::parse(cell);
         QCOMPARE(entry.isMove(), move);
-        QCOMPARE(entry.isEndMarker(), endMarker);
         QCOMPARE(entry.isReplyEnd(), replyEnd);
     }
 
@@ -105,9 +102,10 @@ private slots:
     {
         Line line;
         line.load(QStringLiteral("1214"));
-        QVERIFY(line.entry(0).isEndMarker());
-        QVERIFY(line.entry(80).isEndMarker());
-        QVERIFY(line.entry(-5).isEndMarker());
+        for (int i : {0, 80, -5}) {
+            QVERIFY(line.entry(i).text.isEmpty());
+            QVERIFY(!line.entry(i).isMove());
+        }
     }
 };
 

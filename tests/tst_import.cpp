@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "position/chessrules.h"
+#include "tools/import/chessrules.h"
 
 using quorvane::chess::Board;
 

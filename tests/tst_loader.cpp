@@ -91,7 +91,7 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         QCOMPARE(t.BoardGrid, Position());
-        QVERIFY(t.line.entry(1).isEndMarker());
+        QVERIFY(t.line.entry(1).text.isEmpty());
 
         t.SetNextPuzzle();
         t.LoadChess();

@@ -19,7 +19,7 @@ QString board(const QVector<std::tuple<int, int, QChar>>& pieces)
     Position grid;
     grid.fill(u'*');
     for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
-    return grid.toBoardText();
+    return test::boardText(grid);
 }
 
 QVector<FixtureRow> book(const QString& boardText, const QString& moves, const QString& status = "x")

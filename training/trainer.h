@@ -9,15 +9,16 @@
 // class holds no widget.
 //
 // The procedures keep the program's own names, so they can be read against
-// its documents; they live in the source file of their subsystem:
-// store/progression.cpp, position/loader.cpp, position/moveexecution.cpp,
-// training/panel.cpp, training/clicks.cpp, training/showme.cpp,
-// scores/gridchoice.cpp.
+// its documents; each source file of this folder holds one group of them:
+// progression.cpp (tests, books, Reset), loader.cpp (a test onto the board),
+// moveexecution.cpp (the line played), clicks.cpp (board clicks judged),
+// showme.cpp (Show), panel.cpp (instructions and status line),
+// gridchoice.cpp (a book chosen on the score grid).
 
 #include <QString>
 #include <cstdint>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 #include "display/animation.h"
 #include "display/boardpainter.h"
 #include "position/formats.h"

@@ -9,7 +9,7 @@
 #include <QVector>
 #include <functional>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane::test {
 

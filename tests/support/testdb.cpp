@@ -49,6 +49,14 @@ QString startingBoardText()
            QStringLiteral("RKBQCBKR");
 }
 
+QString boardText(const Position& grid)
+{
+    QString text;
+    for (int row = 1; row <= 8; ++row)
+        for (int column = 1; column <= 8; ++column) text.append(grid(row, column));
+    return text;
+}
+
 QVector<FixtureRow> fullBooks(int books, const QString& status, const QString& moves)
 {
     QVector<FixtureRow> rows;

@@ -13,6 +13,8 @@
 #include <QVector>
 #include <stdexcept>
 
+#include "position/formats.h"
+
 namespace quorvane::test {
 
 struct FixtureRow {
@@ -57,6 +59,9 @@ void writeDatabase(const QString& path, const QVector<FixtureRow>& rows);
 
 // The board text of the usual starting position.
 QString startingBoardText();
+
+// The 64-character board text of a position, bottom row first.
+QString boardText(const Position& grid);
 
 // Rows for books 1..books, ten tests each, every mark `status`; each test
 // uses the starting position and the given moves text.

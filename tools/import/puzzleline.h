@@ -10,7 +10,7 @@
 #include <QString>
 #include <vector>
 
-#include "position/chessrules.h"
+#include "tools/import/chessrules.h"
 #include "tools/import/puzzlesource.h"
 
 namespace quorvane::import {

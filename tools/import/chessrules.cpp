@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "position/chessrules.h"
+#include "tools/import/chessrules.h"
 
 #include <QStringList>
 #include <cctype>
