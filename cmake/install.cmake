@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 install(TARGETS quorvane quorvane-build RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quorvane-import)
-    install(TARGETS quorvane-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS quorvane-import quorvane-collection RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The launcher finds the collection relative to itself, so the tree can be

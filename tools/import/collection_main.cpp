@@ -1,0 +1,240 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// quorvane-collection: makes a named collection of puzzles with its own
+// progress, from puzzle files and filters: a folder of its own in the
+// user's data folder holding its cmate.dat, its Quorbase.mdb with every
+// test new, and a manifest of the puzzles taken. The folder is built under
+// a temporary name and renamed into place at the end, so a collection is
+// either whole or not there. With --list it lists the collections and how
+// far the user has come in each.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "store/builder.h"
+#include "store/database.h"
+#include "tools/import/cleanup.h"
+#include "tools/import/importer.h"
+#include "tools/import/options.h"
+
+using namespace quorvane::import;
+
+namespace {
+
+const QString kPartial = QStringLiteral(".partial-");
+
+QString dataFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/quorvane");
+}
+
+bool validName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
+    return pattern.match(name).hasMatch();
+}
+
+struct Marks {
+    int solved = 0, missed = 0, fresh = 0;
+};
+
+Marks marksOf(const QString& database)
+{
+    quorvane::Connection connection;
+    connection.open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(database));
+    quorvane::RecordSet scores;
+    scores.open(QString::fromLatin1(quorvane::kScoreQuery), connection);
+    Marks marks;
+    for (scores.moveFirst(); !scores.eof(); scores.moveNext()) {
+        const QString status = scores.field(QStringLiteral("Status"));
+        if (status == QLatin1String(quorvane::kMarkDone))
+            ++marks.solved;
+        else if (status == QLatin1String(quorvane::kMarkMissed))
+            ++marks.missed;
+        else if (status == QLatin1String(quorvane::kMarkNew))
+            ++marks.fresh;
+    }
+    return marks;
+}
+
+int list(QTextStream& out, QTextStream& err)
+{
+    const QString data = dataFolder();
+    auto line = [&](const QString& name, const QString& database) {
+        try {
+            const Marks m = marksOf(database);
+            out << name << "\t" << m.solved << " solved, " << m.missed << " missed, " << m.fresh
+                << " new\n";
+        } catch (const quorvane::DatabaseError& error) {
+            err << name << ": " << error.message() << "\n";
+        }
+    };
+    if (QFileInfo::exists(data + QStringLiteral("/Quorbase.mdb")))
+        line(QStringLiteral("(bundled)"), data + QStringLiteral("/Quorbase.mdb"));
+    const QStringList names = QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString database = data + u'/' + name + QStringLiteral("/Quorbase.mdb");
+        if (validName(name) && QFileInfo::exists(database)) line(name, database);
+    }
+    return 0;
+}
+
+// The finished folder takes the collection's name in one step: a new name
+// by rename, which fails if a collection appeared meanwhile; an existing
+// one by exchanging the two folders, after which the old one is removed.
+bool putInPlace(const QString& built, const QString& target, bool replace, QString* why)
+{
+    const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(target);
+    if (!replace || !QFileInfo::exists(target)) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
+               0) {
+        QDir(built).removeRecursively();
+        return true;
+    }
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-collection"));
+    removeTemporariesOnSignals();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes a named collection of checkmate puzzles, with its own progress, from PGN or "
+        "puzzle CSV files (plain or .zst): books 1-5 mate in 2, 6-10 mate in 3, 11-15 mate in 4, "
+        "easiest first. Start it with quorvane-launch NAME."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("PGN or CSV files; - reads standard input."));
+    const QCommandLineOption listOption(QStringLiteral("list"),
+                                        QStringLiteral("List the collections with their marks."));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Make an existing collection anew."));
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"), QStringLiteral("Books per mate depth (default 2:5,3:5,4:5)."),
+        QStringLiteral("layout"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("A line for each puzzle taken or refused."));
+    const ImportOptionSet shared;
+    parser.addOptions({listOption, replace, layoutOption, verbose});
+    parser.addOptions(shared.all);
+    parser.process(app);
+
+    if (parser.isSet(listOption)) return list(out, err);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 2) {
+        err << "quorvane-collection: give a name and at least one file; see --help\n";
+        return 2;
+    }
+    const QString name = arguments[0];
+    if (!validName(name)) {
+        err << "quorvane-collection: a name is letters, digits, '.', '_' and '-', starting "
+               "with a letter or digit\n";
+        return 2;
+    }
+    ImportOptions options;
+    QString note;
+    if (!shared.read(parser, &options, &note)) {
+        err << "quorvane-collection: " << note << "\n";
+        return 2;
+    }
+    if (!note.isEmpty()) err << "quorvane-collection: " << note << "\n";
+    options.layout = parser.isSet(layoutOption) ? Layout::parse(parser.value(layoutOption))
+                                                : Layout::bundled();
+    if (!options.layout) {
+        err << "quorvane-collection: --layout wants depth:books pairs such as 2:5,3:5,4:5\n";
+        return 2;
+    }
+    options.eachPuzzle = parser.isSet(verbose);
+
+    const QString data = dataFolder();
+    const QString target = data + u'/' + name;
+    if (!QDir().mkpath(data)) {
+        err << "quorvane-collection: cannot make " << data << "\n";
+        return 1;
+    }
+    removeLeftovers(data, kPartial);
+    if (QFileInfo::exists(target) && !parser.isSet(replace)) {
+        err << "quorvane-collection: " << name << " exists in " << data
+            << "; --replace makes it anew (its progress is lost)\n";
+        return 1;
+    }
+    const QString built = data + u'/' + kPartial + QString::number(::getpid());
+    registerTemporary(built);
+    const QStringList files = {QStringLiteral("cmate.dat"), QStringLiteral("manifest.tsv"),
+                               QStringLiteral("Quorbase.mdb"), QStringLiteral("Quorbase.mdb-journal"),
+                               QStringLiteral("Quorbase.mdb-wal"), QStringLiteral("Quorbase.mdb-shm")};
+    for (const QString& f : files) registerTemporary(built + u'/' + f);
+    auto abandon = [&] {
+        QDir(built).removeRecursively();
+        return 1;
+    };
+    if (!QDir().mkdir(built)) {
+        err << "quorvane-collection: cannot make " << built << "\n";
+        return 1;
+    }
+
+    {
+        Importer importer(options, out, err);
+        if (!importer.begin(built + QStringLiteral("/cmate.dat"),
+                            built + QStringLiteral("/manifest.tsv")))
+            return abandon();
+        for (const QString& path : arguments.mid(1)) {
+            if (importer.done()) break;
+            importer.readInput(path);
+        }
+        for (const QString& line : importer.summary()) err << line << "\n";
+        err.flush();
+        if (importer.counts().taken == 0) {
+            err << "quorvane-collection: no puzzle taken, no collection made\n";
+            return abandon();
+        }
+        if (!importer.finish()) return abandon();
+    }
+    try {
+        quorvane::Connection connection;
+        connection.openOrCreate(built + QStringLiteral("/Quorbase.mdb"));
+        quorvane::RecordSet adoGamesRS;
+        adoGamesRS.open(quorvane::bookQuery(1), connection);
+        const quorvane::BuildReport report =
+            quorvane::BuildDatabase(built + QStringLiteral("/cmate.dat"), adoGamesRS);
+        if (!report.ok()) {
+            err << "quorvane-collection: " << report.error << "\n";
+            return abandon();
+        }
+        adoGamesRS.close();
+        connection.execute(QString::fromLatin1(quorvane::kResetStatement));
+    } catch (const quorvane::DatabaseError& error) {
+        err << "quorvane-collection: " << error.message() << "\n";
+        return abandon();
+    }
+    QString why;
+    if (!putInPlace(built, target, parser.isSet(replace), &why)) {
+        err << "quorvane-collection: cannot put the collection in place as " << target << ": "
+            << why << "\n";
+        return abandon();
+    }
+    out << "Collection " << name << " is ready in " << target << "; start it with quorvane-launch "
+        << name << "\n";
+    return 0;
+}

@@ -1,0 +1,501 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/import/importer.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/import/bytesource.h"
+#include "tools/import/cleanup.h"
+#include "tools/import/puzzleline.h"
+#include "tools/import/stockfish.h"
+
+namespace quorvane::import {
+
+namespace {
+
+QString oneLine(QString text)
+{
+    return text.replace(u'\t', u' ').replace(u'\n', u' ');
+}
+
+// The line proven by the engine, and the same with castling allowed where
+// the board suggests it: the board text carries no castling rights.
+bool prove(Stockfish& engine, PuzzleLine* line, QString* why)
+{
+    const PuzzleLine given = *line;
+    if (!verifyLine(engine, line, why)) return false;
+    const auto allowed = given.start.rightsTheBoardAllows();
+    if (given.start.castlingRights() == allowed) return true;
+    PuzzleLine withCastling = given;
+    withCastling.start = given.start.withCastlingRights(allowed);
+    QString whyNot;
+    if (verifyLine(engine, &withCastling, &whyNot) && withCastling.moves == line->moves)
+        return true;
+    *why = QStringLiteral("the solution changes when castling is allowed, as the board suggests") +
+           (whyNot.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whyNot));
+    return false;
+}
+
+struct Proof {
+    bool ok = false;
+    PuzzleLine line;
+    QString why;
+};
+
+// Engine processes, one per worker thread, each proving one line at a time.
+class EnginePool {
+public:
+    EnginePool(const QString& path, int count)
+    {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this, path] { work(path); });
+    }
+    ~EnginePool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    std::future<Proof> submit(PuzzleLine line)
+    {
+        std::promise<Proof> promise;
+        auto future = promise.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back({std::move(line), std::move(promise)});
+        }
+        wake_.notify_one();
+        return future;
+    }
+    int size() const { return int(threads_.size()); }
+
+private:
+    struct Job {
+        PuzzleLine line;
+        std::promise<Proof> promise;
+    };
+    void work(const QString& path)
+    {
+        Stockfish engine;
+        QString startError;
+        const bool started = engine.start(path, &startError);
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            Proof proof;
+            proof.line = std::move(job.line);
+            if (!started)
+                proof.why = QStringLiteral("the engine did not start: %1").arg(startError);
+            else
+                proof.ok = prove(engine, &proof.line, &proof.why);
+            job.promise.set_value(std::move(proof));
+        }
+    }
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+};
+
+// A puzzle that passed our own rules, with what the record of it needs.
+struct Candidate {
+    int bucket = 0;
+    int rating = INT_MAX;
+    QString name;
+    SourcePuzzle source;
+    std::future<Proof> proof;
+};
+
+QString thousands(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    return digits;
+}
+
+QString duration(double seconds)
+{
+    const qint64 s = qint64(seconds + 0.5);
+    if (s >= 3600) return QStringLiteral("%1h%2m").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QChar(u'0'));
+    if (s >= 60) return QStringLiteral("%1m%2s").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+    return QStringLiteral("%1s").arg(s);
+}
+
+}  // namespace
+
+qint64 ImportCounts::refused() const
+{
+    qint64 n = 0;
+    for (qint64 c : refusedBy) n += c;
+    return n;
+}
+
+QString refusalKind(const QString& reason)
+{
+    static const QList<QPair<const char*, const char*>> kinds = {
+        {"row is longer", "row too long"},
+        {"game is longer", "game too long"},
+        {"binary bytes", "binary bytes"},
+        {"quoted field", "malformed row"},
+        {"fields,", "malformed row"},
+        {"is not a number", "malformed row"},
+        {"unreadable PGN tag", "malformed game"},
+        {"no FEN tag", "no FEN"},
+        {"no solution moves", "no moves"},
+        {"illegal FEN", "illegal FEN"},
+        {"illegal move", "illegal move"},
+        {"ambiguous move", "illegal move"},
+        {"not a move", "illegal move"},
+        {"other than a queen", "not expressible"},
+        {"cannot show", "not expressible"},
+        {"more than the", "not expressible"},
+        {"black is to move", "not expressible"},
+        {"not in mate", "no mate"},
+        {"does not end in mate", "no mate"},
+        {"but the puzzle says", "depth differs"},
+        {"more than one square", "not unique (engine)"},
+        {"second square", "not unique (engine)"},
+        {"shorter than", "shorter mate (engine)"},
+        {"sooner than", "shorter mate (engine)"},
+        {"engine", "not proven (engine)"},
+        {"no forced mate", "not proven (engine)"},
+        {"escapes", "not proven (engine)"},
+        {"castling", "castling changes it"},
+    };
+    for (const auto& [part, kind] : kinds)
+        if (reason.contains(QLatin1String(part))) return QString::fromLatin1(kind);
+    return QStringLiteral("other");
+}
+
+QByteArray inBuilderOrder(const QList<QByteArray>& records)
+{
+    QByteArray file;
+    for (qsizetype start = 0; start < records.size(); start += 10) {
+        const QList<QByteArray> block = records.mid(start, 10);
+        if (block.size() < 10) {
+            for (const QByteArray& r : block) file += r;
+            break;
+        }
+        for (int i = 1; i < 10; ++i) file += block[i];
+        file += block[0];
+    }
+    return file;
+}
+
+struct Importer::Private {
+    ImportOptions options;
+    QTextStream& out;
+    QTextStream& err;
+    std::unique_ptr<EnginePool> engines;
+    std::optional<Selection> selection;
+    std::deque<Candidate> pending;
+    QMap<int, int> pendingBy;  // by bucket
+    QFile records, manifest;
+    QString recordsPath, manifestPath;
+    QList<QByteArray> block;  // records waiting for their block of ten
+    bool failed = false;
+    QElapsedTimer clock;
+    qint64 lastProgress = -1;
+    QString inputName;
+    qint64 inputSize = -1;
+    const ByteSource* source = nullptr;
+
+    Private(ImportOptions o, QTextStream& out, QTextStream& err)
+        : options(std::move(o)), out(out), err(err)
+    {
+        clock.start();
+    }
+
+    int bucketOf(int depth) const { return options.layout ? depth : 0; }
+    qint64 wanted(int bucket) const
+    {
+        if (options.layout) return options.layout->wanted(bucket);
+        return options.max < 0 ? LLONG_MAX : options.max;
+    }
+    qint64 takenIn(int bucket, const ImportCounts& counts) const
+    {
+        return options.layout ? counts.takenByDepth.value(bucket) : counts.taken;
+    }
+};
+
+Importer::Importer(ImportOptions options, QTextStream& out, QTextStream& err)
+    : d(new Private(std::move(options), out, err))
+{
+    if (d->options.layout) d->selection.emplace(*d->options.layout);
+    if (!d->options.engine.isEmpty())
+        d->engines = std::make_unique<EnginePool>(d->options.engine, qMax(1, d->options.engines));
+}
+
+Importer::~Importer()
+{
+    d->engines.reset();
+    for (QFile* f : {&d->records, &d->manifest}) {
+        if (f->fileName().isEmpty()) continue;
+        f->close();
+        QFile::remove(f->fileName());
+        unregisterTemporary(f->fileName());
+    }
+    delete d;
+}
+
+bool Importer::usesEngine() const
+{
+    return d->engines != nullptr;
+}
+
+bool Importer::begin(const QString& path, const QString& manifest)
+{
+    const QString suffix = QStringLiteral(".partial-%1").arg(::getpid());
+    d->recordsPath = path;
+    d->manifestPath = manifest;
+    for (auto [file, target] : {std::pair{&d->records, path}, std::pair{&d->manifest, manifest}}) {
+        if (target.isEmpty()) continue;
+        file->setFileName(target + suffix);
+        registerTemporary(file->fileName());
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            d->err << "quorvane-import: cannot write " << file->fileName() << ": "
+                   << file->errorString() << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Importer::done() const
+{
+    if (d->selection) return d->selection->full();
+    return d->options.max >= 0 && counts_.taken >= d->options.max;
+}
+
+bool Importer::readInput(const QString& path)
+{
+    QString why;
+    const auto source = ByteSource::open(path, &why);
+    const QString name = path == u"-" ? QStringLiteral("stdin") : QFileInfo(path).fileName();
+    if (!source) {
+        d->err << name << ": " << why << "\n";
+        return false;
+    }
+    d->inputName = name;
+    d->inputSize = path == u"-" ? -1 : QFileInfo(path).size();
+    d->source = source.get();
+    PuzzleStream stream(*source);
+    const ImportOptions& o = d->options;
+
+    auto refuse = [&](const QString& label, const QString& reason, bool say) {
+        ++counts_.refusedBy[refusalKind(reason)];
+        if (say && o.eachPuzzle) d->err << name << ": " << label << ": refused: " << reason << "\n";
+    };
+    auto take = [&](Candidate& c, const PuzzleLine& line) {
+        const QByteArray record = cmateRecord(line);
+        ++counts_.taken;
+        ++counts_.takenByDepth[line.depth];
+        if (o.eachPuzzle)
+            d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
+                   << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
+        const auto& t = c.source.tags;
+        const QString note =
+            QStringList{c.name, c.source.label, QString::number(line.depth),
+                        c.source.rating ? QString::number(*c.source.rating) : QString(),
+                        oneLine(t.value(QStringLiteral("White"))),
+                        oneLine(t.value(QStringLiteral("Black"))),
+                        oneLine(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
+                        oneLine(t.value(QStringLiteral("Date")))}
+                .join(u'\t');
+        if (d->selection) {
+            d->selection->add(line.depth, {c.rating, record, note});
+            return;
+        }
+        d->block << record;
+        if (d->manifest.isOpen() && d->manifest.write((note + u'\n').toUtf8()) < 0) d->failed = true;
+        if (d->block.size() == 10) {
+            if (d->records.write(inBuilderOrder(d->block)) < 0) d->failed = true;
+            d->block.clear();
+        }
+    };
+    // The oldest line sent to the engines, taken or refused when its proof
+    // is in; lines are settled in the order they were read.
+    auto settleOldest = [&] {
+        Candidate c = std::move(d->pending.front());
+        d->pending.pop_front();
+        --d->pendingBy[c.bucket];
+        Proof proof = c.proof.get();
+        if (proof.ok)
+            take(c, proof.line);
+        else
+            refuse(c.source.label, proof.why, true);
+    };
+
+    SourcePuzzle puzzle;
+    while (!done() && stream.next(&puzzle)) {
+        ++counts_.rows;
+        showProgress();
+        if (!puzzle.readError.isEmpty()) {
+            refuse(puzzle.label, puzzle.readError, true);
+            continue;
+        }
+        if (const QString filter = o.filter.refusal(puzzle); !filter.isEmpty()) {
+            ++counts_.refusedBy[QStringLiteral("filter: ") + filter];
+            continue;
+        }
+        // A depth the themes state and the layout has no room for is not
+        // worth checking.
+        if (d->selection && puzzle.statedDepth && !d->selection->wants(puzzle.statedDepth)) {
+            ++counts_.refusedBy[o.layout->wanted(puzzle.statedDepth)
+                                    ? QStringLiteral("not needed: depth full")
+                                    : QStringLiteral("filter: depth")];
+            continue;
+        }
+        PuzzleLine line;
+        QString why;
+        if (!prepareLine(puzzle, &line, &why)) {
+            refuse(puzzle.label, why, true);
+            continue;
+        }
+        if (!o.filter.depthAllowed(line.depth)) {
+            ++counts_.refusedBy[QStringLiteral("filter: depth")];
+            continue;
+        }
+        if (d->selection && !d->selection->wants(line.depth)) {
+            ++counts_.refusedBy[o.layout->wanted(line.depth) ? QStringLiteral("not needed: depth full")
+                                                            : QStringLiteral("filter: depth")];
+            continue;
+        }
+        Candidate c;
+        c.bucket = d->bucketOf(line.depth);
+        c.rating = puzzle.rating.value_or(INT_MAX);
+        c.name = name;
+        c.source = std::move(puzzle);
+        puzzle = SourcePuzzle();
+        if (!d->engines) {
+            take(c, line);
+            continue;
+        }
+        // Only lines that could still be taken go to the engines: while the
+        // lines out for this depth would fill it, wait for their proofs.
+        while (d->takenIn(c.bucket, counts_) + d->pendingBy.value(c.bucket) >= d->wanted(c.bucket) &&
+               !d->pending.empty())
+            settleOldest();
+        if (d->takenIn(c.bucket, counts_) >= d->wanted(c.bucket)) {
+            ++counts_.refusedBy[QStringLiteral("not needed: depth full")];
+            continue;
+        }
+        c.proof = d->engines->submit(line);
+        ++d->pendingBy[c.bucket];
+        d->pending.push_back(std::move(c));
+        while (qsizetype(d->pending.size()) > 2 * qsizetype(d->engines->size())) settleOldest();
+    }
+    while (!d->pending.empty()) settleOldest();
+    showProgress(true);
+    d->source = nullptr;
+    if (!stream.error().isEmpty()) {
+        d->err << name << ": " << stream.error() << "\n";
+        ++counts_.refusedBy[stream.isCsv() || stream.count() ? QStringLiteral("input cut short")
+                                                             : QStringLiteral("unreadable file")];
+        return false;
+    }
+    return true;
+}
+
+void Importer::showProgress(bool last)
+{
+    if (!d->options.progress) return;
+    const qint64 now = d->clock.elapsed();
+    if (!last && d->lastProgress >= 0 && now - d->lastProgress < 250) return;
+    d->lastProgress = now;
+    QStringList parts;
+    parts << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
+    if (d->options.layout) {
+        QStringList taken;
+        for (const auto& [depth, books] : d->options.layout->depthBooks)
+            taken << QStringLiteral("%1: %2/%3").arg(depth).arg(counts_.takenByDepth.value(depth)).arg(books * 10);
+        parts << QStringLiteral("mate in ") + taken.join(QStringLiteral(", "));
+    } else {
+        parts << QStringLiteral("%1 taken").arg(thousands(counts_.taken));
+    }
+    QStringList refused;
+    for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
+        refused << QStringLiteral("%1 %2").arg(it.key(), thousands(it.value()));
+    if (!refused.isEmpty()) parts << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
+    const double seconds = now / 1000.0;
+    if (seconds > 0) parts << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
+    // Time left: from how fast the books fill, or from how much of the file is read.
+    double left = -1;
+    if (d->options.layout && counts_.taken > 0)
+        left = seconds * double(d->options.layout->total() - counts_.taken) / double(counts_.taken);
+    else if (!d->options.layout && d->options.max > 0 && counts_.taken > 0)
+        left = seconds * double(d->options.max - counts_.taken) / double(counts_.taken);
+    else if (d->source && !d->source->compressed() && d->inputSize > 0 && d->source->bytesRead() > 0)
+        left = seconds * double(d->inputSize - d->source->bytesRead()) / double(d->source->bytesRead());
+    if (left >= 0 && !last) parts << QStringLiteral("about %1 left").arg(duration(left));
+    d->err << "\r\033[K" << parts.join(QStringLiteral(" | "));
+    if (last) d->err << "\n";
+    d->err.flush();
+}
+
+bool Importer::finish()
+{
+    const auto fail = [&](const QString& why) {
+        d->err << "quorvane-import: " << why << "\n";
+        return false;
+    };
+    if (counts_.taken == 0) return false;
+    if (d->selection) {
+        QList<QByteArray> records;
+        QStringList notes;
+        for (const Selection::Taken& t : d->selection->ordered()) {
+            records << t.record;
+            notes << t.note;
+        }
+        if (d->records.write(inBuilderOrder(records)) < 0) d->failed = true;
+        if (d->manifest.isOpen() && d->manifest.write((notes.join(u'\n') + u'\n').toUtf8()) < 0)
+            d->failed = true;
+    } else if (!d->block.isEmpty()) {
+        if (d->records.write(inBuilderOrder(d->block)) < 0) d->failed = true;
+        d->block.clear();
+    }
+    for (auto [file, target] :
+         {std::pair{&d->records, d->recordsPath}, std::pair{&d->manifest, d->manifestPath}}) {
+        if (target.isEmpty()) continue;
+        if (!file->flush() || d->failed) return fail(QStringLiteral("cannot write %1: %2").arg(target, file->errorString()));
+        file->close();
+        QFile::remove(target);
+        if (!QFile::rename(file->fileName(), target))
+            return fail(QStringLiteral("cannot put %1 in place").arg(target));
+        unregisterTemporary(file->fileName());
+        file->setFileName(QString());
+    }
+    return true;
+}
+
+QStringList Importer::summary() const
+{
+    QStringList lines;
+    lines << QStringLiteral("quorvane-import: %1 rows read, %2 taken, %3 refused%4")
+                 .arg(thousands(counts_.rows), thousands(counts_.taken), thousands(counts_.refused()),
+                      d->engines ? QString() : QStringLiteral(" (without an engine)"));
+    for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
+        lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (d->selection)
+        for (const QString& s : d->selection->shortfall()) lines << QStringLiteral("  short: ") + s;
+    return lines;
+}
+
+}  // namespace quorvane::import

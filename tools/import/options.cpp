@@ -1,0 +1,102 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/import/options.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <thread>
+#include <unistd.h>
+
+#include "tools/import/stockfish.h"
+
+namespace quorvane::import {
+
+namespace {
+
+QCommandLineOption option(const char* name, const char* help, const char* value = nullptr)
+{
+    return value ? QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help),
+                                      QString::fromLatin1(value))
+                 : QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help));
+}
+
+QStringList words(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+ImportOptionSet::ImportOptionSet()
+{
+    all = {
+        option("engine", "The UCI engine that proves lines (default /usr/games/stockfish).", "path"),
+        option("no-engine", "Check legality and mate only, without an engine."),
+        option("jobs", "Engine processes run at once (default: one per core).", "count"),
+        option("rating", "Rating range, e.g. 1200-1600, 1500- or -1800.", "range"),
+        option("themes", "Themes a puzzle must all have, e.g. \"fork,short\".", "list"),
+        option("any-theme", "Themes of which a puzzle must have at least one.", "list"),
+        option("min-popularity", "Lowest popularity (-100 to 100).", "number"),
+        option("min-plays", "Fewest times played.", "number"),
+        option("depth", "Mate depth range, e.g. 2-4.", "range"),
+        option("no-progress", "No progress line, even on a terminal."),
+    };
+}
+
+bool ImportOptionSet::read(const QCommandLineParser& parser, ImportOptions* o, QString* error) const
+{
+    auto number = [&](const char* name, std::optional<int>* into) {
+        if (!parser.isSet(QString::fromLatin1(name))) return true;
+        bool ok = false;
+        *into = parser.value(QString::fromLatin1(name)).toInt(&ok);
+        if (!ok) *error = QStringLiteral("--%1 wants a whole number").arg(QLatin1String(name));
+        return ok;
+    };
+    if (parser.isSet(QStringLiteral("rating")) &&
+        !parseRange(parser.value(QStringLiteral("rating")), &o->filter.minRating,
+                    &o->filter.maxRating)) {
+        *error = QStringLiteral("--rating wants a range such as 1200-1600");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("depth"))) {
+        std::optional<int> low, high;
+        if (!parseRange(parser.value(QStringLiteral("depth")), &low, &high) ||
+            low.value_or(1) < 1 || high.value_or(4) > 4 || low.value_or(1) > high.value_or(4)) {
+            *error = QStringLiteral("--depth wants a range within 1-4, such as 2-4");
+            return false;
+        }
+        o->filter.minDepth = low.value_or(0);
+        o->filter.maxDepth = high.value_or(0);
+    }
+    if (!number("min-popularity", &o->filter.minPopularity) ||
+        !number("min-plays", &o->filter.minPlays))
+        return false;
+    o->filter.allThemes = words(parser.value(QStringLiteral("themes")));
+    o->filter.anyThemes = words(parser.value(QStringLiteral("any-theme")));
+
+    o->engines = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (parser.isSet(QStringLiteral("jobs"))) {
+        bool ok = false;
+        o->engines = parser.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || o->engines < 1 || o->engines > 256) {
+            *error = QStringLiteral("--jobs wants a number from 1 to 256");
+            return false;
+        }
+    }
+    o->engine.clear();
+    if (!parser.isSet(QStringLiteral("no-engine"))) {
+        const QString path = parser.isSet(QStringLiteral("engine"))
+                                 ? parser.value(QStringLiteral("engine"))
+                                 : QString::fromLatin1(kDefaultEngine);
+        if (QFileInfo(path).isExecutable())
+            o->engine = path;
+        else
+            *error = QStringLiteral("no engine at %1: lines are checked for legality and mate "
+                                    "only, not for a unique shortest solution")
+                         .arg(path);
+    }
+    o->progress = !parser.isSet(QStringLiteral("no-progress")) && ::isatty(2);
+    return true;
+}
+
+}  // namespace quorvane::import

@@ -1,0 +1,24 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The command-line options that choose and check puzzles, shared by
+// quorvane-import and quorvane-collection.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+
+#include "tools/import/importer.h"
+
+namespace quorvane::import {
+
+struct ImportOptionSet {
+    QList<QCommandLineOption> all;
+    ImportOptionSet();
+    // Fills options from the parsed command line; false, with the reason,
+    // on a value that cannot be read.
+    bool read(const QCommandLineParser& parser, ImportOptions* options, QString* error) const;
+};
+
+}  // namespace quorvane::import
