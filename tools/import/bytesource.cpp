@@ -57,12 +57,6 @@ private:
     qint64 pos_ = 0;
 };
 
-bool startsAFrame(const QByteArray& bytes)
-{
-    static const char magic[] = {'\x28', '\xB5', '\x2F', '\xFD'};
-    return bytes.size() >= 4 && std::memcmp(bytes.constData(), magic, 4) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<ByteSource> ByteSource::open(const QString& path, QString* error)
@@ -92,7 +86,7 @@ bool ByteSource::readLine(QByteArray* line, bool* cut)
     line->clear();
     bool wasCut = false, any = false;
     for (;;) {
-        if (textPos_ >= text_.size()) {
+        if (textPos_ >= textSize_) {
             if (!fill()) {
                 if (cut) *cut = wasCut;
                 // A line broken off by a read error is not handed out.
@@ -107,8 +101,8 @@ bool ByteSource::readLine(QByteArray* line, bool* cut)
                 continue;
             }
         }
-        const char* begin = text_.constData() + textPos_;
-        const qsizetype left = text_.size() - textPos_;
+        const char* begin = text_.get() + textPos_;
+        const qsizetype left = textSize_ - textPos_;
         const char* stop = static_cast<const char*>(std::memchr(begin, '\n', size_t(left)));
         const qsizetype upTo = stop ? stop - begin : left;
         if (const void* cr = std::memchr(begin, '\r', size_t(upTo))) stop = static_cast<const char*>(cr);
@@ -133,22 +127,24 @@ bool ByteSource::fill()
     if (!error_.isEmpty()) return false;
     if (!started_) {
         started_ = true;
-        raw_.resize(kChunk);
-        const qint64 n = readRaw(raw_.data(), kChunk);
+        text_ = std::make_unique<char[]>(kChunk);
+        const qint64 n = readRaw(text_.get(), kChunk);
         if (n < 0) return false;
         bytesRead_ += n;
-        raw_.resize(n);
-        compressed_ = startsAFrame(raw_);
-        if (!compressed_) {
-            text_.swap(raw_);
-            raw_.clear();
-            textPos_ = 0;
-            noteHeld(0);
-            return !text_.isEmpty();
-        }
+        textSize_ = qsizetype(n);
+        textPos_ = 0;
+        static const char magic[] = {'\x28', '\xB5', '\x2F', '\xFD'};
+        compressed_ = n >= 4 && std::memcmp(text_.get(), magic, 4) == 0;
+        noteHeld(0);
+        if (!compressed_) return n > 0;
+        // The first chunk was compressed bytes: it becomes the input.
+        raw_ = std::make_unique<char[]>(kChunk);
+        std::swap(raw_, text_);
+        rawSize_ = textSize_;
+        rawPos_ = 0;
+        textSize_ = 0;
         zstd_ = ZSTD_createDStream();
         ZSTD_initDStream(static_cast<ZSTD_DStream*>(zstd_));
-        rawPos_ = 0;
     }
     const bool more = compressed_ ? fillCompressed() : fillPlain();
     noteHeld(0);
@@ -157,15 +153,11 @@ bool ByteSource::fill()
 
 bool ByteSource::fillPlain()
 {
-    text_.resize(kChunk);
-    const qint64 n = readRaw(text_.data(), kChunk);
+    const qint64 n = readRaw(text_.get(), kChunk);
     textPos_ = 0;
-    if (n <= 0) {
-        text_.clear();
-        return false;
-    }
+    textSize_ = qsizetype(qMax<qint64>(n, 0));
+    if (n <= 0) return false;
     bytesRead_ += n;
-    text_.resize(n);
     return true;
 }
 
@@ -173,24 +165,22 @@ bool ByteSource::fillCompressed()
 {
     auto* stream = static_cast<ZSTD_DStream*>(zstd_);
     for (;;) {
-        if (rawPos_ >= raw_.size() && !rawEnded_) {
-            raw_.resize(kChunk);
-            const qint64 n = readRaw(raw_.data(), kChunk);
+        if (rawPos_ >= rawSize_ && !rawEnded_) {
+            const qint64 n = readRaw(raw_.get(), kChunk);
             if (n < 0) return false;
             bytesRead_ += n;
-            raw_.resize(n);
+            rawSize_ = qsizetype(n);
             rawPos_ = 0;
             rawEnded_ = n == 0;
         }
-        const bool noInput = rawPos_ >= raw_.size();
+        const bool noInput = rawPos_ >= rawSize_;
         if (noInput && !frameOpen_) return false;
-        ZSTD_inBuffer in{raw_.constData(), size_t(raw_.size()), size_t(rawPos_)};
-        text_.resize(kChunk);
-        ZSTD_outBuffer out{text_.data(), size_t(kChunk), 0};
+        ZSTD_inBuffer in{raw_.get(), size_t(rawSize_), size_t(rawPos_)};
+        ZSTD_outBuffer out{text_.get(), size_t(kChunk), 0};
         const size_t result = ZSTD_decompressStream(stream, &out, &in);
         rawPos_ = qsizetype(in.pos);
         textPos_ = 0;
-        text_.resize(qsizetype(out.pos));
+        textSize_ = qsizetype(out.pos);
         if (ZSTD_isError(result)) {
             error_ = QStringLiteral("the compressed input is corrupt (%1)")
                          .arg(QString::fromLatin1(ZSTD_getErrorName(result)));
@@ -208,7 +198,8 @@ bool ByteSource::fillCompressed()
 
 void ByteSource::noteHeld(qsizetype lineSize)
 {
-    mostHeld_ = qMax(mostHeld_, qint64(raw_.capacity() + text_.capacity() + lineSize));
+    const qint64 buffers = (raw_ ? kChunk : 0) + (text_ ? kChunk : 0);
+    mostHeld_ = qMax(mostHeld_, buffers + lineSize);
 }
 
 }  // namespace quorvane::import

@@ -55,10 +55,12 @@ private:
     bool fillCompressed();
     void noteHeld(qsizetype lineSize);
 
-    QByteArray raw_;      // bytes as read (compressed input only)
-    qsizetype rawPos_ = 0;
-    QByteArray text_;     // decompressed (or plain) bytes not yet handed out
-    qsizetype textPos_ = 0;
+    // Two buffers of kChunk bytes, allocated once: the bytes as read
+    // (compressed input only) and the text not yet handed out.
+    std::unique_ptr<char[]> raw_;
+    qsizetype rawSize_ = 0, rawPos_ = 0;
+    std::unique_ptr<char[]> text_;
+    qsizetype textSize_ = 0, textPos_ = 0;
     bool started_ = false;
     bool compressed_ = false;
     bool rawEnded_ = false;

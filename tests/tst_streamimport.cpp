@@ -1,0 +1,465 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Importing large puzzle files: the reader holds a fixed amount whatever
+// the input's size, bad rows are counted with their reason and the run goes
+// on, the filters and the layout choose the puzzles, a collection appears
+// whole or not at all, and the launcher opens and lists collections.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <zstd.h>
+
+#include "store/database.h"
+#include "tools/import/bytesource.h"
+#include "tools/import/choice.h"
+#include "tools/import/puzzlesource.h"
+
+using namespace quorvane::import;
+
+namespace {
+
+const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
+const QString kImporter = kBin + QStringLiteral("/tools/import/quorvane-import");
+const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collection");
+const QString kLauncher = kBin + QStringLiteral("/desktop/quorvane-launch");
+const QString kGenerator = QStringLiteral(QUORVANE_SOURCE_DIR "/bench/gen-puzzles");
+
+const QByteArray kHeader =
+    "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
+const QByteArray kFen = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
+// A row of the generated kind: a legal line that ends in mate in `depth`.
+QByteArray row(const QByteArray& id, int depth, int rating = 1500)
+{
+    static const char* lines[] = {"", "g8h8 a1a8", "g8h8 g1g2 h8g8 a1a8",
+                                  "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8",
+                                  "g8h8 g1g2 h8g8 g2g3 g8h8 g3g4 h8g8 a1a8"};
+    return id + ',' + kFen + ',' + lines[depth] + ',' + QByteArray::number(rating) +
+           ",80,90,1000,mate mateIn" + QByteArray::number(depth) + ",https://example.org/" + id +
+           ",\n";
+}
+
+QByteArray generated(int rows)
+{
+    QProcess gen;
+    gen.start(QStringLiteral("python3"), {kGenerator, QString::number(rows)});
+    gen.waitForFinished(60000);
+    return gen.readAllStandardOutput();
+}
+
+// Rows of every depth with ratings spread out; `padding` bytes of opening
+// tags make each row longer.
+QByteArray manyRows(int rows, int padding = 0)
+{
+    QByteArray text = kHeader;
+    text.reserve(rows * (160 + padding));
+    const QByteArray pad(padding, 'x');
+    for (int i = 0; i < rows; ++i)
+        text += row("g" + QByteArray::number(i, 16), 1 + i % 4, 600 + (i * 37) % 2200).chopped(1) +
+                pad + '\n';
+    return text;
+}
+
+QByteArray compressed(const QByteArray& bytes)
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
+    out.resize(qsizetype(ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(),
+                                       size_t(bytes.size()), 3)));
+    return out;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    Run r;
+    if (!p.waitForFinished(120000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QProcessEnvironment dataHome(const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder);
+    return env;
+}
+
+}  // namespace
+
+class TestStreamImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(kImporter).isExecutable());
+        QVERIFY(QFileInfo(kCollection).isExecutable());
+    }
+
+    // Whatever the input's size, plain or compressed, the reader holds its
+    // two buffers and one line, and hands out every line.
+    void readerHoldsAFixedAmount_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("zstd");
+        QTest::newRow("2,000 rows") << 2000 << false;
+        QTest::newRow("50,000 rows") << 50000 << false;
+        QTest::newRow("50,000 rows, .zst") << 50000 << true;
+    }
+    void readerHoldsAFixedAmount()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, zstd);
+        const QByteArray text = manyRows(rows);
+        const auto source = ByteSource::fromBuffer(zstd ? compressed(text) : text);
+        PuzzleStream stream(*source);
+        SourcePuzzle puzzle;
+        qint64 read = 0;
+        while (stream.next(&puzzle)) read += puzzle.readError.isEmpty();
+        QCOMPARE(stream.error(), QString());
+        QCOMPARE(read, rows);
+        QVERIFY2(source->mostHeld() <= 2 * ByteSource::kChunk + ByteSource::kMaxLine,
+                 qPrintable(QString::number(source->mostHeld())));
+    }
+
+    // The whole importer on an input larger than its memory bound, read
+    // from a pipe: its peak resident size, watched while it runs, stays
+    // under 64 MiB.
+    void importerStaysUnder64MiB()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath(QStringLiteral("big.csv"));
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int part = 0; part < 4; ++part)
+                file.write(manyRows(50000, 300).mid(part ? kHeader.size() : 0));
+        }
+        QVERIFY(QFileInfo(input).size() > 64 * 1024 * 1024);
+
+        QProcess p;
+        p.setStandardInputFile(input);
+        p.start(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("--rating"),
+                            QStringLiteral("0-1"), QStringLiteral("-o"),
+                            dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")});
+        QVERIFY(p.waitForStarted());
+        const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
+        qint64 peakKiB = 0;
+        while (!p.waitForFinished(20)) {
+            QFile f(status);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            static const QRegularExpression hwm(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+            const auto m = hwm.match(QString::fromLatin1(f.readAll()));
+            if (m.hasMatch()) peakKiB = qMax(peakKiB, m.captured(1).toLongLong());
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("200,000 rows read, 0 taken")), qPrintable(err));
+        QVERIFY(peakKiB > 0);
+        QVERIFY2(peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB)));
+    }
+
+    // Each bad row is refused with its reason, and the good row after it
+    // is still taken.
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("taken");
+        const QByteArray good = row("ok", 2);
+        QTest::newRow("byte-order mark, CRLF") << "\xEF\xBB\xBF" + QByteArray(kHeader + good).replace("\n", "\r\n")
+                                               << QString() << 1;
+        QTest::newRow("columns found by name")
+            << "Moves,Themes,FEN,PuzzleId\n\"g8h8 g1g2 h8g8 a1a8\",mateIn2," + kFen + ",q1\n"
+            << QString() << 1;
+        QTest::newRow("quoted fields") << kHeader + "\"q,1\",\"" + kFen +
+                                              "\",\"g8h8 g1g2 h8g8 a1a8\",1500,80,90,10,\"mate, "
+                                              "mateIn2\",u,\n"
+                                       << QString() << 1;
+        QTest::newRow("line break in quotes")
+            << kHeader + "q1," + kFen + ",g8h8 g1g2 h8g8 a1a8,1500,80,90,10,\"mate\nmateIn2\",u,\n"
+            << QString() << 1;
+        QTest::newRow("too few fields") << kHeader + "q1," + kFen + "\n" + good
+                                        << "puzzle q1: refused: the row has 2 fields" << 1;
+        QTest::newRow("too many fields") << kHeader + row("q1", 2).replace("\n", ",x,y\n") + good
+                                         << "more than the header's 10" << 1;
+        QTest::newRow("quote not closed") << kHeader + "q1,\"" + kFen + ",g8h8\n" + good
+                                          << "a quoted field is not closed" << 0;
+        QTest::newRow("rating not a number") << kHeader + row("q1", 2, 0).replace(",0,", ",high,") + good
+                                             << "the Rating field \"high\" is not a number" << 1;
+        QTest::newRow("illegal FEN") << kHeader + row("q1", 2).replace("R5K1", "R5K") + good
+                                     << "puzzle q1: refused: illegal FEN" << 1;
+        QTest::newRow("illegal move") << kHeader + row("q1", 2).replace("a1a8", "a1b7") + good
+                                      << "puzzle q1: refused: move 4 of the solution: illegal move"
+                                      << 1;
+        QTest::newRow("binary bytes in a row")
+            << kHeader + QByteArray("q1,\0\x01\xff,x\n", 9) + good << "binary bytes" << 1;
+        QTest::newRow("overlong row") << kHeader + "q1," + QByteArray(100000, 'a') + "\n" + good
+                                      << "the row is longer than 65536 bytes" << 1;
+        QTest::newRow("binary junk file") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)
+                                          << "neither PGN nor puzzle CSV" << 0;
+        QTest::newRow("empty file") << QByteArray() << "the file is empty" << 0;
+        QTest::newRow("truncated .zst")
+            << [&] {
+                   const QByteArray whole = compressed(kHeader + good + generated(3000));
+                   return whole.left(whole.size() / 2);
+               }() << "it is truncated" << -1;
+        QTest::newRow("junk after the .zst frame")
+            << compressed(kHeader + good + generated(3000)) + "not a frame at all"
+            << "compressed input is corrupt" << -1;
+        QTest::newRow("PGN game without FEN")
+            << QByteArray("[Event \"x\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
+                          "1. Kg2 Kh8 2. Ra8# *\n")
+            << "game 1: refused: the game has no FEN tag" << 1;
+    }
+    void badInput()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QFETCH(int, taken);
+        QTemporaryDir dir;
+        QFile input(dir.filePath(QStringLiteral("input")));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        input.write(bytes);
+        input.close();
+        const Run r = run(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("-o"),
+                                      dir.filePath(QStringLiteral("cmate.dat")), input.fileName()});
+        if (!reason.isEmpty()) QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        const QRegularExpression totals(QStringLiteral("rows read, ([\\d,]+) taken"));
+        const auto match = totals.match(r.err);
+        QVERIFY2(match.hasMatch(), qPrintable(r.err));
+        const int count = match.captured(1).remove(u',').toInt();
+        if (taken >= 0)
+            QCOMPARE(count, taken);
+        else
+            QVERIFY(count > 0);  // the rows before the damage
+        QCOMPARE(r.exitCode, count ? 0 : 1);
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("cmate.dat"))).size(), qint64(count) * 459);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal");
+        // The puzzle: rating 1500, popularity 90, 1000 plays, themes mate mateIn2 short.
+        QTest::newRow("rating inside") << "rating" << "1200-1600" << "";
+        QTest::newRow("rating above") << "rating" << "1501-" << "rating";
+        QTest::newRow("rating below") << "rating" << "-1499" << "rating";
+        QTest::newRow("popularity") << "min-popularity" << "91" << "popularity";
+        QTest::newRow("popularity met") << "min-popularity" << "90" << "";
+        QTest::newRow("plays") << "min-plays" << "1001" << "plays";
+        QTest::newRow("all themes") << "themes" << "mate,short" << "";
+        QTest::newRow("all themes, one lacking") << "themes" << "mate,fork" << "themes";
+        QTest::newRow("any theme") << "any-theme" << "fork,short" << "";
+        QTest::newRow("any theme, none") << "any-theme" << "fork,pin" << "themes";
+        QTest::newRow("depth") << "depth" << "3-4" << "depth";
+        QTest::newRow("depth met") << "depth" << "2" << "";
+    }
+    void filters()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        SourcePuzzle p;
+        p.rating = 1500;
+        p.popularity = 90;
+        p.plays = 1000;
+        p.themes = QStringList{"mate", "mateIn2", "short"};
+        p.statedDepth = 2;
+        PuzzleFilter f;
+        const QStringList list = value.split(u',');
+        if (option == u"rating") QVERIFY(parseRange(value, &f.minRating, &f.maxRating));
+        if (option == u"min-popularity") f.minPopularity = value.toInt();
+        if (option == u"min-plays") f.minPlays = value.toInt();
+        if (option == u"themes") f.allThemes = list;
+        if (option == u"any-theme") f.anyThemes = list;
+        if (option == u"depth") {
+            std::optional<int> low, high;
+            QVERIFY(parseRange(value, &low, &high));
+            f.minDepth = *low;
+            f.maxDepth = *high;
+        }
+        QCOMPARE(f.refusal(p), refusal);
+        // A puzzle without the column is refused by a filter on it.
+        if (option == u"rating" && refusal.isEmpty()) {
+            p.rating.reset();
+            QCOMPARE(f.refusal(p), QStringLiteral("rating"));
+        }
+    }
+
+    void rangesAndLayouts()
+    {
+        std::optional<int> low, high;
+        QVERIFY(!parseRange(QStringLiteral("abc"), &low, &high));
+        QVERIFY(!parseRange(QStringLiteral("-"), &low, &high));
+        QVERIFY(parseRange(QStringLiteral("1200-"), &low, &high) && *low == 1200 && !high);
+        QVERIFY(Layout::parse(QStringLiteral("2:5,3:5,4:5")));
+        QCOMPARE(Layout::parse(QStringLiteral("1:3,2:4"))->wanted(2), 40);
+        for (const char* bad : {"2:5,3:5,4:6", "5:1", "2:0", "2:5,2:5", "x", ""})
+            QVERIFY2(!Layout::parse(QString::fromLatin1(bad)), bad);
+    }
+
+    // The bundled layout: 50 mates in 2, then 50 in 3, then 50 in 4, each
+    // easiest first; reading stops once the books are full.
+    void layoutFillsTheBooksAndStops()
+    {
+        QTemporaryDir dir;
+        const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
+        const Run r = run(kImporter,
+                          {QStringLiteral("--no-engine"), QStringLiteral("--layout"),
+                           QStringLiteral("bundled"), QStringLiteral("--quiet"),
+                           QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
+                           dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
+                          generated(20000));
+        QCOMPARE(r.exitCode, 0);
+        const QRegularExpression rows(QStringLiteral("([\\d,]+) rows read, 150 taken"));
+        const auto match = rows.match(r.err);
+        QVERIFY2(match.hasMatch(), qPrintable(r.err));
+        QVERIFY(match.captured(1).remove(u',').toInt() < 1000);
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 150);
+        for (int i = 0; i < 150; ++i) {
+            const QStringList f = lines[i].split(u'\t');
+            QCOMPARE(f[2].toInt(), 2 + i / 50);
+            if (i % 50) QVERIFY(lines[i - 1].split(u'\t')[3].toInt() <= f[3].toInt());
+        }
+    }
+
+    void layoutSaysWhatIsShort()
+    {
+        QTemporaryDir dir;
+        const Run r = run(kImporter,
+                          {QStringLiteral("--no-engine"), QStringLiteral("--layout"),
+                           QStringLiteral("bundled"), QStringLiteral("-o"),
+                           dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
+                          kHeader + row("a", 2) + row("b", 3) + row("c", 3) + row("d", 1));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 2: 1 of 50 found")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 3: 2 of 50 found")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 4: 0 of 50 found")), qPrintable(r.err));
+    }
+
+    // A collection is built under a temporary name: killed in the middle it
+    // leaves none, the next run clears the leftover, and an existing
+    // collection is replaced only when asked.
+    void collectionAppearsWhole()
+    {
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QString data = home.filePath(QStringLiteral("quorvane"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
+                              QStringLiteral("-")});
+        QVERIFY(p.waitForStarted());
+        p.write(kHeader + row("a", 2));
+        QTRY_VERIFY(!QDir(data).entryList({QStringLiteral(".partial-*")},
+                                          QDir::Dirs | QDir::Hidden)
+                         .isEmpty());
+        p.kill();
+        p.waitForFinished();
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/mine")));
+        QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out, QString());
+
+        const QByteArray input = generated(3000);
+        Run r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
+                                  QStringLiteral("-")},
+                    input, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("mine")});
+        for (const char* f : {"cmate.dat", "Quorbase.mdb", "manifest.tsv"})
+            QVERIFY(QFileInfo::exists(data + QStringLiteral("/mine/") + QLatin1String(f)));
+
+        {
+            quorvane::Connection c;
+            c.openOrCreate(data + QStringLiteral("/mine/Quorbase.mdb"));
+            c.execute(QStringLiteral("update Games set Status='X' where Book=1"));
+            c.execute(QStringLiteral("update Games set Status=' ' where Book=2"));
+        }
+        r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
+                              QStringLiteral("-")},
+                input, env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("--replace")), qPrintable(r.err));
+        QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out,
+                 QStringLiteral("mine\t10 solved, 10 missed, 130 new\n"));
+        r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("--replace"),
+                              QStringLiteral("mine"), QStringLiteral("-")},
+                input, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out,
+                 QStringLiteral("mine\t0 solved, 0 missed, 150 new\n"));
+
+        // Terminated, a run removes its own temporary folder.
+        p.start(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("other"),
+                              QStringLiteral("-")});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY(!QDir(data).entryList({QStringLiteral(".partial-*")},
+                                          QDir::Dirs | QDir::Hidden)
+                         .isEmpty());
+        p.terminate();
+        p.waitForFinished();
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("mine")});
+    }
+
+    // The launcher starts the program in the chosen collection's folder, or
+    // the bundled one with no name; --list goes to quorvane-collection.
+    void launcherChoosesAndLists()
+    {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(kLauncher, bin + QStringLiteral("/quorvane-launch")));
+        QFile(bin + QStringLiteral("/quorvane-launch"))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(QFile::link(kCollection, bin + QStringLiteral("/quorvane-collection")));
+        QFile fake(bin + QStringLiteral("/quorvane"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho \"$PWD $*\"\n");
+        fake.close();
+        fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
+        const QString data = dir.filePath(QStringLiteral("home/quorvane"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/mine")));
+        {
+            quorvane::Connection c;
+            c.openOrCreate(data + QStringLiteral("/mine/Quorbase.mdb"));
+            c.openOrCreate(data + QStringLiteral("/Quorbase.mdb"));
+        }
+        const auto env = dataHome(dir.filePath(QStringLiteral("home")));
+        const QString launch = bin + QStringLiteral("/quorvane-launch");
+        QCOMPARE(run(launch, {QStringLiteral("mine")}, {}, env).out, data + QStringLiteral("/mine \n"));
+        QCOMPARE(run(launch, {}, {}, env).out, data + QStringLiteral(" \n"));
+        for (const char* bad : {"other", "../quorvane", ".partial-1"}) {
+            const Run r = run(launch, {QString::fromLatin1(bad)}, {}, env);
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("no collection")), qPrintable(r.err));
+        }
+        QCOMPARE(run(launch, {QStringLiteral("--list")}, {}, env).out,
+                 QStringLiteral("(bundled)\t0 solved, 0 missed, 0 new\nmine\t0 solved, 0 missed, 0 new\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamImport)
+#include "tst_streamimport.moc"
