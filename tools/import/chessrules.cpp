@@ -471,9 +471,19 @@ QString Board::uci(const Move& move)
 
 std::optional<Move> Board::parseUci(const QString& text, QString* error) const
 {
+    // Read the squares first and compare numbers: this runs for every move
+    // of every puzzle of a large file.
     const QString t = text.trimmed().toLower();
-    for (const Move& m : legalMoves()) {
-        if (uci(m) == t) return m;
+    auto square = [&](int at) {
+        const char16_t f = t[at].unicode(), r = t[at + 1].unicode();
+        return f >= u'a' && f <= u'h' && r >= u'1' && r <= u'8' ? squareOf(f - u'a', r - u'1') : -1;
+    };
+    if (t.size() == 4 || t.size() == 5) {
+        const int from = square(0), to = square(2);
+        const char promotion = t.size() == 5 ? char(t[4].toLatin1()) : 0;
+        if (from >= 0 && to >= 0)
+            for (const Move& m : legalMoves())
+                if (m.from == from && m.to == to && m.promotion == promotion) return m;
     }
     setError(error, QStringLiteral("illegal move %1").arg(text));
     return std::nullopt;

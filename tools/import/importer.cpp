@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/importer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <climits>
@@ -270,7 +271,7 @@ bool Importer::begin(const QString& path, const QString& manifest)
         file->setFileName(target + suffix);
         registerTemporary(file->fileName());
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            d->err << "quorvane-import: cannot write " << file->fileName() << ": "
+            d->err << QCoreApplication::applicationName() << ": cannot write " << file->fileName() << ": "
                    << file->errorString() << "\n";
             return false;
         }
@@ -428,7 +429,11 @@ void Importer::showProgress(bool last)
             taken << QStringLiteral("%1: %2/%3").arg(depth).arg(counts_.takenByDepth.value(depth)).arg(books * 10);
         parts << QStringLiteral("mate in ") + taken.join(QStringLiteral(", "));
     } else {
-        parts << QStringLiteral("%1 taken").arg(thousands(counts_.taken));
+        QStringList taken;
+        for (auto it = counts_.takenByDepth.cbegin(); it != counts_.takenByDepth.cend(); ++it)
+            taken << QStringLiteral("%1: %2").arg(it.key()).arg(thousands(it.value()));
+        parts << QStringLiteral("%1 taken").arg(thousands(counts_.taken)) +
+                     (taken.isEmpty() ? QString() : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
     }
     QStringList refused;
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
@@ -453,7 +458,7 @@ void Importer::showProgress(bool last)
 bool Importer::finish()
 {
     const auto fail = [&](const QString& why) {
-        d->err << "quorvane-import: " << why << "\n";
+        d->err << QCoreApplication::applicationName() << ": " << why << "\n";
         return false;
     };
     if (counts_.taken == 0) return false;
@@ -488,8 +493,8 @@ bool Importer::finish()
 QStringList Importer::summary() const
 {
     QStringList lines;
-    lines << QStringLiteral("quorvane-import: %1 rows read, %2 taken, %3 refused%4")
-                 .arg(thousands(counts_.rows), thousands(counts_.taken), thousands(counts_.refused()),
+    lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused%5")
+                 .arg(QCoreApplication::applicationName(), thousands(counts_.rows), thousands(counts_.taken), thousands(counts_.refused()),
                       d->engines ? QString() : QStringLiteral(" (without an engine)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
