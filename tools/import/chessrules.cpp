@@ -23,9 +23,20 @@ bool belongsTo(char p, Side side)
 {
     return side == Side::White ? isWhitePiece(p) : isBlackPiece(p);
 }
+// Piece letters are ASCII: plain arithmetic instead of the C library's
+// locale-aware case functions, which showed up first when importing
+// millions of puzzles.
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 char pieceOf(char kind, Side side)
 {
-    return side == Side::White ? char(std::toupper(kind)) : char(std::tolower(kind));
+    return side == Side::White ? upper(kind) : lower(kind);
 }
 Side other(Side side)
 {
@@ -138,8 +149,8 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
             const char p = board.squares_[sq];
             if (!belongsTo(p, side)) continue;
             ++pieces;
-            if (std::tolower(p) == 'k') ++kings;
-            if (std::tolower(p) == 'p') {
+            if (lower(p) == 'k') ++kings;
+            if (lower(p) == 'p') {
                 ++pawns;
                 if (rankOf(sq) == 0 || rankOf(sq) == 7) {
                     setError(
@@ -318,7 +329,7 @@ void Board::pseudoMoves(std::vector<Move>& moves) const
     for (int from = 0; from < 64; ++from) {
         const char p = squares_[from];
         if (!belongsTo(p, us)) continue;
-        switch (std::tolower(p)) {
+        switch (lower(p)) {
             case 'p': {
                 const int forward = us == Side::White ? 1 : -1;
                 const int startRank = us == Side::White ? 1 : 6;
@@ -360,7 +371,7 @@ void Board::pseudoMoves(std::vector<Move>& moves) const
                 }
                 break;
             default: {
-                const char kind = char(std::tolower(p));
+                const char kind = char(lower(p));
                 auto slide = [&](const int(*rays)[2]) {
                     for (int i = 0; i < 4; ++i) {
                         for (int to = step(from, rays[i][0], rays[i][1]); to >= 0;
@@ -409,7 +420,7 @@ Board Board::after(const Move& move) const
         next.squares_[rookFrom] = '.';
     }
     next.enPassant_ = -1;
-    if (std::tolower(piece) == 'p' && std::abs(move.to - move.from) == 16) {
+    if (lower(piece) == 'p' && std::abs(move.to - move.from) == 16) {
         // Recorded only when a pawn can take it, as FEN writers do today.
         const int passed = (move.from + move.to) / 2;
         for (int df : {-1, 1}) {
@@ -427,7 +438,7 @@ Board Board::after(const Move& move) const
         if (sq == 63) next.castling_ &= ~BlackKingSide;
         if (sq == 56) next.castling_ &= ~BlackQueenSide;
     }
-    next.halfmoves_ = (capture || std::tolower(piece) == 'p') ? 0 : halfmoves_ + 1;
+    next.halfmoves_ = (capture || lower(piece) == 'p') ? 0 : halfmoves_ + 1;
     if (side_ == Side::Black) ++next.fullmoves_;
     next.side_ = other(side_);
     return next;
@@ -452,8 +463,8 @@ Board Board::mirrored() const
     Board board = *this;
     for (int sq = 0; sq < 64; ++sq) {
         const char p = squares_[squareOf(fileOf(sq), 7 - rankOf(sq))];
-        board.squares_[sq] = isWhitePiece(p)   ? char(std::tolower(p))
-                             : isBlackPiece(p) ? char(std::toupper(p))
+        board.squares_[sq] = isWhitePiece(p)   ? char(lower(p))
+                             : isBlackPiece(p) ? char(upper(p))
                                                : p;
     }
     board.side_ = other(side_);
@@ -511,17 +522,17 @@ std::optional<Move> Board::parseSan(const QString& text, QString* error) const
             setError(error, QStringLiteral("unreadable move %1").arg(original));
             return std::nullopt;
         }
-        promotion = char(std::tolower(t[eq + 1].toLatin1()));
+        promotion = char(lower(t[eq + 1].toLatin1()));
         t.truncate(eq);
     } else if (t.size() >= 3 && QStringLiteral("QRBN").contains(t.back()) &&
                t[t.size() - 2].isDigit()) {
-        promotion = char(std::tolower(t.back().toLatin1()));
+        promotion = char(lower(t.back().toLatin1()));
         t.chop(1);
     }
 
     char kind = 'p';
     if (!t.isEmpty() && QStringLiteral("KQRBN").contains(t[0])) {
-        kind = char(std::tolower(t[0].toLatin1()));
+        kind = char(lower(t[0].toLatin1()));
         t.remove(0, 1);
     }
     t.remove(u'x');
@@ -550,7 +561,7 @@ std::optional<Move> Board::parseSan(const QString& text, QString* error) const
 
     std::vector<Move> matches;
     for (const Move& m : legal) {
-        if (std::tolower(squares_[m.from]) != kind || m.to != squareOf(toFile, toRank)) continue;
+        if (lower(squares_[m.from]) != kind || m.to != squareOf(toFile, toRank)) continue;
         if (fromFile >= 0 && fileOf(m.from) != fromFile) continue;
         if (fromRank >= 0 && rankOf(m.from) != fromRank) continue;
         if (m.promotion != promotion) continue;
