@@ -213,7 +213,7 @@ struct Importer::Private {
     QList<QByteArray> block;  // records waiting for their block of ten
     bool failed = false;
     QElapsedTimer clock;
-    qint64 lastProgress = -1;
+    qint64 lastProgress = 0;  // the first line after a quarter of a second
     QString inputName;
     qint64 inputSize = -1;
     const ByteSource* source = nullptr;
@@ -419,7 +419,7 @@ void Importer::showProgress(bool last)
 {
     if (!d->options.progress) return;
     const qint64 now = d->clock.elapsed();
-    if (!last && d->lastProgress >= 0 && now - d->lastProgress < 250) return;
+    if (!last && now - d->lastProgress < 250) return;
     d->lastProgress = now;
     QStringList parts;
     parts << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
