@@ -344,6 +344,16 @@ bool Importer::readInput(const QString& path)
             refuse(c.source.label, proof.why, true);
     };
 
+    // The filters, and a depth the themes state that the layout has no room
+    // for, turn a puzzle down before its line is read.
+    stream.setEarlyChoice([this, &o](const SourcePuzzle& p) {
+        if (const QString filter = o.filter.refusal(p); !filter.isEmpty())
+            return QStringLiteral("filter: ") + filter;
+        if (d->selection && p.statedDepth && !d->selection->wants(p.statedDepth))
+            return o.layout->wanted(p.statedDepth) ? QStringLiteral("not needed: depth full")
+                                                   : QStringLiteral("filter: depth");
+        return QString();
+    });
     SourcePuzzle puzzle;
     while (!done() && stream.next(&puzzle)) {
         ++counts_.rows;
@@ -352,16 +362,8 @@ bool Importer::readInput(const QString& path)
             refuse(puzzle.label, puzzle.readError, true);
             continue;
         }
-        if (const QString filter = o.filter.refusal(puzzle); !filter.isEmpty()) {
-            ++counts_.refusedBy[QStringLiteral("filter: ") + filter];
-            continue;
-        }
-        // A depth the themes state and the layout has no room for is not
-        // worth checking.
-        if (d->selection && puzzle.statedDepth && !d->selection->wants(puzzle.statedDepth)) {
-            ++counts_.refusedBy[o.layout->wanted(puzzle.statedDepth)
-                                    ? QStringLiteral("not needed: depth full")
-                                    : QStringLiteral("filter: depth")];
+        if (!puzzle.turnedDown.isEmpty()) {
+            ++counts_.refusedBy[puzzle.turnedDown];
             continue;
         }
         PuzzleLine line;

@@ -241,8 +241,10 @@ bool PuzzleStream::nextCsv(SourcePuzzle* puzzle)
     p.uciMoves = true;
     p.opponentMovesFirst = true;
     const QByteArray id = fields.value(idColumn_).trimmed();
-    p.label = idColumn_ >= 0 && !id.isEmpty() && !cut ? QStringLiteral("puzzle %1").arg(printable(id))
-                                                      : QStringLiteral("line %1").arg(at);
+    auto label = [&] {
+        return idColumn_ >= 0 && !id.isEmpty() && !cut ? QStringLiteral("puzzle %1").arg(printable(id))
+                                                       : QStringLiteral("line %1").arg(at);
+    };
     auto number = [&](int column, const char* name, std::optional<int>* value) {
         const QByteArray text = fields.value(column).trimmed();
         if (column < 0 || text.isEmpty()) return;
@@ -273,15 +275,12 @@ bool PuzzleStream::nextCsv(SourcePuzzle* puzzle)
         number(playsColumn_, "NbPlays", &p.plays);
     }
     if (!p.readError.isEmpty()) {
+        p.label = label();
         *puzzle = std::move(p);
         return true;
     }
-    for (int c = 0; c < fields.size() && c < columns_.size(); ++c)
-        p.tags.insert(QString::fromLatin1(columns_[c].trimmed()), decode(fields[c]));
-    p.fen = QString::fromLatin1(fields[fenColumn_].trimmed());
-    p.moves = QString::fromLatin1(fields[movesColumn_]).split(u' ', Qt::SkipEmptyParts);
     if (themesColumn_ >= 0) {
-        p.themes = QString::fromLatin1(fields.value(themesColumn_)).split(u' ', Qt::SkipEmptyParts);
+        p.themes = QString::fromUtf8(fields.value(themesColumn_)).split(u' ', Qt::SkipEmptyParts);
         for (const QString& theme : p.themes)
             if (theme.startsWith(QLatin1String("mateIn")) && theme.size() > 6) {
                 bool ok = false;
@@ -289,6 +288,18 @@ bool PuzzleStream::nextCsv(SourcePuzzle* puzzle)
                 if (ok) p.statedDepth = depth;
             }
     }
+    if (earlyChoice_) {
+        p.turnedDown = earlyChoice_(p);
+        if (!p.turnedDown.isEmpty()) {
+            *puzzle = std::move(p);
+            return true;
+        }
+    }
+    p.label = label();
+    for (int c = 0; c < fields.size() && c < columns_.size(); ++c)
+        p.tags.insert(QString::fromLatin1(columns_[c].trimmed()), QString::fromUtf8(fields[c]));
+    p.fen = QString::fromLatin1(fields[fenColumn_].trimmed());
+    p.moves = QString::fromLatin1(fields[movesColumn_]).split(u' ', Qt::SkipEmptyParts);
     *puzzle = std::move(p);
     return true;
 }
@@ -337,6 +348,7 @@ bool PuzzleStream::nextPgn(SourcePuzzle* puzzle)
     current.moves = movesOf(movetext);
     current.fen = current.tags.value(QStringLiteral("FEN"));
     current.statedDepth = depthFrom(current.tags.value(QStringLiteral("Termination")));
+    if (current.readError.isEmpty() && earlyChoice_) current.turnedDown = earlyChoice_(current);
     if (!current.readError.isEmpty())
         ;  // the first problem found is the one reported
     else if (binary)

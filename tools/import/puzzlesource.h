@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace quorvane::import {
@@ -40,6 +41,9 @@ struct SourcePuzzle {
     QMap<QString, QString> tags;
     // A problem found while reading, e.g. a game without a FEN tag.
     QString readError;
+    // Set when the stream's early choice turned the puzzle down; the
+    // puzzle then carries only the columns that choice looks at.
+    QString turnedDown;
 };
 
 // Reads PGN or puzzle CSV from a byte source, recognised by its first line
@@ -52,6 +56,12 @@ public:
     static constexpr qsizetype kMaxGame = 256 * 1024;
 
     explicit PuzzleStream(ByteSource& source);
+
+    // A choice made on the CSV's own columns (rating, popularity, plays,
+    // themes, stated depth) before the rest of the row is read: a row it
+    // turns down (a non-empty reason) costs no more than splitting it.
+    using EarlyChoice = std::function<QString(const SourcePuzzle&)>;
+    void setEarlyChoice(EarlyChoice choice) { earlyChoice_ = std::move(choice); }
 
     // The next puzzle, or false at the end of the input. A puzzle that
     // could not be read carries the reason in readError; the stream goes on.
@@ -74,6 +84,7 @@ private:
     bool readLine(QByteArray* line, bool* cut);
 
     ByteSource& source_;
+    EarlyChoice earlyChoice_;
     Format format_ = Format::Unknown;
     QString error_;
     qint64 count_ = 0;
