@@ -6,6 +6,8 @@
 // on, the filters and the layout choose the puzzles, a collection appears
 // whole or not at all, and the launcher opens and lists collections.
 
+#include <zstd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <zstd.h>
 
 #include "store/database.h"
 #include "tools/import/bytesource.h"
@@ -69,8 +70,8 @@ QByteArray manyRows(int rows, int padding = 0)
 QByteArray compressed(const QByteArray& bytes)
 {
     QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
-    out.resize(qsizetype(ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(),
-                                       size_t(bytes.size()), 3)));
+    out.resize(qsizetype(
+        ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 3)));
     return out;
 }
 
@@ -184,8 +185,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("taken");
         const QByteArray good = row("ok", 2);
-        QTest::newRow("byte-order mark, CRLF") << "\xEF\xBB\xBF" + QByteArray(kHeader + good).replace("\n", "\r\n")
-                                               << QString() << 1;
+        QTest::newRow("byte-order mark, CRLF")
+            << "\xEF\xBB\xBF" + QByteArray(kHeader + good).replace("\n", "\r\n") << QString() << 1;
         QTest::newRow("columns found by name")
             << "Moves,Themes,FEN,PuzzleId\n\"g8h8 g1g2 h8g8 a1a8\",mateIn2," + kFen + ",q1\n"
             << QString() << 1;
@@ -200,33 +201,38 @@ private slots:
                                         << "puzzle q1: refused: the row has 2 fields" << 1;
         QTest::newRow("too many fields") << kHeader + row("q1", 2).replace("\n", ",x,y\n") + good
                                          << "more than the header's 10" << 1;
-        QTest::newRow("quote not closed") << kHeader + "q1,\"" + kFen + ",g8h8\n" + good
-                                          << "a quoted field is not closed" << 0;
-        QTest::newRow("rating not a number") << kHeader + row("q1", 2, 0).replace(",0,", ",high,") + good
-                                             << "the Rating field \"high\" is not a number" << 1;
+        QTest::newRow("quote not closed")
+            << kHeader + "q1,\"" + kFen + ",g8h8\n" + good << "a quoted field is not closed" << 0;
+        QTest::newRow("rating not a number")
+            << kHeader + row("q1", 2, 0).replace(",0,", ",high,") + good
+            << "the Rating field \"high\" is not a number" << 1;
         QTest::newRow("illegal FEN") << kHeader + row("q1", 2).replace("R5K1", "R5K") + good
                                      << "puzzle q1: refused: illegal FEN" << 1;
-        QTest::newRow("illegal move") << kHeader + row("q1", 2).replace("a1a8", "a1b7") + good
-                                      << "puzzle q1: refused: move 4 of the solution: illegal move"
-                                      << 1;
+        QTest::newRow("illegal move")
+            << kHeader + row("q1", 2).replace("a1a8", "a1b7") + good
+            << "puzzle q1: refused: move 4 of the solution: illegal move" << 1;
         QTest::newRow("binary bytes in a row")
             << kHeader + QByteArray("q1,\0\x01\xff,x\n", 9) + good << "binary bytes" << 1;
         QTest::newRow("overlong row") << kHeader + "q1," + QByteArray(100000, 'a') + "\n" + good
                                       << "the row is longer than 65536 bytes" << 1;
-        QTest::newRow("binary junk file") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10)
+        QTest::newRow("binary junk file") << QByteArray(
+                                                 "\x7f"
+                                                 "ELF\x02\x01\x01\0\0\0",
+                                                 10)
                                           << "neither PGN nor puzzle CSV" << 0;
         QTest::newRow("empty file") << QByteArray() << "the file is empty" << 0;
-        QTest::newRow("truncated .zst")
-            << [&] {
-                   const QByteArray whole = compressed(kHeader + good + generated(3000));
-                   return whole.left(whole.size() / 2);
-               }() << "it is truncated" << -1;
+        QTest::newRow("truncated .zst") << [&] {
+            const QByteArray whole = compressed(kHeader + good + generated(3000));
+            return whole.left(whole.size() / 2);
+        }() << "it is truncated" << -1;
         QTest::newRow("junk after the .zst frame")
             << compressed(kHeader + good + generated(3000)) + "not a frame at all"
             << "compressed input is corrupt" << -1;
         QTest::newRow("PGN game without FEN")
-            << QByteArray("[Event \"x\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
-                          "1. Kg2 Kh8 2. Ra8# *\n")
+            << QByteArray(
+                   "[Event \"x\"]\n\n1. e4 e5 *\n\n[Event \"y\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w "
+                   "- - 0 1\"]\n\n"
+                   "1. Kg2 Kh8 2. Ra8# *\n")
             << "game 1: refused: the game has no FEN tag" << 1;
     }
     void badInput()
@@ -260,18 +266,42 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("refusal");
         // The puzzle: rating 1500, popularity 90, 1000 plays, themes mate mateIn2 short.
-        QTest::newRow("rating inside") << "rating" << "1200-1600" << "";
-        QTest::newRow("rating above") << "rating" << "1501-" << "rating";
-        QTest::newRow("rating below") << "rating" << "-1499" << "rating";
-        QTest::newRow("popularity") << "min-popularity" << "91" << "popularity";
-        QTest::newRow("popularity met") << "min-popularity" << "90" << "";
-        QTest::newRow("plays") << "min-plays" << "1001" << "plays";
-        QTest::newRow("all themes") << "themes" << "mate,short" << "";
-        QTest::newRow("all themes, one lacking") << "themes" << "mate,fork" << "themes";
-        QTest::newRow("any theme") << "any-theme" << "fork,short" << "";
-        QTest::newRow("any theme, none") << "any-theme" << "fork,pin" << "themes";
-        QTest::newRow("depth") << "depth" << "3-4" << "depth";
-        QTest::newRow("depth met") << "depth" << "2" << "";
+        QTest::newRow("rating inside") << "rating"
+                                       << "1200-1600"
+                                       << "";
+        QTest::newRow("rating above") << "rating"
+                                      << "1501-"
+                                      << "rating";
+        QTest::newRow("rating below") << "rating"
+                                      << "-1499"
+                                      << "rating";
+        QTest::newRow("popularity") << "min-popularity"
+                                    << "91"
+                                    << "popularity";
+        QTest::newRow("popularity met") << "min-popularity"
+                                        << "90"
+                                        << "";
+        QTest::newRow("plays") << "min-plays"
+                               << "1001"
+                               << "plays";
+        QTest::newRow("all themes") << "themes"
+                                    << "mate,short"
+                                    << "";
+        QTest::newRow("all themes, one lacking") << "themes"
+                                                 << "mate,fork"
+                                                 << "themes";
+        QTest::newRow("any theme") << "any-theme"
+                                   << "fork,short"
+                                   << "";
+        QTest::newRow("any theme, none") << "any-theme"
+                                         << "fork,pin"
+                                         << "themes";
+        QTest::newRow("depth") << "depth"
+                               << "3-4"
+                               << "depth";
+        QTest::newRow("depth met") << "depth"
+                                   << "2"
+                                   << "";
     }
     void filters()
     {
@@ -323,12 +353,12 @@ private slots:
     {
         QTemporaryDir dir;
         const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
-        const Run r = run(kImporter,
-                          {QStringLiteral("--no-engine"), QStringLiteral("--layout"),
-                           QStringLiteral("bundled"), QStringLiteral("--quiet"),
-                           QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
-                           dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
-                          generated(20000));
+        const Run r = run(
+            kImporter,
+            {QStringLiteral("--no-engine"), QStringLiteral("--layout"), QStringLiteral("bundled"),
+             QStringLiteral("--quiet"), QStringLiteral("--manifest"), manifest,
+             QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
+            generated(20000));
         QCOMPARE(r.exitCode, 0);
         const QRegularExpression rows(QStringLiteral("([\\d,]+) rows read, 150 taken"));
         const auto match = rows.match(r.err);
@@ -336,7 +366,8 @@ private slots:
         QVERIFY(match.captured(1).remove(u',').toInt() < 1000);
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 150);
         for (int i = 0; i < 150; ++i) {
             const QStringList f = lines[i].split(u'\t');
@@ -348,15 +379,18 @@ private slots:
     void layoutSaysWhatIsShort()
     {
         QTemporaryDir dir;
-        const Run r = run(kImporter,
-                          {QStringLiteral("--no-engine"), QStringLiteral("--layout"),
-                           QStringLiteral("bundled"), QStringLiteral("-o"),
-                           dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
-                          kHeader + row("a", 2) + row("b", 3) + row("c", 3) + row("d", 1));
+        const Run r = run(
+            kImporter,
+            {QStringLiteral("--no-engine"), QStringLiteral("--layout"), QStringLiteral("bundled"),
+             QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
+            kHeader + row("a", 2) + row("b", 3) + row("c", 3) + row("d", 1));
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 2: 1 of 50 found")), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 3: 2 of 50 found")), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 4: 0 of 50 found")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 2: 1 of 50 found")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 3: 2 of 50 found")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("short: mate in 4: 0 of 50 found")),
+                 qPrintable(r.err));
     }
 
     // A collection is built under a temporary name: killed in the middle it
@@ -369,12 +403,12 @@ private slots:
         const QString data = home.filePath(QStringLiteral("quorvane"));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
-                              QStringLiteral("-")});
+        p.start(kCollection,
+                {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")});
         QVERIFY(p.waitForStarted());
         p.write(kHeader + row("a", 2));
-        QTRY_VERIFY(!QDir(data).entryList({QStringLiteral(".partial-*")},
-                                          QDir::Dirs | QDir::Hidden)
+        QTRY_VERIFY(!QDir(data)
+                         .entryList({QStringLiteral(".partial-*")}, QDir::Dirs | QDir::Hidden)
                          .isEmpty());
         p.kill();
         p.waitForFinished();
@@ -382,8 +416,8 @@ private slots:
         QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out, QString());
 
         const QByteArray input = generated(3000);
-        Run r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
-                                  QStringLiteral("-")},
+        Run r = run(kCollection,
+                    {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")},
                     input, env);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -397,26 +431,27 @@ private slots:
             c.execute(QStringLiteral("update Games set Status='X' where Book=1"));
             c.execute(QStringLiteral("update Games set Status=' ' where Book=2"));
         }
-        r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("mine"),
-                              QStringLiteral("-")},
-                input, env);
+        r = run(kCollection,
+                {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")}, input,
+                env);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("--replace")), qPrintable(r.err));
         QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out,
                  QStringLiteral("mine\t10 solved, 10 missed, 130 new\n"));
-        r = run(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("--replace"),
-                              QStringLiteral("mine"), QStringLiteral("-")},
+        r = run(kCollection,
+                {QStringLiteral("--no-engine"), QStringLiteral("--replace"), QStringLiteral("mine"),
+                 QStringLiteral("-")},
                 input, env);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out,
                  QStringLiteral("mine\t0 solved, 0 missed, 150 new\n"));
 
         // Terminated, a run removes its own temporary folder.
-        p.start(kCollection, {QStringLiteral("--no-engine"), QStringLiteral("other"),
-                              QStringLiteral("-")});
+        p.start(kCollection,
+                {QStringLiteral("--no-engine"), QStringLiteral("other"), QStringLiteral("-")});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY(!QDir(data).entryList({QStringLiteral(".partial-*")},
-                                          QDir::Dirs | QDir::Hidden)
+        QTRY_VERIFY(!QDir(data)
+                         .entryList({QStringLiteral(".partial-*")}, QDir::Dirs | QDir::Hidden)
                          .isEmpty());
         p.terminate();
         p.waitForFinished();
@@ -449,7 +484,8 @@ private slots:
         }
         const auto env = dataHome(dir.filePath(QStringLiteral("home")));
         const QString launch = bin + QStringLiteral("/quorvane-launch");
-        QCOMPARE(run(launch, {QStringLiteral("mine")}, {}, env).out, data + QStringLiteral("/mine \n"));
+        QCOMPARE(run(launch, {QStringLiteral("mine")}, {}, env).out,
+                 data + QStringLiteral("/mine \n"));
         QCOMPARE(run(launch, {}, {}, env).out, data + QStringLiteral(" \n"));
         for (const char* bad : {"other", "../quorvane", ".partial-1"}) {
             const Run r = run(launch, {QString::fromLatin1(bad)}, {}, env);
@@ -457,7 +493,8 @@ private slots:
             QVERIFY2(r.err.contains(QStringLiteral("no collection")), qPrintable(r.err));
         }
         QCOMPARE(run(launch, {QStringLiteral("--list")}, {}, env).out,
-                 QStringLiteral("(bundled)\t0 solved, 0 missed, 0 new\nmine\t0 solved, 0 missed, 0 new\n"));
+                 QStringLiteral(
+                     "(bundled)\t0 solved, 0 missed, 0 new\nmine\t0 solved, 0 missed, 0 new\n"));
     }
 };
 

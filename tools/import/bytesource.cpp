@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/bytesource.h"
 
-#include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zstd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 
@@ -29,7 +29,8 @@ protected:
             const ssize_t n = ::read(fd_, data, size_t(max));
             if (n >= 0) return n;
             if (errno == EINTR) continue;
-            error_ = QStringLiteral("cannot read further: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            error_ = QStringLiteral("cannot read further: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return -1;
         }
     }
@@ -105,7 +106,8 @@ bool ByteSource::readLine(QByteArray* line, bool* cut)
         const qsizetype left = textSize_ - textPos_;
         const char* stop = static_cast<const char*>(std::memchr(begin, '\n', size_t(left)));
         const qsizetype upTo = stop ? stop - begin : left;
-        if (const void* cr = std::memchr(begin, '\r', size_t(upTo))) stop = static_cast<const char*>(cr);
+        if (const void* cr = std::memchr(begin, '\r', size_t(upTo)))
+            stop = static_cast<const char*>(cr);
         const qsizetype n = stop ? stop - begin : left;
         any = true;
         const qsizetype room = kMaxLine - line->size();
@@ -189,8 +191,9 @@ bool ByteSource::fillCompressed()
         frameOpen_ = result != 0;
         if (out.pos > 0) return true;
         if (noInput) {
-            error_ = QStringLiteral("the compressed input ends in the middle of a frame: it is "
-                                    "truncated");
+            error_ = QStringLiteral(
+                "the compressed input ends in the middle of a frame: it is "
+                "truncated");
             return false;
         }
     }

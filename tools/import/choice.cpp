@@ -19,9 +19,9 @@ QString PuzzleFilter::refusal(const SourcePuzzle& puzzle) const
     if (minPlays && (!puzzle.plays || *puzzle.plays < *minPlays)) return QStringLiteral("plays");
     for (const QString& theme : allThemes)
         if (!puzzle.themes.contains(theme)) return QStringLiteral("themes");
-    if (!anyThemes.isEmpty() && std::none_of(anyThemes.begin(), anyThemes.end(), [&](const QString& t) {
-            return puzzle.themes.contains(t);
-        }))
+    if (!anyThemes.isEmpty() &&
+        std::none_of(anyThemes.begin(), anyThemes.end(),
+                     [&](const QString& t) { return puzzle.themes.contains(t); }))
         return QStringLiteral("themes");
     if (puzzle.statedDepth && !depthAllowed(puzzle.statedDepth)) return QStringLiteral("depth");
     return {};

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/cleanup.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +12,6 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <signal.h>
-#include <unistd.h>
 
 namespace quorvane::import {
 
@@ -71,8 +72,8 @@ void unregisterTemporary(const QString& path)
 void removeLeftovers(const QString& folder, const QString& prefix)
 {
     QDir dir(folder);
-    const QStringList names =
-        dir.entryList({prefix + u'*'}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names = dir.entryList(
+        {prefix + u'*'}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         bool ok = false;
         const qint64 pid = QStringView(name).mid(prefix.size()).toLongLong(&ok);

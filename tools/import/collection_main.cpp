@@ -9,6 +9,9 @@
 // either whole or not there. With --list it lists the collections and how
 // far the user has come in each.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +19,6 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "store/builder.h"
 #include "store/database.h"
@@ -51,7 +52,8 @@ struct Marks {
 Marks marksOf(const QString& database)
 {
     quorvane::Connection connection;
-    connection.open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(database));
+    connection.open(
+        QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(database));
     quorvane::RecordSet scores;
     scores.open(QString::fromLatin1(quorvane::kScoreQuery), connection);
     Marks marks;
@@ -96,7 +98,8 @@ bool putInPlace(const QString& built, const QString& target, bool replace, QStri
 {
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(target);
     if (!replace || !QFileInfo::exists(target)) {
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
+            0)
             return true;
     } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
                0) {
@@ -159,8 +162,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!note.isEmpty()) err << "quorvane-collection: " << note << "\n";
-    options.layout = parser.isSet(layoutOption) ? Layout::parse(parser.value(layoutOption))
-                                                : Layout::bundled();
+    options.layout =
+        parser.isSet(layoutOption) ? Layout::parse(parser.value(layoutOption)) : Layout::bundled();
     if (!options.layout) {
         err << "quorvane-collection: --layout wants depth:books pairs such as 2:5,3:5,4:5\n";
         return 2;
@@ -181,9 +184,10 @@ int main(int argc, char** argv)
     }
     const QString built = data + u'/' + kPartial + QString::number(::getpid());
     registerTemporary(built);
-    const QStringList files = {QStringLiteral("cmate.dat"), QStringLiteral("manifest.tsv"),
-                               QStringLiteral("Quorbase.mdb"), QStringLiteral("Quorbase.mdb-journal"),
-                               QStringLiteral("Quorbase.mdb-wal"), QStringLiteral("Quorbase.mdb-shm")};
+    const QStringList files = {
+        QStringLiteral("cmate.dat"),        QStringLiteral("manifest.tsv"),
+        QStringLiteral("Quorbase.mdb"),     QStringLiteral("Quorbase.mdb-journal"),
+        QStringLiteral("Quorbase.mdb-wal"), QStringLiteral("Quorbase.mdb-shm")};
     for (const QString& f : files) registerTemporary(built + u'/' + f);
     auto abandon = [&] {
         QDir(built).removeRecursively();

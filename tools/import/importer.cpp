@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/importer.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "tools/import/bytesource.h"
 #include "tools/import/cleanup.h"
@@ -134,7 +135,8 @@ QString thousands(qint64 n)
 QString duration(double seconds)
 {
     const qint64 s = qint64(seconds + 0.5);
-    if (s >= 3600) return QStringLiteral("%1h%2m").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QChar(u'0'));
+    if (s >= 3600)
+        return QStringLiteral("%1h%2m").arg(s / 3600).arg(s % 3600 / 60, 2, 10, QChar(u'0'));
     if (s >= 60) return QStringLiteral("%1m%2s").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
     return QStringLiteral("%1s").arg(s);
 }
@@ -271,8 +273,8 @@ bool Importer::begin(const QString& path, const QString& manifest)
         file->setFileName(target + suffix);
         registerTemporary(file->fileName());
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            d->err << QCoreApplication::applicationName() << ": cannot write " << file->fileName() << ": "
-                   << file->errorString() << "\n";
+            d->err << QCoreApplication::applicationName() << ": cannot write " << file->fileName()
+                   << ": " << file->errorString() << "\n";
             return false;
         }
     }
@@ -313,19 +315,23 @@ bool Importer::readInput(const QString& path)
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
         const QString note =
-            QStringList{c.name, c.source.label, QString::number(line.depth),
-                        c.source.rating ? QString::number(*c.source.rating) : QString(),
-                        oneLine(t.value(QStringLiteral("White"))),
-                        oneLine(t.value(QStringLiteral("Black"))),
-                        oneLine(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                        oneLine(t.value(QStringLiteral("Date")))}
+            QStringList{
+                c.name,
+                c.source.label,
+                QString::number(line.depth),
+                c.source.rating ? QString::number(*c.source.rating) : QString(),
+                oneLine(t.value(QStringLiteral("White"))),
+                oneLine(t.value(QStringLiteral("Black"))),
+                oneLine(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
+                oneLine(t.value(QStringLiteral("Date")))}
                 .join(u'\t');
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
             return;
         }
         d->block << record;
-        if (d->manifest.isOpen() && d->manifest.write((note + u'\n').toUtf8()) < 0) d->failed = true;
+        if (d->manifest.isOpen() && d->manifest.write((note + u'\n').toUtf8()) < 0)
+            d->failed = true;
         if (d->block.size() == 10) {
             if (d->records.write(inBuilderOrder(d->block)) < 0) d->failed = true;
             d->block.clear();
@@ -377,8 +383,9 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (d->selection && !d->selection->wants(line.depth)) {
-            ++counts_.refusedBy[o.layout->wanted(line.depth) ? QStringLiteral("not needed: depth full")
-                                                            : QStringLiteral("filter: depth")];
+            ++counts_
+                  .refusedBy[o.layout->wanted(line.depth) ? QStringLiteral("not needed: depth full")
+                                                          : QStringLiteral("filter: depth")];
             continue;
         }
         Candidate c;
@@ -393,7 +400,8 @@ bool Importer::readInput(const QString& path)
         }
         // Only lines that could still be taken go to the engines: while the
         // lines out for this depth would fill it, wait for their proofs.
-        while (d->takenIn(c.bucket, counts_) + d->pendingBy.value(c.bucket) >= d->wanted(c.bucket) &&
+        while (d->takenIn(c.bucket, counts_) + d->pendingBy.value(c.bucket) >=
+                   d->wanted(c.bucket) &&
                !d->pending.empty())
             settleOldest();
         if (d->takenIn(c.bucket, counts_) >= d->wanted(c.bucket)) {
@@ -428,29 +436,38 @@ void Importer::showProgress(bool last)
     if (d->options.layout) {
         QStringList taken;
         for (const auto& [depth, books] : d->options.layout->depthBooks)
-            taken << QStringLiteral("%1: %2/%3").arg(depth).arg(counts_.takenByDepth.value(depth)).arg(books * 10);
+            taken << QStringLiteral("%1: %2/%3")
+                         .arg(depth)
+                         .arg(counts_.takenByDepth.value(depth))
+                         .arg(books * 10);
         parts << QStringLiteral("mate in ") + taken.join(QStringLiteral(", "));
     } else {
         QStringList taken;
         for (auto it = counts_.takenByDepth.cbegin(); it != counts_.takenByDepth.cend(); ++it)
             taken << QStringLiteral("%1: %2").arg(it.key()).arg(thousands(it.value()));
         parts << QStringLiteral("%1 taken").arg(thousands(counts_.taken)) +
-                     (taken.isEmpty() ? QString() : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
+                     (taken.isEmpty()
+                          ? QString()
+                          : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
     }
     QStringList refused;
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         refused << QStringLiteral("%1 %2").arg(it.key(), thousands(it.value()));
-    if (!refused.isEmpty()) parts << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
+    if (!refused.isEmpty())
+        parts << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
     const double seconds = now / 1000.0;
-    if (seconds > 0) parts << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
+    if (seconds > 0)
+        parts << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
     // Time left: from how fast the books fill, or from how much of the file is read.
     double left = -1;
     if (d->options.layout && counts_.taken > 0)
         left = seconds * double(d->options.layout->total() - counts_.taken) / double(counts_.taken);
     else if (!d->options.layout && d->options.max > 0 && counts_.taken > 0)
         left = seconds * double(d->options.max - counts_.taken) / double(counts_.taken);
-    else if (d->source && !d->source->compressed() && d->inputSize > 0 && d->source->bytesRead() > 0)
-        left = seconds * double(d->inputSize - d->source->bytesRead()) / double(d->source->bytesRead());
+    else if (d->source && !d->source->compressed() && d->inputSize > 0 &&
+             d->source->bytesRead() > 0)
+        left = seconds * double(d->inputSize - d->source->bytesRead()) /
+               double(d->source->bytesRead());
     if (left >= 0 && !last) parts << QStringLiteral("about %1 left").arg(duration(left));
     d->err << "\r\033[K" << parts.join(QStringLiteral(" | "));
     if (last) d->err << "\n";
@@ -481,7 +498,8 @@ bool Importer::finish()
     for (auto [file, target] :
          {std::pair{&d->records, d->recordsPath}, std::pair{&d->manifest, d->manifestPath}}) {
         if (target.isEmpty()) continue;
-        if (!file->flush() || d->failed) return fail(QStringLiteral("cannot write %1: %2").arg(target, file->errorString()));
+        if (!file->flush() || d->failed)
+            return fail(QStringLiteral("cannot write %1: %2").arg(target, file->errorString()));
         file->close();
         QFile::remove(target);
         if (!QFile::rename(file->fileName(), target))
@@ -496,7 +514,8 @@ QStringList Importer::summary() const
 {
     QStringList lines;
     lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused%5")
-                 .arg(QCoreApplication::applicationName(), thousands(counts_.rows), thousands(counts_.taken), thousands(counts_.refused()),
+                 .arg(QCoreApplication::applicationName(), thousands(counts_.rows),
+                      thousands(counts_.taken), thousands(counts_.refused()),
                       d->engines ? QString() : QStringLiteral(" (without an engine)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));

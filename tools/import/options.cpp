@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/options.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <thread>
-#include <unistd.h>
 
 #include "tools/import/stockfish.h"
 
@@ -30,7 +31,8 @@ QStringList words(const QString& text)
 ImportOptionSet::ImportOptionSet()
 {
     all = {
-        option("engine", "The UCI engine that proves lines (default /usr/games/stockfish).", "path"),
+        option("engine", "The UCI engine that proves lines (default /usr/games/stockfish).",
+               "path"),
         option("no-engine", "Check legality and mate only, without an engine."),
         option("jobs", "Engine processes run at once (default: one per core).", "count"),
         option("rating", "Rating range, e.g. 1200-1600, 1500- or -1800.", "range"),
@@ -91,8 +93,9 @@ bool ImportOptionSet::read(const QCommandLineParser& parser, ImportOptions* o, Q
         if (QFileInfo(path).isExecutable())
             o->engine = path;
         else
-            *error = QStringLiteral("no engine at %1: lines are checked for legality and mate "
-                                    "only, not for a unique shortest solution")
+            *error = QStringLiteral(
+                         "no engine at %1: lines are checked for legality and mate "
+                         "only, not for a unique shortest solution")
                          .arg(path);
     }
     o->progress = !parser.isSet(QStringLiteral("no-progress")) && ::isatty(2);

@@ -117,9 +117,9 @@ QStringList movesOf(const QString& movetext)
     return moves;
 }
 
-const QList<QByteArray> kStandardColumns = {"PuzzleId",   "FEN",    "Moves",   "Rating",
-                                            "RatingDeviation", "Popularity", "NbPlays",
-                                            "Themes",     "GameUrl", "OpeningTags"};
+const QList<QByteArray> kStandardColumns = {"PuzzleId",        "FEN",        "Moves",   "Rating",
+                                            "RatingDeviation", "Popularity", "NbPlays", "Themes",
+                                            "GameUrl",         "OpeningTags"};
 
 }  // namespace
 
@@ -206,12 +206,12 @@ bool PuzzleStream::next(SourcePuzzle* puzzle)
 {
     if (format_ == Format::Unknown && !detect()) return false;
     switch (format_) {
-    case Format::Csv:
-        return nextCsv(puzzle);
-    case Format::Pgn:
-        return nextPgn(puzzle);
-    default:
-        return false;
+        case Format::Csv:
+            return nextCsv(puzzle);
+        case Format::Pgn:
+            return nextPgn(puzzle);
+        default:
+            return false;
     }
 }
 
@@ -242,8 +242,9 @@ bool PuzzleStream::nextCsv(SourcePuzzle* puzzle)
     p.opponentMovesFirst = true;
     const QByteArray id = fields.value(idColumn_).trimmed();
     auto label = [&] {
-        return idColumn_ >= 0 && !id.isEmpty() && !cut ? QStringLiteral("puzzle %1").arg(printable(id))
-                                                       : QStringLiteral("line %1").arg(at);
+        return idColumn_ >= 0 && !id.isEmpty() && !cut
+                   ? QStringLiteral("puzzle %1").arg(printable(id))
+                   : QStringLiteral("line %1").arg(at);
     };
     auto number = [&](int column, const char* name, std::optional<int>* value) {
         const QByteArray text = fields.value(column).trimmed();
