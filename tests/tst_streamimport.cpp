@@ -174,6 +174,11 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("200,000 rows read, 0 taken")), qPrintable(err));
         QVERIFY(peakKiB > 0);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow memory and quarantine make the resident
+        // size of the importer meaningless.
+        QSKIP("the importer's resident size is not checked in a sanitizer build");
+#endif
         QVERIFY2(peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB)));
     }
 
