@@ -398,6 +398,29 @@ private slots:
                  qPrintable(r.err));
     }
 
+    // The importer writes beside its output under a temporary name: a run
+    // that takes nothing leaves no file, and the leftover of a run killed
+    // outright is removed by the next.
+    void importerLeavesNothingHalfMade()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("cmate.dat"));
+        QFile leftover(output + QStringLiteral(".partial-4194304"));  // above any pid
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        Run r = run(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("-o"), output,
+                                QStringLiteral("-")},
+                    kHeader + row("a", 2).replace("a1a8", "a1b7"));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        r = run(kImporter,
+                {QStringLiteral("--no-engine"), QStringLiteral("-o"), output, QStringLiteral("-")},
+                kHeader + row("a", 2));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("cmate.dat")});
+    }
+
     // A collection is built under a temporary name: killed in the middle it
     // leaves none, the next run clears the leftover, and an existing
     // collection is replaced only when asked.

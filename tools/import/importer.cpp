@@ -270,6 +270,9 @@ bool Importer::begin(const QString& path, const QString& manifest)
     d->manifestPath = manifest;
     for (auto [file, target] : {std::pair{&d->records, path}, std::pair{&d->manifest, manifest}}) {
         if (target.isEmpty()) continue;
+        // What a run killed outright left beside the same file.
+        const QFileInfo info(target);
+        removeLeftovers(info.absolutePath(), info.fileName() + QStringLiteral(".partial-"));
         file->setFileName(target + suffix);
         registerTemporary(file->fileName());
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
