@@ -278,7 +278,7 @@ void FlexGridAdapter::setWidth(int pixels)
     int designed = 0, shown = 0;
     for (int column = 0; column < grid_->columnCount(); ++column) {
         designed += column < widthsInTwips_.size() ? twips(widthsInTwips_[column])
-                                                  : grid_->columnWidth(column);
+                                                   : grid_->columnWidth(column);
         shown += grid_->columnWidth(column);
     }
     grid_->resize(pixels + std::max(0, shown - designed), grid_->height());

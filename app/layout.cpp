@@ -84,9 +84,8 @@ void fitToCaption(QLabel* label)
         return;
     }
     const QSize hint = label->sizeHint();
-    QRect fitted(designed.topLeft(),
-                 QSize(std::max(designed.width(), hint.width()),
-                       std::max(designed.height(), hint.height())));
+    QRect fitted(designed.topLeft(), QSize(std::max(designed.width(), hint.width()),
+                                           std::max(designed.height(), hint.height())));
     if (label->alignment() & Qt::AlignRight) fitted.moveRight(designed.right());
     label->setGeometry(fitted);
 }

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/builder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "position/formats.h"
 #include "store/database.h"
@@ -71,9 +72,9 @@ BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, 
             // The file is of no use before it is renamed, so its rows need
             // not each be durable: one transaction, made durable at commit.
             if (!db.transaction())
-                throw DatabaseError(
-                    QStringLiteral("%1 could not be built: %2").arg(name, db.lastError().text())
-                        .toStdString());
+                throw DatabaseError(QStringLiteral("%1 could not be built: %2")
+                                        .arg(name, db.lastError().text())
+                                        .toStdString());
             RecordSet adoGamesRS;
             adoGamesRS.open(bookQuery(1), connection);
             report = BuildDatabase(puzzlePath, adoGamesRS);
@@ -100,8 +101,8 @@ BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, 
                     QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         removeBuildingFile(building);
-        throw DatabaseError(QStringLiteral("%1 could not be put in place: %2").arg(name, why)
-                                .toStdString());
+        throw DatabaseError(
+            QStringLiteral("%1 could not be put in place: %2").arg(name, why).toStdString());
     }
     if (!syncFolder(targetInfo.absolutePath()))
         throw DatabaseError(QStringLiteral("%1 was built, but its folder could not be synced: %2")

@@ -338,8 +338,8 @@ void TestBuilder::smallCollectionsNumberEveryBookFromOne_data()
     QTest::addColumn<int>("records");
     // The last book as "puzzle moves", in puzzle order.
     QTest::addColumn<QStringList>("lastBook");
-    QTest::newRow("7 puzzles") << 7
-                               << QStringList{"1 r7", "2 r1", "3 r2", "4 r3", "5 r4", "6 r5", "7 r6"};
+    QTest::newRow("7 puzzles") << 7 << QStringList{"1 r7", "2 r1", "3 r2", "4 r3",
+                                                   "5 r4", "6 r5", "7 r6"};
     QTest::newRow("25 puzzles") << 25 << QStringList{"1 r25", "2 r21", "3 r22", "4 r23", "5 r24"};
 }
 
@@ -451,7 +451,8 @@ void TestBuilder::stoppedBuildLeavesNoPartialCollection()
         if (!QFile::exists(dir.file(kDatabase))) continue;
         const QStringList rows = storedRows(dir.file(kDatabase));
         QCOMPARE(rows.size(), 150);
-        for (const QString& row : rows) QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
+        for (const QString& row : rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
         QVERIFY(QFile::remove(dir.file(kDatabase)));
     }
 

@@ -57,8 +57,8 @@ QString shown(const QString& caption)
 int widestWord(const QFontMetrics& metrics, const QString& text)
 {
     int widest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                          Qt::SkipEmptyParts))
+    for (const QString& word :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(word));
     return widest;
 }
@@ -125,7 +125,8 @@ QString cutCaption(QWidget* control)
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QRect room =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const QString text = shown(button->text());
         const QFontMetrics metrics = button->fontMetrics();
         // A button with a picture keeps one line of caption below it.
@@ -151,19 +152,21 @@ QString cutCaption(QWidget* control)
                                                            QStyle::SC_GroupBoxLabel, frame);
         const int needed = frame->fontMetrics().horizontalAdvance(shown(frame->title()));
         if (title.width() < needed || title.right() >= frame->width())
-            return name + QStringLiteral(": title \"%1\" needs %2 pixels").arg(frame->title()).arg(needed);
+            return name +
+                   QStringLiteral(": title \"%1\" needs %2 pixels").arg(frame->title()).arg(needed);
         return {};
     }
     if (auto* tabs = qobject_cast<QTabBar*>(control)) {
         for (int i = 0; i < tabs->count(); ++i) {
             const int needed = tabs->fontMetrics().horizontalAdvance(shown(tabs->tabText(i)));
             if (tabs->tabRect(i).width() < needed || tabs->tabRect(i).right() >= tabs->width())
-                return name + QStringLiteral(": tab \"%1\" is cut: %2 pixels of %3, ends at %4 of %5")
-                                  .arg(tabs->tabText(i))
-                                  .arg(tabs->tabRect(i).width())
-                                  .arg(needed)
-                                  .arg(tabs->tabRect(i).right())
-                                  .arg(tabs->width());
+                return name +
+                       QStringLiteral(": tab \"%1\" is cut: %2 pixels of %3, ends at %4 of %5")
+                           .arg(tabs->tabText(i))
+                           .arg(tabs->tabRect(i).width())
+                           .arg(needed)
+                           .arg(tabs->tabRect(i).right())
+                           .arg(tabs->width());
         }
         return {};
     }

@@ -344,7 +344,8 @@ private slots:
     {
         // Book 1 holds tests 2 to 8 only, the first of them solved.
         QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
-        rows.removeIf([](const FixtureRow& r) { return r.book == 1 && (r.puzzle < 2 || r.puzzle > 8); });
+        rows.removeIf(
+            [](const FixtureRow& r) { return r.book == 1 && (r.puzzle < 2 || r.puzzle > 8); });
         rows = withMarks(rows, solved(1, 2, 2));
         Session s(rows);
         Trainer& t = *s.trainer;
@@ -367,7 +368,8 @@ private slots:
     {
         QTest::addColumn<bool>("sameBoard");
         QTest::addColumn<QString>("error");
-        QTest::newRow("two different boards") << false << "holds two different puzzles as book 1, test 2";
+        QTest::newRow("two different boards")
+            << false << "holds two different puzzles as book 1, test 2";
         // The hidden Build button run twice adds copies: one puzzle.
         QTest::newRow("a copy of the same puzzle") << true << "";
     }

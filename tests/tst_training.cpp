@@ -311,7 +311,8 @@ private slots:
         // user to click anywhere: it asks for the first move.
         t.BoardMouseDown(px(8), py(8));
         QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
-        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click on the square that white should land on.\r\r"));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("Click on the square that white should land on.\r\r"));
         QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
     }
 

@@ -30,7 +30,10 @@ namespace {
 
 const QString kDatabase = QStringLiteral("Quorbase.mdb");
 
-int squareCentre(int n) { return 20 + 46 * (n - 1) + 23; }
+int squareCentre(int n)
+{
+    return 20 + 46 * (n - 1) + 23;
+}
 
 void report(const QString& line)
 {
