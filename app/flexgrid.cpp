@@ -108,10 +108,12 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent), alignments_(2,
     setCornerButtonEnabled(false);
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(new CellDelegate(this));
+    // A single black line around the cells.
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setLineWidth(1);
-    // The columns take 141 of the 140 pixels inside the border; the last
-    // pixel is not worth a scroll bar.
+    // The designed columns take 141 of the 140 pixels inside the border; the
+    // last pixel is not worth a scroll bar.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -242,12 +244,24 @@ void FlexGridAdapter::setFormatString(const QString& format)
     }
 }
 
+int FlexGridAdapter::headerWidth(int column) const
+{
+    const QTableWidgetItem* header = grid_->item(0, column);
+    const QString caption = header ? header->text().trimmed() : QString();
+    if (caption.isEmpty()) return 0;
+    // The text starts one pixel into its cell, and the cell's last pixel
+    // is the grid line.
+    return QFontMetrics(grid_->font()).horizontalAdvance(caption) + 2;
+}
+
 void FlexGridAdapter::setColWidth(int column, int twipsWidth)
 {
     if (column < 0 || column >= grid_->columnCount()) return;
     if (column >= widthsInTwips_.size()) widthsInTwips_.resize(column + 1);
     widthsInTwips_[column] = twipsWidth;
-    grid_->setColumnWidth(column, twips(twipsWidth));
+    // The desktop's sans is wider than the face the grid was drawn for: a
+    // column is never narrower than its header's caption.
+    grid_->setColumnWidth(column, std::max(twips(twipsWidth), headerWidth(column)));
 }
 
 int FlexGridAdapter::colWidth(int column) const
@@ -259,7 +273,15 @@ int FlexGridAdapter::colWidth(int column) const
 
 void FlexGridAdapter::setWidth(int pixels)
 {
-    grid_->resize(pixels, grid_->height());
+    // A column that grew to its header takes the grid wider with it, so the
+    // border does not cut the header off again.
+    int designed = 0, shown = 0;
+    for (int column = 0; column < grid_->columnCount(); ++column) {
+        designed += column < widthsInTwips_.size() ? twips(widthsInTwips_[column])
+                                                   : grid_->columnWidth(column);
+        shown += grid_->columnWidth(column);
+    }
+    grid_->resize(pixels + std::max(0, shown - designed), grid_->height());
 }
 
 void FlexGridAdapter::setHeight(int pixels)

@@ -69,6 +69,8 @@ public:
 
 private:
     void showCurrentCell();
+    // The pixels the header caption of a column needs.
+    int headerWidth(int column) const;
 
     FlexGrid* grid_;
     QMetaObject::Connection followsCurrentCell_;

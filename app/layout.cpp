@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -72,6 +73,21 @@ QFont classicFont(qreal pointSize, bool bold)
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+void fitToCaption(QLabel* label)
+{
+    const QRect designed = label->geometry();
+    if (label->wordWrap()) {
+        label->resize(designed.width(),
+                      std::max(designed.height(), label->heightForWidth(designed.width())));
+        return;
+    }
+    const QSize hint = label->sizeHint();
+    QRect fitted(designed.topLeft(), QSize(std::max(designed.width(), hint.width()),
+                                           std::max(designed.height(), hint.height())));
+    if (label->alignment() & Qt::AlignRight) fitted.moveRight(designed.right());
+    label->setGeometry(fitted);
 }
 
 QPixmap builtInPixmap(const char* fileName)

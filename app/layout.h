@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QtGlobal>
 
+class QLabel;
 class QWidget;
 
 namespace quorvane {
@@ -38,6 +39,12 @@ QFont classicFont(qreal pointSize, bool bold = false);
 
 // The font every control uses unless its table names another: 8.25 points.
 QFont defaultControlFont();
+
+// The desktop's sans is wider than the face the windows were drawn for, so
+// a label whose caption does not fit its designed box grows to it: wider
+// (a right-aligned one keeps its right edge and grows to the left), or, with
+// word wrap, taller. It never ends smaller than designed.
+void fitToCaption(QLabel* label);
 
 // A picture built into the program, by its file name under :/assets.
 QPixmap builtInPixmap(const char* fileName);

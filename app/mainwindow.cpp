@@ -66,6 +66,9 @@ void makeBoxed(QLabel* label, const QColor& background)
     setColour(label, QPalette::Window, background);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
+    // The caption starts right inside the border, as a classic label's
+    // does, and keeps the little room there is for its text.
+    label->setIndent(0);
     setColour(label, QPalette::WindowText, Qt::black);
 }
 
@@ -187,14 +190,22 @@ void MainWindow::buildControls()
     setColour(lblStatus, QPalette::WindowText, Qt::white);
     lblStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblStatus->setFont(classicFont(8.25, true));
+    // The status line shows one of three captions: room for the widest.
+    for (const char* status : {"Done", "new", "Miss"}) {
+        lblStatus->setText(QString::fromLatin1(status));
+        fitToCaption(lblStatus);
+    }
+    lblStatus->clear();
     Label1 = makeLabel(Frame1, "Label1", QStringLiteral("Book"), twipsRect(120, 960, 375, 195));
     lblBook = makeLabel(Frame1, "lblBook", QString(), twipsRect(120, 1200, 465, 255));
     makeBoxed(lblBook, kLabelGrey);
     Label2 = makeLabel(Frame1, "Label2", QStringLiteral("Test"), twipsRect(120, 1680, 315, 255));
     lblPuzzle = makeLabel(Frame1, "lblPuzzle", QString(), twipsRect(120, 1920, 480, 255));
     makeBoxed(lblPuzzle, kLabelGrey);
-    for (QLabel* heading : {Label4, Label1, Label2})
+    for (QLabel* heading : {Label4, Label1, Label2}) {
         setColour(heading, QPalette::WindowText, Qt::white);
+        fitToCaption(heading);
+    }
 
     Frame2 = makeFrame(client, "Frame2", QStringLiteral("Books"), twipsRect(60, 2880, 795, 2415));
     cmdOrder[3] = makeButton(Frame2, "cmdOrder_3", QStringLiteral("&check mate"),

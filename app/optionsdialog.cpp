@@ -62,6 +62,7 @@ OptionsDialog::OptionsDialog(Toolkit& toolkit, QWidget* owner)
     for (QLabel* label : {lblDisplay, lblScoreTracking}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
+        fitToCaption(label);
     }
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (rows.next()) {
         ++k;
         require(rows.value(0).toInt() == (k - 1) / 10 + 1, "book of the k-th row");
-        require(rows.value(1).toInt() == k % 10 + 1, "puzzle of the k-th row");
+        // Blocks of ten run 2..10, 1; a last, shorter block ends with 1 too.
+        const int puzzle = k == report.stored ? 1 : k % 10 + 1;
+        require(rows.value(1).toInt() == puzzle, "puzzle of the k-th row");
         require(rows.value(2).toString() == QLatin1String("X"), "every new row is missed");
         require(rows.value(3).toString().size() == 64, "the board text is 64 characters");
         require(rows.value(4).toString().size() <= 255, "at most 255 characters of moves");

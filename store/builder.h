@@ -31,6 +31,17 @@ struct BuildReport {
 // handled, at the end of the file, or after the 150th stored puzzle.
 BuildReport BuildDatabase(const QString& path, RecordSet& adoGamesRS);
 
+// The temporary name beside the target under which a collection is built.
+inline constexpr const char* kBuildingSuffix = ".building";
+
+// Builds the puzzles of the puzzle file at puzzlePath as a database of its
+// own at target, every mark "X", or "x" with marksNew. The rows go into a
+// temporary file beside target, which is made durable and only then renamed
+// over target: whenever the build is stopped, target holds the collection it
+// held before or the whole new one. A temporary file that an earlier build
+// left behind is removed first. Engine failures throw DatabaseError.
+BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, bool marksNew);
+
 // A line for the user: what the builder did.
 QString describe(const BuildReport& report);
 

@@ -222,6 +222,21 @@ void Connection::execute(const QString& sql)
                  .arg(shortName(fileName_), engineText(statement.query.lastError())));
 }
 
+std::optional<TestNumber> sharedTestNumber(Connection& connection)
+{
+    if (!connection.isOpen()) fail(QStringLiteral("The puzzle database is not open."));
+    FinishedQuery query(connection.database());
+    const QString sql = QStringLiteral(
+        "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
+        "HAVING COUNT(DISTINCT Board) > 1 OR COUNT(DISTINCT Moves) > 1 "
+        "ORDER BY Book, Puzzle LIMIT 1");
+    if (!query.query.exec(sql))
+        fail(QStringLiteral("%1: the query failed: %2")
+                 .arg(shortName(connection.fileName()), engineText(query.query.lastError())));
+    if (!query.query.next()) return std::nullopt;
+    return TestNumber{query.query.value(0).toInt(), query.query.value(1).toInt()};
+}
+
 // --- RecordSet ----------------------------------------------------------------
 
 void RecordSet::open(const QString& sql, Connection& connection)

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace quorvane {
@@ -57,6 +58,19 @@ public:
 
 // The Data Source of a connection string ("Quorbase.mdb" for the program's).
 QString dataSourceOf(const QString& connectionString);
+
+class Connection;
+
+// A book and a test number.
+struct TestNumber {
+    int book = 0;
+    int puzzle = 0;
+};
+
+// The first book and test number, in book and test order, under which Games
+// holds two different puzzles (another board or another line); none when
+// each names one puzzle. Rows that are copies of each other are one puzzle.
+std::optional<TestNumber> sharedTestNumber(Connection& connection);
 
 // One open connection to a puzzle database.
 class Connection {

@@ -5,6 +5,7 @@
 // stops, on small puzzle files made here; then quorvane-build end to end.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -14,7 +15,9 @@
 
 #include "store/builder.h"
 #include "store/database.h"
+#include "support/fakes.h"
 #include "support/testdb.h"
+#include "training/trainer.h"
 
 using namespace quorvane;
 using quorvane::test::ScratchDir;
@@ -113,6 +116,10 @@ private slots:
     void commandBuildsADatabaseTheProgramOpens();
     void commandFailsWithoutCreatingAnything_data();
     void commandFailsWithoutCreatingAnything();
+    void smallCollectionsNumberEveryBookFromOne_data();
+    void smallCollectionsNumberEveryBookFromOne();
+    void commandRefusesATableThatHoldsPuzzles();
+    void stoppedBuildLeavesNoPartialCollection();
 };
 
 void TestBuilder::numbersAndStops_data()
@@ -125,25 +132,27 @@ void TestBuilder::numbersAndStops_data()
     QTest::newRow("ten records give 2..10 then 1")
         << numberedFile(10) << QStringList{"0:1|2|r1", "1:1|3|r2", "8:1|10|r9", "9:1|1|r10"}
         << Expected{10, 0, 1, false, false};
+    // A last block of fewer than ten ends like a full one: its last record
+    // is puzzle 1, so its puzzles are 1 to k.
     QTest::newRow("the eleventh opens book 2")
-        << numberedFile(12) << QStringList{"9:1|1|r10", "10:2|2|r11", "11:2|3|r12"}
+        << numberedFile(12) << QStringList{"9:1|1|r10", "10:2|2|r11", "11:2|1|r12"}
         << Expected{12, 0, 2, false, false};
     QTest::newRow("a void record does not advance the numbering")
-        << numberedFile(4, {2}) << QStringList{"0:1|2|r1", "1:1|3|r3", "2:1|4|r4"}
+        << numberedFile(4, {2}) << QStringList{"0:1|2|r1", "1:1|3|r3", "2:1|1|r4"}
         << Expected{3, 1, 1, false, false};
     QTest::newRow("void records at the end of the file")
-        << numberedFile(3, {2, 3}) << QStringList{"0:1|2|r1"} << Expected{1, 2, 1, false, false};
+        << numberedFile(3, {2, 3}) << QStringList{"0:1|1|r1"} << Expected{1, 2, 1, false, false};
     QTest::newRow("a short last record is dropped")
-        << numberedFile(2) + record("r3").left(200) << QStringList{"1:1|3|r2"}
+        << numberedFile(2) + record("r3").left(200) << QStringList{"0:1|2|r1", "1:1|1|r2"}
         << Expected{2, 0, 1, true, false};
     QTest::newRow("an empty file")
         << QByteArray() << QStringList{} << Expected{0, 0, 0, false, false};
     QTest::newRow("ends with record 302")
-        << numberedFile(305, range(1, 200)) << QStringList{"0:1|2|r201", "101:11|3|r302"}
+        << numberedFile(305, range(1, 200)) << QStringList{"0:1|2|r201", "101:11|1|r302"}
         << Expected{102, 200, 11, false, false};
     QTest::newRow("a void record 302 reads on to the next stored one")
         << numberedFile(305, range(1, 200) << 302 << 303)
-        << QStringList{"100:11|2|r301", "101:11|3|r304"} << Expected{102, 202, 11, false, false};
+        << QStringList{"100:11|2|r301", "101:11|1|r304"} << Expected{102, 202, 11, false, false};
     QTest::newRow("stops after the 150th puzzle")
         << numberedFile(160, {5}) << QStringList{"148:15|10|r150", "149:15|1|r151"}
         << Expected{150, 1, 15, false, true};
@@ -200,7 +209,7 @@ void TestBuilder::recordTextsAreStoredAsTheyStand()
         QVERIFY(BuildDatabase(kPuzzleFile, target.adoGamesRS).ok());
     }
     const QStringList expected{
-        QStringLiteral("1|2|%1|%2|X")
+        QStringLiteral("1|1|%1|%2|X")
             .arg(QString::fromLatin1(board), QString(248, u'a') + QChar(0xe9))};
     QCOMPARE(storedRows(dir.file(kDatabase)), expected);
 }
@@ -322,6 +331,139 @@ void TestBuilder::commandFailsWithoutCreatingAnything()
     QVERIFY2(run.err.contains(named), qPrintable(run.err));
     QCOMPARE(run.out, QString());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void TestBuilder::smallCollectionsNumberEveryBookFromOne_data()
+{
+    QTest::addColumn<int>("records");
+    // The last book as "puzzle moves", in puzzle order.
+    QTest::addColumn<QStringList>("lastBook");
+    QTest::newRow("7 puzzles") << 7 << QStringList{"1 r7", "2 r1", "3 r2", "4 r3",
+                                                   "5 r4", "6 r5", "7 r6"};
+    QTest::newRow("25 puzzles") << 25 << QStringList{"1 r25", "2 r21", "3 r22", "4 r23", "5 r24"};
+}
+
+void TestBuilder::smallCollectionsNumberEveryBookFromOne()
+{
+    QFETCH(int, records);
+    QFETCH(QStringList, lastBook);
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(records));
+    QVERIFY(BuildDatabaseFile(kPuzzleFile, kDatabase, true).ok());
+    const int books = (records + 9) / 10;
+
+    test::FakeToolkit toolkit;
+    test::FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
+    test::FakeGrid grid;
+    SpriteSet sprites;
+    Trainer t(toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid}, sprites);
+    t.SetGame();
+    // The first screen: book 1, test 1, and the row loaded is test 1.
+    QCOMPARE(lblBook.caption(), QStringLiteral("1"));
+    QCOMPARE(lblPuzzle.caption(), QStringLiteral("1"));
+    QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")), QStringLiteral("1"));
+
+    // The last book, test by test, through a grid click and the wrap.
+    grid.setRow(books);
+    t.GridMouseDown();
+    QCOMPARE(grid.col(), 2);
+    QStringList seen;
+    for (int i = 0; i < lastBook.size(); ++i) {
+        QCOMPARE(lblPuzzle.caption(), t.adoGamesRS.field(QStringLiteral("Puzzle")));
+        seen << lblPuzzle.caption() + u' ' + t.adoGamesRS.field(QStringLiteral("Moves"));
+        t.SetNextPuzzle();
+        t.LoadChess();
+    }
+    seen.sort();
+    QStringList expected = lastBook;
+    expected.sort();
+    QCOMPARE(seen, expected);
+    QCOMPARE(grid.text(books, lastBook.size() + 1), QStringLiteral("0"));
+}
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+void TestBuilder::commandRefusesATableThatHoldsPuzzles()
+{
+    QVERIFY2(QFile::exists(kCommand), "build the target quorvane-build first");
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(3));
+    QCOMPARE(runCommand(dir.path()).exitCode, 0);
+
+    // The user's own puzzles, built into the same folder.
+    writeFile(dir.file(kPuzzleFile), record("u1") + record("u2"));
+    const QByteArray before = contentsOf(dir.file(kDatabase));
+    const QStringList files = filesIn(dir.path());
+    const Run refused = runCommand(dir.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("already holds 3 puzzles")) &&
+                 refused.err.contains(QStringLiteral("--replace")),
+             qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(contentsOf(dir.file(kDatabase)), before);
+    QCOMPARE(filesIn(dir.path()), files);
+
+    const Run replaced = runCommand(dir.path(), {QStringLiteral("--replace")});
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    QCOMPARE(storedRows(dir.file(kDatabase)),
+             QStringList({QStringLiteral("1|2|%1|u1|X").arg(QString(64, u'*')),
+                          QStringLiteral("1|1|%1|u2|X").arg(QString(64, u'*'))}));
+    QCOMPARE(filesIn(dir.path()), files);
+}
+
+void TestBuilder::stoppedBuildLeavesNoPartialCollection()
+{
+    QVERIFY2(QFile::exists(kCommand), "build the target quorvane-build first");
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(150));
+    const QString building = dir.file(kDatabase + QLatin1String(kBuildingSuffix));
+
+    // How long a whole first build takes here.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runCommand(dir.path(), {QStringLiteral("--new")}).exitCode, 0);
+    const qint64 whole = std::max<qint64>(clock.elapsed(), 20);
+    QVERIFY(QFile::remove(dir.file(kDatabase)));
+
+    // Killed at moments spread over the build: the collection is there
+    // whole, every test new, or not at all.
+    for (int step = 0; step < 12; ++step) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(kCommand, {QStringLiteral("--new")});
+        QVERIFY(process.waitForStarted(10000));
+        QTest::qSleep(int(whole * step / 12));
+        process.kill();
+        process.waitForFinished(10000);
+        if (!QFile::exists(dir.file(kDatabase))) continue;
+        const QStringList rows = storedRows(dir.file(kDatabase));
+        QCOMPARE(rows.size(), 150);
+        for (const QString& row : rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
+        QVERIFY(QFile::remove(dir.file(kDatabase)));
+    }
+
+    // A temporary file left by a stopped build goes with the next one.
+    writeFile(building, "half a database");
+    writeFile(building + QStringLiteral("-journal"), "its journal");
+    const Run build = runCommand(dir.path(), {QStringLiteral("--new")});
+    QVERIFY2(build.exitCode == 0, qPrintable(build.err));
+    QCOMPARE(storedRows(dir.file(kDatabase)).size(), 150);
+    const QStringList left = filesIn(dir.path());
+    QCOMPARE(QSet<QString>(left.begin(), left.end()), QSet<QString>({kDatabase, kPuzzleFile}));
 }
 
 QTEST_GUILESS_MAIN(TestBuilder)

@@ -120,6 +120,9 @@ int drive(int argc, char* argv[])
         if (command == QLatin1String("click") && leaving && !missedBefore &&
             grid->model()->index(current.first, current.second).data().toString() == u" ")
             report(QStringLiteral("recorded %1 %2 done").arg(current.first).arg(current.second));
+        // A clean solve is stored as done with "Check Mate!".
+        if (command == QLatin1String("click") && !leaving && t.LineFinished && !t.PuzzleMissed)
+            report(QStringLiteral("recorded %1 %2 done").arg(current.first).arg(current.second));
         if (window.lblStatus->text() == u"Miss")
             report(QStringLiteral("recorded %1 %2 X")
                        .arg(window.lblBook->text(), window.lblPuzzle->text()));

@@ -94,7 +94,15 @@ void TestOptions::controls()
     OptionsDialog dialog(toolkit);
     auto* control = dialog.findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), rect);
+    // A wrapped label whose caption needs more lines than designed grows
+    // downwards.
+    if (name == u"lblDisplay") {
+        QCOMPARE(control->pos(), rect.topLeft());
+        QCOMPARE(control->width(), rect.width());
+        QVERIFY(control->height() >= rect.height());
+    } else {
+        QCOMPARE(control->geometry(), rect);
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) QCOMPARE(button->text(), caption);
     if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
 

@@ -4,6 +4,7 @@
 // Which test comes next: start-up, solved tests and books, Reset, the book
 // buttons, the score grid and choosing a book from it.
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTest>
@@ -337,6 +338,71 @@ private slots:
         t.SetNextPuzzle();
         QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
         QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 1);
+    }
+
+    void numbersFollowTheRowsOfABookNumberedElsewhere()
+    {
+        // Book 1 holds tests 2 to 8 only, the first of them solved.
+        QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
+        rows.removeIf(
+            [](const FixtureRow& r) { return r.book == 1 && (r.puzzle < 2 || r.puzzle > 8); });
+        rows = withMarks(rows, solved(1, 2, 2));
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.ActivateGame();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(3));
+        QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("3"));
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 3);
+        QCOMPARE(s.grid.col(), 3);
+
+        for (int i = 0; i < 5; ++i) t.SetNextPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(8));
+        // After the last row the book starts again at its first.
+        t.SetNextPuzzle();
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 2);
+    }
+
+    void twoPuzzlesUnderOneTestNumber_data()
+    {
+        QTest::addColumn<bool>("sameBoard");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("two different boards")
+            << false << "holds two different puzzles as book 1, test 2";
+        // The hidden Build button run twice adds copies: one puzzle.
+        QTest::newRow("a copy of the same puzzle") << true << "";
+    }
+
+    void twoPuzzlesUnderOneTestNumber()
+    {
+        QFETCH(bool, sameBoard);
+        QFETCH(QString, error);
+        QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
+        FixtureRow second = rows[1];
+        if (!sameBoard) second.board[0] = u'*';
+        rows.append(second);
+        Session s(rows);
+        const QString path = s.dir.file(QStringLiteral("Quorbase.mdb"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QString message;
+        try {
+            s.trainer->SetGame();
+        } catch (const DatabaseError& failure) {
+            message = failure.message();
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(s.trainer->CurrentPuzzle, std::int16_t(1));
+            return;
+        }
+        QVERIFY2(message.contains(error), qPrintable(message));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
     void bookWithoutRowsIsNeverChosen()

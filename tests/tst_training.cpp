@@ -89,6 +89,10 @@ private slots:
         QCOMPARE(s.lblTalk.caption(),
                  QStringLiteral("Check Mate!\r\rClick anywhere on the board for the next test.\r"));
         QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        // Solved without a miss: done is stored with "Check Mate!", before
+        // any further click; the status line keeps what it showed.
+        QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("new"));
         // Grey frame on the destination (8, 2): left/top on the square's
         // outline, right/bottom one pixel inside.
         const Surface& b = t.painter.PicBoard;
@@ -285,7 +289,8 @@ private slots:
         QCOMPARE(s.toolkit.messages,
                  QStringList{QStringLiteral("It is checkmate. Click anywhere on the board for the next test")});
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
-        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        // The done mark stored at check mate stays: Show records nothing.
+        QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
         QCOMPARE(t.PuzzleMissed, std::int16_t(0));
     }
 
@@ -301,6 +306,34 @@ private slots:
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
         QCOMPARE(t.painter.PicBoard.image(), picture);
+
+        // The click brings the next test, and the panel no longer tells the
+        // user to click anywhere: it asks for the first move.
+        t.BoardMouseDown(px(8), py(8));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("Click on the square that white should land on.\r\r"));
+        QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
+    }
+
+    void castlingThatEndsTheLineIsForgottenWithItsTest()
+    {
+        // The line ends on the white king's castling move; no rook entry
+        // follows. The next test is the usual move, reply, end.
+        Session s(book(board({{1, 5, u'c'}, {1, 1, u'r'}, {8, 8, u'C'}}), QStringLiteral("1513")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.BoardMouseDown(px(3), py(1));
+        QVERIFY(t.LineFinished);
+        t.BoardMouseDown(px(1), py(1));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(3), py(1));
+        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QVERIFY(!t.LineFinished);
+        QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
     }
 
     void malformedEntriesEndTheLine_data()

@@ -196,27 +196,30 @@ void TestWindows::mainControls_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<QString>("caption");
+    // Labels whose caption the desktop's font makes wider than designed grow
+    // from their corner; the rest keep the designed box.
+    QTest::addColumn<bool>("grows");
 
     // Pixels, relative to the client area or the frame that holds the control.
-    QTest::newRow("cmdShowMe") << "cmdShowMe" << QRect(8, 360, 45, 45) << "&Show";
-    QTest::newRow("Frame3") << "Frame3" << QRect(480, 248, 149, 165) << "Instructions";
-    QTest::newRow("lblTalk") << "lblTalk" << QRect(4, 16, 141, 141) << "";
-    QTest::newRow("cmdMakeDatabase") << "cmdMakeDatabase" << QRect(424, 420, 53, 61) << "&Build";
-    QTest::newRow("PicBoard") << "PicBoard" << QRect(60, 0, 414, 414) << "";
-    QTest::newRow("Frame1") << "Frame1" << QRect(8, 24, 49, 161) << "State";
-    QTest::newRow("Label4") << "Label4" << QRect(8, 16, 41, 21) << "Score";
-    QTest::newRow("lblStatus") << "lblStatus" << QRect(8, 32, 33, 17) << "";
-    QTest::newRow("Label1") << "Label1" << QRect(8, 64, 25, 13) << "Book";
-    QTest::newRow("lblBook") << "lblBook" << QRect(8, 80, 31, 17) << "";
-    QTest::newRow("Label2") << "Label2" << QRect(8, 112, 21, 17) << "Test";
-    QTest::newRow("lblPuzzle") << "lblPuzzle" << QRect(8, 128, 32, 17) << "";
-    QTest::newRow("Frame2") << "Frame2" << QRect(4, 192, 53, 161) << "Books";
-    QTest::newRow("cmdOrder(3)") << "cmdOrder_3" << QRect(4, 20, 45, 33) << "&check mate";
-    QTest::newRow("cmdOrder(0)") << "cmdOrder_0" << QRect(4, 52, 45, 33) << "&End Game";
-    QTest::newRow("cmdOrder(1)") << "cmdOrder_1" << QRect(4, 84, 45, 33) << "&Kings Pawn";
-    QTest::newRow("cmdOrder(2)") << "cmdOrder_2" << QRect(4, 116, 45, 33) << "&Najdorf";
-    QTest::newRow("MSFlexGrid1") << "MSFlexGrid1" << QRect(484, 16, 81, 69) << "";
-    QTest::newRow("Frame5") << "Frame5" << QRect(480, 0, 149, 245) << "Book";
+    QTest::newRow("cmdShowMe") << "cmdShowMe" << QRect(8, 360, 45, 45) << "&Show" << false;
+    QTest::newRow("Frame3") << "Frame3" << QRect(480, 248, 149, 165) << "Instructions" << false;
+    QTest::newRow("lblTalk") << "lblTalk" << QRect(4, 16, 141, 141) << "" << false;
+    QTest::newRow("cmdMakeDatabase") << "cmdMakeDatabase" << QRect(424, 420, 53, 61) << "&Build" << false;
+    QTest::newRow("PicBoard") << "PicBoard" << QRect(60, 0, 414, 414) << "" << false;
+    QTest::newRow("Frame1") << "Frame1" << QRect(8, 24, 49, 161) << "State" << false;
+    QTest::newRow("Label4") << "Label4" << QRect(8, 16, 41, 21) << "Score" << false;
+    QTest::newRow("lblStatus") << "lblStatus" << QRect(8, 32, 33, 17) << "" << true;
+    QTest::newRow("Label1") << "Label1" << QRect(8, 64, 25, 13) << "Book" << true;
+    QTest::newRow("lblBook") << "lblBook" << QRect(8, 80, 31, 17) << "" << false;
+    QTest::newRow("Label2") << "Label2" << QRect(8, 112, 21, 17) << "Test" << true;
+    QTest::newRow("lblPuzzle") << "lblPuzzle" << QRect(8, 128, 32, 17) << "" << false;
+    QTest::newRow("Frame2") << "Frame2" << QRect(4, 192, 53, 161) << "Books" << false;
+    QTest::newRow("cmdOrder(3)") << "cmdOrder_3" << QRect(4, 20, 45, 33) << "&check mate" << false;
+    QTest::newRow("cmdOrder(0)") << "cmdOrder_0" << QRect(4, 52, 45, 33) << "&End Game" << false;
+    QTest::newRow("cmdOrder(1)") << "cmdOrder_1" << QRect(4, 84, 45, 33) << "&Kings Pawn" << false;
+    QTest::newRow("cmdOrder(2)") << "cmdOrder_2" << QRect(4, 116, 45, 33) << "&Najdorf" << false;
+    QTest::newRow("MSFlexGrid1") << "MSFlexGrid1" << QRect(484, 16, 81, 69) << "" << false;
+    QTest::newRow("Frame5") << "Frame5" << QRect(480, 0, 149, 245) << "Book" << false;
 }
 
 void TestWindows::mainControls()
@@ -224,13 +227,19 @@ void TestWindows::mainControls()
     QFETCH(QString, name);
     QFETCH(QRect, rect);
     QFETCH(QString, caption);
+    QFETCH(bool, grows);
 
     ScratchDir dir;
     FakeToolkit toolkit;
     MainWindow window(toolkit);  // not shown: nothing is loaded yet
     auto* control = window.findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), rect);
+    if (grows) {
+        QCOMPARE(control->pos(), rect.topLeft());
+        QVERIFY(control->width() >= rect.width() && control->height() >= rect.height());
+    } else {
+        QCOMPARE(control->geometry(), rect);
+    }
     if (!caption.isEmpty()) QCOMPARE(captionOf(control), caption);
 }
 
@@ -255,8 +264,12 @@ void TestWindows::mainWindowSettings()
              QSize(std::max(632, 629 + frame.width()),
                    std::max(434, 414 + menuHeight + frame.height())));
     QCOMPARE(window.centralWidget()->y(), menuHeight);
-    // The score grid as the training logic laid it out.
-    QCOMPARE(window.MSFlexGrid1->geometry(), QRect(484, 16, 142, 224));
+    // The score grid as the training logic laid it out; it may be wider by
+    // what its last column took to show the header "10" whole.
+    const QRect grid = window.MSFlexGrid1->geometry();
+    QCOMPARE(grid.topLeft(), QPoint(484, 16));
+    QCOMPARE(grid.height(), 224);
+    QVERIFY2(grid.width() >= 142 && grid.width() <= 146, qPrintable(QString::number(grid.width())));
 
     QVERIFY(!window.cmdMakeDatabase->isVisible());
     QVERIFY(!window.cmdMakeDatabase->isEnabled());
@@ -482,8 +495,11 @@ void TestWindows::gridAdapterDrivesTheTable()
     // Twips in, pixels on the screen.
     QCOMPARE(adapter.colWidth(0), 320);
     QCOMPARE(grid.columnWidth(0), 21);
-    QCOMPARE(grid.columnWidth(10), 12);
-    QCOMPARE(grid.size(), QSize(142, 224));
+    // A column is never narrower than its header, and the grid takes what a
+    // column grew by.
+    QCOMPARE(adapter.colWidth(10), 180);
+    QVERIFY(grid.columnWidth(10) >= 12);
+    QCOMPARE(grid.size(), QSize(142 + grid.columnWidth(10) - 12, 224));
 
     adapter.setRows(1);
     adapter.addItem(QStringLiteral(" 1\tx\t \tX"));

@@ -66,10 +66,7 @@ void Trainer::leaveFinishedTest()
 {
     Say(QStringLiteral("Click on the square that white should land on."));
     LineFinished = false;
-    if (PuzzleMissed == 0) {
-        adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkDone));
-        adoGamesRS.update();
-    }
+    // The done mark was stored when the line ended (dochessmove).
     SetNextPuzzle();
     if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
         CheckForBookDone();
@@ -79,7 +76,7 @@ void Trainer::leaveFinishedTest()
     adoScoresRS.close();
     LoadScoreRS();
     toolkit_.processEvents();
-    scores.LoadScores(adoScoresRS, controls_.grid);
+    RefillScores();
     PlaceGridCell(true);
 }
 
@@ -93,7 +90,7 @@ void Trainer::GetRightMove()
 void Trainer::DrawBox()
 {
     Say(QStringLiteral("Check Mate!"));
-    Chat(QStringLiteral("Click anywhere on the board for the next test."));
+    Chat(QString::fromLatin1(kNextTestInstruction));
     toolkit_.processEvents();
     const int x0 = 46 * (DestX - 1);
     const int y0 = 46 * (DestY - 1);

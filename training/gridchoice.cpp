@@ -11,7 +11,12 @@ namespace quorvane {
 
 void Trainer::GridMouseDown()
 {
-    if (busy()) return;
+    // The grid made the clicked cell current before the click came here; an
+    // ignored click puts it back on the test on the board.
+    if (busy()) {
+        PlaceGridCell(false);
+        return;
+    }
     CommandScope scope(CommandInProgress);
 
     const int book = controls_.grid.row();

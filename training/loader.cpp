@@ -14,6 +14,9 @@ void Trainer::LoadChess()
 
     PuzzleMissed = 0;
     LineFinished = false;
+    // A line that ended on a castling king move without the rook's entry
+    // left the follow-on set; it belongs to that line only.
+    CastleFollowOn = 0;
     line.MoveIndex = 0;
 
     SetStatus();

@@ -48,7 +48,12 @@ void Trainer::dochessmove()
             CheckForBookDone();
             CheckForOpenPuzzle();
         }
+        // Show may have told the user to click for the next test; now that
+        // it is here, the panel asks for its first move.
+        const bool toldToClickOn =
+            controls_.lblTalk.caption().startsWith(QLatin1String(kNextTestInstruction));
         LoadChess();
+        if (toldToClickOn) Say(QStringLiteral("Click on the square that white should land on."));
         // The new test has not been judged: its stored miss is no miss of
         // this click.
         CurrentStatus.clear();
@@ -89,6 +94,10 @@ void Trainer::dochessmove()
         const MoveEntry reply = line.next();
         if (!reply.isMove()) {
             LineFinished = true;
+            // Solved without a miss: the mark is stored now, not when the
+            // user leaves the test, so neither the end of the program nor
+            // another command can lose it.
+            if (PuzzleMissed == 0) StoreMark(kMarkDone);
             return;
         }
         Say(QStringLiteral("Black moves..."));

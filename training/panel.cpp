@@ -45,11 +45,16 @@ void Trainer::SetStatus()
     }
 }
 
+void Trainer::StoreMark(const char* mark)
+{
+    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(mark));
+    adoGamesRS.update();
+}
+
 void Trainer::SetXStatus()
 {
     PuzzleMissed = 1;
-    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
-    adoGamesRS.update();
+    StoreMark(kMarkMissed);
     Chat(QStringLiteral("Miss."));
     toolkit_.processEvents();
     SetStatus();

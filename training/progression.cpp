@@ -3,10 +3,11 @@
 //
 // Which test the user works on: set-up at start, skipping solved tests,
 // the next test, the next book, and Reset. The current row of adoGamesRS is
-// always the row of test CurrentPuzzle of book CurrentBook: the record set
-// moves in step with the number.
+// always the row of test CurrentPuzzle of book CurrentBook: whenever the
+// record set moves, the number is taken from the row it moves to.
 
 #include <QFontMetrics>
+#include <optional>
 
 #include "training/commandscope.h"
 #include "training/trainer.h"
@@ -44,15 +45,24 @@ void Trainer::SetGame()
     CurrentPuzzle = 1;
     OpenDatabase();
     OpenGameRecordSet();
+    followRow();
     OpenScoreRecordSet();
     // Without a single test in books 1 to 15 there is nothing to train on.
     if (!scores.anyTests(adoScoresRS))
         throw DatabaseError(adoGamesDB.fileName().toStdString() +
                             " holds no tests in books 1 to 15.");
+    // Two different puzzles under one book and test would share every mark.
+    if (const std::optional<TestNumber> shared = sharedTestNumber(adoGamesDB))
+        throw DatabaseError(QStringLiteral("%1 holds two different puzzles as book %2, test %3; "
+                                           "a mark could not tell them apart.")
+                                .arg(adoGamesDB.fileName())
+                                .arg(shared->book)
+                                .arg(shared->puzzle)
+                                .toStdString());
     CheckForBookDone();
     CheckForOpenPuzzle();
     LoadChess();
-    scores.LoadScores(adoScoresRS, controls_.grid);
+    RefillScores();
     ScoreSheet::SetGameGrid(controls_.grid);
 }
 
@@ -74,6 +84,20 @@ void Trainer::PlaceGridCell(bool giveFocus)
     if (giveFocus) controls_.grid.setFocus();
 }
 
+void Trainer::followRow()
+{
+    if (adoGamesRS.eof()) return;
+    bool number = false;
+    const int puzzle = adoGamesRS.field(QStringLiteral("Puzzle")).toInt(&number);
+    if (number) CurrentPuzzle = static_cast<std::int16_t>(puzzle);
+}
+
+void Trainer::RefillScores()
+{
+    scores.LoadScores(adoScoresRS, controls_.grid);
+    PlaceGridCell(false);
+}
+
 void Trainer::CheckForOpenPuzzle()
 {
     while (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
@@ -83,8 +107,8 @@ void Trainer::CheckForOpenPuzzle()
         }
         // A book with fewer tests than ten ends at its last row.
         if (adoGamesRS.position() + 1 >= adoGamesRS.rowCount()) return;
-        ++CurrentPuzzle;
         adoGamesRS.moveNext();
+        followRow();
     }
 }
 
@@ -92,7 +116,7 @@ void Trainer::CheckForBookDone()
 {
     adoScoresRS.requery();
     toolkit_.processEvents();
-    scores.LoadScores(adoScoresRS, controls_.grid);
+    RefillScores();
     toolkit_.processEvents();
     for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) {
         if (scores.isOpen(CurrentBook, puzzle)) return;
@@ -110,6 +134,7 @@ void Trainer::CheckForAllDone()
             adoGamesRS.close();
             LoadBookRS();
             adoGamesRS.moveFirst();
+            followRow();
             line.MoveIndex = 0;
             return;
         }
@@ -128,6 +153,7 @@ void Trainer::SetNextPuzzle()
     } else {
         ++CurrentPuzzle;
     }
+    followRow();
     line.MoveIndex = 0;
 }
 
@@ -178,7 +204,7 @@ void Trainer::Reset()
     SetGame();
     ActivateGame();
     LoadChess();
-    scores.LoadScores(adoScoresRS, controls_.grid);
+    RefillScores();
     toolkit_.repaintMainWindow();
 
     ResetInProgress = false;

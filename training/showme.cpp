@@ -14,7 +14,7 @@ void Trainer::ShowMeClick()
     if (busy()) return;
     CommandScope scope(CommandInProgress);
 
-    const QString nextTest = QStringLiteral("Click anywhere on the board for the next test.");
+    const QString nextTest = QString::fromLatin1(kNextTestInstruction);
     if (LineFinished) {
         toolkit_.messageBox(
             QStringLiteral("It is checkmate. Click anywhere on the board for the next test"));

@@ -27,6 +27,10 @@
 
 namespace quorvane {
 
+// What the panel says when the next click brings the next test.
+inline constexpr const char* kNextTestInstruction =
+    "Click anywhere on the board for the next test.";
+
 // The controls of the main window that the training logic writes to.
 struct TrainerControls {
     Label& lblBook;
@@ -77,6 +81,10 @@ public:
     void Delay(float WaitTime);
     // Puts the grid's current cell on the current test; focus as asked.
     void PlaceGridCell(bool giveFocus);
+    // Refills the marks and the grid from adoScoresRS. Refilling takes the
+    // grid's rows away and back, so the current cell is put back on the test
+    // on the board: it never marks another one.
+    void RefillScores();
 
     // --- Position and line -------------------------------------------------
     void LoadChess();
@@ -87,6 +95,12 @@ public:
     void Chat(const QString& text);
     void SetStatus();
     void SetXStatus();
+    // Stores a mark for the test on the board, through adoGamesRS, durably
+    // before it returns. Every mark of a single test reaches Games here and
+    // nowhere else: a miss the moment it is made, the done mark the moment
+    // the line ends with the user's move (only Reset's statement, which marks
+    // every test at once, writes the table otherwise).
+    void StoreMark(const char* mark);
     void GetRightMove();
     void DrawBox();
 
@@ -127,6 +141,10 @@ public:
     TrainerControls& controls() { return controls_; }
 
 private:
+    // CurrentPuzzle becomes the Puzzle of the row adoGamesRS stands on, so
+    // the labels and the grid name the test that is loaded, whatever
+    // numbers the table gives a book.
+    void followRow();
     void leaveFinishedTest();
     void judgeSquare(int x, int y);
 
