@@ -68,10 +68,10 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     Picture2 = new QLabel(fraMainFrame);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(480, 300, 3930, 2520));
-    const QPixmap title = builtInPixmap("splash.png");
+    const QPixmap title = builtInPixmap("splash.png", devicePixelRatioF());
     if (!title.isNull()) {
         Picture2->setPixmap(title);
-        Picture2->resize(title.size());  // auto-size
+        Picture2->resize(title.deviceIndependentSize().toSize());  // auto-size
     }
 
     lblCompanyProduct =
