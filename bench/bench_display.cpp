@@ -117,4 +117,18 @@ void BM_FloatPieceFrameScale2_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_FloatPieceFrameScale2_Floor);
 
+// The twelve sprite pairs as the main window makes them when it opens: read
+// from their pictures at scale 1, rendered from their drawings at scale 2.
+void BM_SpritesScale2(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SpriteSet::fromResources(2.0));
+}
+BENCHMARK(BM_SpritesScale2);
+
+void BM_SpritesScale2_Floor(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SpriteSet::fromResources(1.0));
+}
+BENCHMARK(BM_SpritesScale2_Floor);
+
 }  // namespace
