@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include "app/boardview.h"
+#include "app/classicbutton.h"
 #include "app/mainwindow.h"
+#include "app/splashwindow.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
@@ -34,6 +36,7 @@ class TestWindowScale : public QObject {
 
 private slots:
     void boardDrawnAtScreenScale();
+    void picturesAtScreenScale();
     void clicksFindTheSameSquares_data();
     void clicksFindTheSameSquares();
 };
@@ -65,6 +68,35 @@ void TestWindowScale::boardDrawnAtScreenScale()
     QTRY_COMPARE(board.scale(), scale);
     QCOMPARE(board.image().size(), QSize(qRound(414 * scale), qRound(414 * scale)));
     QVERIFY(toolkit.fatalErrors.isEmpty());
+}
+
+// The splash title and the Show picture come at the screen's device pixels,
+// from the pictures drawn larger, in their designed sizes.
+void TestWindowScale::picturesAtScreenScale()
+{
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    SplashWindow splash;
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    const QPixmap title = splash.Picture2->pixmap();
+    QCOMPARE(title.devicePixelRatio(), scale);
+    QCOMPARE(title.size(), QSize(qRound(262 * scale), qRound(168 * scale)));
+    QCOMPARE(splash.Picture2->size(), QSize(262, 168));
+
+    ScratchDir dir;
+    writeFixture(dir);
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    const QPixmap show = window.cmdShowMe->icon().pixmap(QSize(32, 32), scale);
+    QCOMPARE(show.size(), QSize(qRound(32 * scale), qRound(32 * scale)));
+    // At 200 % and 300 % the picture drawn at that size itself, not the
+    // small one enlarged.
+    if (scale == 2.0 || scale == 3.0) {
+        const QImage drawn(QStringLiteral(":/assets/show@%1x.png").arg(int(scale)));
+        // Both premultiplied, as a pixmap holds them.
+        QCOMPARE(show.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
 }
 
 void TestWindowScale::clicksFindTheSameSquares_data()
