@@ -65,7 +65,10 @@ void showCBoard(benchmark::State& state, qreal scale)
     }
 }
 
-void BM_ShowCBoard(benchmark::State& state) { showCBoard(state, 1.0); }
+void BM_ShowCBoard(benchmark::State& state)
+{
+    showCBoard(state, 1.0);
+}
 BENCHMARK(BM_ShowCBoard);
 
 void BM_ShowCBoard_Floor(benchmark::State& state)
@@ -74,7 +77,10 @@ void BM_ShowCBoard_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_ShowCBoard_Floor);
 
-void BM_ShowCBoardScale2(benchmark::State& state) { showCBoard(state, 2.0); }
+void BM_ShowCBoardScale2(benchmark::State& state)
+{
+    showCBoard(state, 2.0);
+}
 BENCHMARK(BM_ShowCBoardScale2);
 
 void BM_ShowCBoardScale2_Floor(benchmark::State& state)
@@ -99,7 +105,10 @@ void floatPieceFrame(benchmark::State& state, qreal scale)
     }
 }
 
-void BM_FloatPieceFrame(benchmark::State& state) { floatPieceFrame(state, 1.0); }
+void BM_FloatPieceFrame(benchmark::State& state)
+{
+    floatPieceFrame(state, 1.0);
+}
 BENCHMARK(BM_FloatPieceFrame);
 
 void BM_FloatPieceFrame_Floor(benchmark::State& state)
@@ -108,7 +117,10 @@ void BM_FloatPieceFrame_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_FloatPieceFrame_Floor);
 
-void BM_FloatPieceFrameScale2(benchmark::State& state) { floatPieceFrame(state, 2.0); }
+void BM_FloatPieceFrameScale2(benchmark::State& state)
+{
+    floatPieceFrame(state, 2.0);
+}
 BENCHMARK(BM_FloatPieceFrameScale2);
 
 void BM_FloatPieceFrameScale2_Floor(benchmark::State& state)

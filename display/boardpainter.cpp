@@ -46,7 +46,8 @@ void BoardPainter::setDeviceScale(qreal scale)
     if (scale == PicBoard.scale()) return;
     auto drawings = PicBoard.takeDrawings();
     const Surface blank(PicBoard.width(), PicBoard.height(), Surface::kDarkGrey, scale);
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack}) surface->shareFrom(blank);
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack})
+        surface->shareFrom(blank);
     if (boardDrawn_) drawEmptyBoard();
     if (lastShown_) ShowCBoard(*lastShown_);
     for (const auto& drawing : drawings) drawing(PicBoard);

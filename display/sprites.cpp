@@ -41,7 +41,8 @@ void loadSprite(Surface& target, const QString& name) {
 // outline colour of the whole set, so the silhouette stays crisp. A black
 // piece gets a white outline one pixel wide around it, scale device pixels
 // wide here. False when the drawing cannot be read.
-bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool blackPiece) {
+bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool blackPiece)
+{
     QSvgRenderer drawing(QStringLiteral(":/assets/sprites/%1.svg").arg(name));
     if (!drawing.isValid()) return false;
 
@@ -73,8 +74,10 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
             for (int x = first; x <= last; ++x) {
                 if (body[at(x, y)]) continue;
                 bool near = false;
-                for (int v = std::max(first, y - reach); v <= std::min(last, y + reach) && !near; ++v)
-                    for (int u = std::max(first, x - reach); u <= std::min(last, x + reach) && !near; ++u)
+                for (int v = std::max(first, y - reach); v <= std::min(last, y + reach) && !near;
+                     ++v)
+                    for (int u = std::max(first, x - reach);
+                         u <= std::min(last, x + reach) && !near; ++u)
                         near = body[at(u, v)];
                 ring[at(x, y)] = near;
             }
@@ -95,8 +98,8 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
             } else if (body[at(x, y)]) {
                 // Premultiplied, the drawing's colour over black is the
                 // pixel as it stands.
-                const QRgb colour = reinterpret_cast<const QRgb*>(
-                    art.constScanLine(y - offset))[x - offset];
+                const QRgb colour =
+                    reinterpret_cast<const QRgb*>(art.constScanLine(y - offset))[x - offset];
                 imageLine[x] = colour | 0xff000000;
                 maskLine[x] = 0xff000000;
             }
@@ -109,7 +112,8 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
 
 }  // namespace
 
-SpriteSet SpriteSet::fromResources(qreal scale) {
+SpriteSet SpriteSet::fromResources(qreal scale)
+{
     SpriteSet set;
     for (size_t i = 0; i < kSpriteNames.size(); ++i) {
         const QString name = QString::fromLatin1(kSpriteNames[i]);

@@ -103,9 +103,15 @@ void Surface::resampledCopy(int dx, int dy, int w, int h, const Surface& source,
             const int fx = int((x + 0.5) / scale_ * source.scale_ + fromX * source.scale_);
             if (fx < 0 || fx >= from.width()) continue;
             switch (mode) {
-            case RasterMode::Copy: to[x] = line[fx] | 0xff000000u; break;
-            case RasterMode::And: to[x] = (to[x] & line[fx]) | 0xff000000u; break;
-            case RasterMode::Xor: to[x] = (to[x] ^ line[fx]) | 0xff000000u; break;
+                case RasterMode::Copy:
+                    to[x] = line[fx] | 0xff000000u;
+                    break;
+                case RasterMode::And:
+                    to[x] = (to[x] & line[fx]) | 0xff000000u;
+                    break;
+                case RasterMode::Xor:
+                    to[x] = (to[x] ^ line[fx]) | 0xff000000u;
+                    break;
             }
         }
     }
@@ -120,8 +126,8 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
         resampledCopy(dx, dy, w, h, source, sx, sy, mode);
         return;
     }
-    const bool whole = w >= width() && h >= height() && dx == 0 && dy == 0 && sx == 0 &&
-                       sy == 0 && source.width() == width() && source.height() == height();
+    const bool whole = w >= width() && h >= height() && dx == 0 && dy == 0 && sx == 0 && sy == 0 &&
+                       source.width() == width() && source.height() == height();
     if (scale_ != 1.0) {
         // The rectangle as device pixels of either surface; at scales such as
         // 1.25 the two can differ by one where their corners do.
@@ -262,7 +268,8 @@ void Surface::fillBox(int x1, int y1, int x2, int y2, QRgb colour)
     const int top = std::max(0, std::min(y1, y2));
     const int bottom = std::min(height() - 1, std::max(y1, y2));
     if (left <= right && top <= bottom)
-        fillDevice(toDevice(left), toDevice(top), toDevice(right + 1), toDevice(bottom + 1), colour);
+        fillDevice(toDevice(left), toDevice(top), toDevice(right + 1), toDevice(bottom + 1),
+                   colour);
     notify();
 }
 

@@ -50,10 +50,7 @@ public:
     // ratio.
     const QImage& image() const { return image_; }
     // The first device pixel of the pixel at (x, y).
-    QRgb pixel(int x, int y) const
-    {
-        return image_.pixel(toDevice(x), toDevice(y)) | 0xff000000u;
-    }
+    QRgb pixel(int x, int y) const { return image_.pixel(toDevice(x), toDevice(y)) | 0xff000000u; }
     // The device pixel at which a coordinate starts; pixel x covers the
     // device pixels from toDevice(x) up to toDevice(x + 1).
     int toDevice(int coordinate) const

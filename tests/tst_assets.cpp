@@ -164,7 +164,8 @@ void TestAssets::spriteFollowsMaskRules() {
     }
 }
 
-void TestAssets::scaledSpriteFollowsMaskRules_data() {
+void TestAssets::scaledSpriteFollowsMaskRules_data()
+{
     QTest::addColumn<QChar>("letter");
     QTest::addColumn<qreal>("scale");
     for (qreal scale : {1.25, 1.5, 2.0, 3.0}) {
@@ -179,7 +180,8 @@ void TestAssets::scaledSpriteFollowsMaskRules_data() {
 // The pieces of a scaled display, rendered from their drawings: the same
 // rules on device pixels, about as much piece as the picture of scale 1
 // holds, and edges drawn at the device's own pixels, not doubled ones.
-void TestAssets::scaledSpriteFollowsMaskRules() {
+void TestAssets::scaledSpriteFollowsMaskRules()
+{
     QFETCH(QChar, letter);
     QFETCH(qreal, scale);
     const SpriteSet scaled = SpriteSet::fromResources(scale);
@@ -227,9 +229,11 @@ void TestAssets::scaledSpriteFollowsMaskRules() {
 
     // A white piece has a dark outline, a black one a light outline.
     if (letter.isLower())
-        QVERIFY2(2 * lightEdge < edge, qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+        QVERIFY2(2 * lightEdge < edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
     else
-        QVERIFY2(2 * lightEdge > edge, qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+        QVERIFY2(2 * lightEdge > edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
 
     // Smooth edges: a piece enlarged from its scale-1 picture is made of
     // whole blocks of scale x scale device pixels, so no block is part piece
@@ -250,8 +254,9 @@ void TestAssets::scaledSpriteFollowsMaskRules() {
             if ((count > 0 && count < block * block) || next) ++boundary;
         }
     }
-    QVERIFY2(4 * mixed > boundary,
-             qPrintable(QStringLiteral("%1 of %2 edge blocks part piece").arg(mixed).arg(boundary)));
+    QVERIFY2(
+        4 * mixed > boundary,
+        qPrintable(QStringLiteral("%1 of %2 edge blocks part piece").arg(mixed).arg(boundary)));
 }
 
 void TestAssets::otherCharactersHaveNoSprite_data() {
@@ -288,12 +293,14 @@ void TestAssets::programPictures_data() {
     for (int factor : {2, 3}) {
         const QString suffix = QStringLiteral("@%1x").arg(factor);
         QTest::addRow("icon%s", qPrintable(suffix))
-            << ":/assets/icon" + suffix + ".png" << QSize(64, 64) * factor << QSize(64, 64) * factor;
-        QTest::addRow("splash%s", qPrintable(suffix)) << ":/assets/splash" + suffix + ".png"
-                                                      << QSize(262, 168) * factor
-                                                      << QSize(262, 168) * factor;
+            << ":/assets/icon" + suffix + ".png" << QSize(64, 64) * factor
+            << QSize(64, 64) * factor;
+        QTest::addRow("splash%s", qPrintable(suffix))
+            << ":/assets/splash" + suffix + ".png" << QSize(262, 168) * factor
+            << QSize(262, 168) * factor;
         QTest::addRow("show%s", qPrintable(suffix))
-            << ":/assets/show" + suffix + ".png" << QSize(32, 32) * factor << QSize(32, 32) * factor;
+            << ":/assets/show" + suffix + ".png" << QSize(32, 32) * factor
+            << QSize(32, 32) * factor;
     }
 }
 

@@ -80,7 +80,8 @@ private slots:
     void scales_data()
     {
         QTest::addColumn<qreal>("scale");
-        for (qreal scale : {1.25, 1.5, 2.0, 3.0}) QTest::newRow(qPrintable(QString::number(scale))) << scale;
+        for (qreal scale : {1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(scale))) << scale;
     }
 
     // Bands, shadow and squares cover the same board pixels as at scale 1,
@@ -253,7 +254,8 @@ private slots:
         for (int v = 0; v < frame.height(); ++v) {
             for (int u = 0; u < frame.width(); ++u) {
                 if (frame.pixel(u, v) == snapshot.pixel(u, v)) continue;
-                QVERIFY2(sprite.contains(u, v), qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
+                QVERIFY2(sprite.contains(u, v),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
                 ++changed;
             }
         }
