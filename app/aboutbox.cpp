@@ -72,7 +72,7 @@ AboutBox::AboutBox(Toolkit& toolkit, const SettingsStore& settings, ProgramLaunc
         palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
         picIcon->setPalette(palette);
     }
-    picIcon->setPixmap(programIcon().pixmap(32, 32));
+    picIcon->setPixmap(programIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
 
     lblTitle =
         makeLabel(this, QStringLiteral("lblTitle"), QString(), twipsRect(1050, 240, 4092, 480));

@@ -22,8 +22,12 @@ public:
 signals:
     // Any button; (x, y) in pixels from the board's top-left corner.
     void mouseDown(int x, int y);
+    // The board is shown at a scale other than its surface's: device pixels
+    // per pixel of the window.
+    void deviceScaleChanged(qreal scale);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click is not another mouse-down.
@@ -31,6 +35,7 @@ protected:
 
 private:
     Surface* surface_ = nullptr;
+    bool scaleChangePending_ = false;
 };
 
 }  // namespace quorvane

@@ -90,16 +90,51 @@ void fitToCaption(QLabel* label)
     label->setGeometry(fitted);
 }
 
-QPixmap builtInPixmap(const char* fileName)
+QPixmap builtInPixmap(const char* fileName, qreal scale)
 {
-    return QPixmap::fromImage(builtInPicture(QLatin1String(fileName)));
+    const QString name = QLatin1String(fileName);
+    if (scale == 1.0) return QPixmap::fromImage(builtInPicture(name));
+
+    // The picture drawn at twice or three times its size that is nearest
+    // above the scale, brought to the scale's own size when it lies between.
+    const int factor = scale <= 2.0 ? 2 : 3;
+    QString scaledName = name;
+    scaledName.insert(name.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(factor));
+    QImage picture = builtInPicture(scaledName);
+    if (picture.isNull()) return QPixmap::fromImage(builtInPicture(name));
+    const QSize size(qRound(picture.width() * scale / factor),
+                     qRound(picture.height() * scale / factor));
+    if (size != picture.size())
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
+}
+
+QIcon builtInIcon(const char* fileName)
+{
+    const QString name = QLatin1String(fileName);
+    QIcon icon(QPixmap::fromImage(builtInPicture(name)));
+    // The larger drawings as well when a screen is scaled; the icon picks
+    // the one that fits.
+    qreal scale = 1.0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        scale = std::max(scale, screen->devicePixelRatio());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    for (int factor = 2; factor <= 3 && factor < scale + 1.0; ++factor) {
+        QString scaledName = name;
+        scaledName.insert(dot, QStringLiteral("@%1x").arg(factor));
+        const QImage picture = builtInPicture(scaledName);
+        if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon;
 }
 
 QIcon programIcon()
 {
     // The application's icon is the program's icon once it has been set.
     const QIcon application = QApplication::windowIcon();
-    return application.isNull() ? QIcon(builtInPixmap("icon.png")) : application;
+    return application.isNull() ? builtInIcon("icon.png") : application;
 }
 
 QFont defaultControlFont()

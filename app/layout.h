@@ -46,8 +46,14 @@ QFont defaultControlFont();
 // word wrap, taller. It never ends smaller than designed.
 void fitToCaption(QLabel* label);
 
-// A picture built into the program, by its file name under :/assets.
-QPixmap builtInPixmap(const char* fileName);
+// A picture built into the program, by its file name under :/assets, made
+// for a display of the given scale (device pixels per pixel): above 1 it
+// comes from the picture drawn at twice or three times the size.
+QPixmap builtInPixmap(const char* fileName, qreal scale = 1.0);
+
+// A picture built into the program as an icon, with its larger drawings
+// for scaled displays.
+QIcon builtInIcon(const char* fileName);
 
 // The program's icon, on every window: the application's icon once set.
 QIcon programIcon();

@@ -111,7 +111,8 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
       toolkit_(toolkit),
       settings_(settings),
       launcher_(launcher),
-      sprites_(SpriteSet::fromResources())
+      // At the scale of the screen the window will open on.
+      sprites_(SpriteSet::fromResources(devicePixelRatioF()))
 {
     setObjectName(QStringLiteral("frmQuorvane"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
@@ -132,6 +133,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                                   TrainerControls{*lblBookLabel_, *lblPuzzleLabel_,
                                                   *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
                                   sprites_);
+    trainer_->painter.setDeviceScale(sprites_.scale());
     PicBoard->setSurface(&trainer_->painter.PicBoard);
 
     connectRoutes();
@@ -164,7 +166,7 @@ void MainWindow::buildControls()
 
     cmdShowMe =
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
-    cmdShowMe->setIcon(QIcon(builtInPixmap("show.png")));
+    cmdShowMe->setIcon(builtInIcon("show.png"));
     cmdShowMe->setIconSize(QSize(32, 32));
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
@@ -249,6 +251,7 @@ void MainWindow::buildMenus()
 void MainWindow::connectRoutes()
 {
     connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
+    connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
     for (int index = 0; index < 4; ++index)
         connect(cmdOrder[index], &QPushButton::clicked, this,
@@ -289,6 +292,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
+        applyDeviceScale(devicePixelRatioF());
         Form_Load();
     }
     QMainWindow::showEvent(event);
@@ -326,6 +330,13 @@ bool MainWindow::activationCounts()
     const bool counts = activations_ == 0 || cameFrom == FocusOwner::ProgramWindow;
     if (counts) ++activations_;
     return counts;
+}
+
+void MainWindow::applyDeviceScale(qreal scale)
+{
+    // The sprites first: the painter draws the board again with them.
+    if (sprites_.scale() != scale) sprites_ = SpriteSet::fromResources(scale);
+    trainer_->painter.setDeviceScale(scale);
 }
 
 // --- Handlers -------------------------------------------------------------------

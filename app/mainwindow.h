@@ -47,6 +47,10 @@ public:
     static constexpr QSize kOuterSize{632, 434};
 
     Trainer& trainer() { return *trainer_; }
+    // Draws the board again with device pixels of the given scale: the
+    // board view asks for it when it is shown at another scale than its
+    // surface's.
+    void applyDeviceScale(qreal scale);
     // The about box while it is open.
     AboutBox* aboutBox() const;
 

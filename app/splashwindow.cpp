@@ -68,11 +68,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     Picture2 = new QLabel(fraMainFrame);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(480, 300, 3930, 2520));
-    const QPixmap title = builtInPixmap("splash.png");
-    if (!title.isNull()) {
-        Picture2->setPixmap(title);
-        Picture2->resize(title.size());  // auto-size
-    }
+    showTitlePicture();
 
     lblCompanyProduct =
         makeLabel(fraMainFrame, QStringLiteral("lblCompanyProduct"),
@@ -131,6 +127,22 @@ void SplashWindow::cmdStart_Click()
 void SplashWindow::cmdQuit_Click()
 {
     close();
+}
+
+void SplashWindow::showTitlePicture()
+{
+    const QPixmap title = builtInPixmap("splash.png", devicePixelRatioF());
+    if (title.isNull()) return;
+    Picture2->setPixmap(title);
+    Picture2->resize(title.deviceIndependentSize().toSize());  // auto-size
+}
+
+bool SplashWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal && Picture2 &&
+        Picture2->pixmap().devicePixelRatio() != devicePixelRatioF())
+        showTitlePicture();
+    return QWidget::event(event);
 }
 
 }  // namespace quorvane

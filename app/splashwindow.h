@@ -24,7 +24,7 @@ public:
     QPushButton* cmdStart;
     QPushButton* cmdQuit;
     QGroupBox* fraMainFrame;
-    QLabel* Picture2;
+    QLabel* Picture2 = nullptr;
     QLabel* lblCompanyProduct;
     QLabel* lblPlatform;
     QLabel* lblVersion;
@@ -37,7 +37,13 @@ signals:
     // shown now, while the program is kept from ending.
     void startRequested();
 
+protected:
+    // On a screen of another scale the title picture is made again for it.
+    bool event(QEvent* event) override;
+
 private:
+    // The title picture at the window's scale.
+    void showTitlePicture();
     void Form_Load();
     void cmdStart_Click();
     void cmdQuit_Click();

@@ -3,7 +3,8 @@
 //
 // Frame cost of the board: a whole position, and one frame of a sliding
 // piece, against plain memory copies of the same number of bytes as the
-// whole-surface copies they make.
+// whole-surface copies they make; at scale 1 and on a display scaled to
+// 200 %, where every surface holds four times the pixels.
 
 #include <benchmark/benchmark.h>
 
@@ -19,46 +20,54 @@ using namespace quorvane;
 
 namespace {
 
-constexpr std::size_t kSurfaceBytes = 414 * 414 * sizeof(QRgb);
+constexpr std::size_t kSurfaceBytesAtOne = 414 * 414 * sizeof(QRgb);
 
 // Copies `copies` buffers of one surface's size, one after the other, the
-// way the painter chains its surfaces.
-void copySurfaces(benchmark::State& state, int copies)
+// way the painter chains its surfaces; surfaces at scale 2 are four times
+// as large.
+void copySurfaces(benchmark::State& state, int copies, int scale = 1)
 {
-    std::vector<std::vector<char>> buffers(copies + 1, std::vector<char>(kSurfaceBytes, 1));
+    const std::size_t bytes = kSurfaceBytesAtOne * std::size_t(scale * scale);
+    std::vector<std::vector<char>> buffers(copies + 1, std::vector<char>(bytes, 1));
     for (auto _ : state) {
         for (int i = 0; i < copies; ++i)
-            std::memcpy(buffers[i + 1].data(), buffers[i].data(), kSurfaceBytes);
+            std::memcpy(buffers[i + 1].data(), buffers[i].data(), bytes);
         benchmark::DoNotOptimize(buffers.back().data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * copies * static_cast<int64_t>(kSurfaceBytes));
+    state.SetBytesProcessed(state.iterations() * copies * static_cast<int64_t>(bytes));
 }
 
 struct Board {
     test::FakeToolkit toolkit;
-    SpriteSet sprites = SpriteSet::fromResources();
+    SpriteSet sprites;
     BoardPainter painter{toolkit, sprites};
     PieceAnimator animator{painter, toolkit};
 
-    Board()
+    explicit Board(qreal scale = 1.0) : sprites(SpriteSet::fromResources(scale))
     {
         // Every frame's wait ends at the first reading of the clock.
         toolkit.tick = 1.0;
         toolkit.runQtEvents = false;
+        painter.setDeviceScale(scale);
         painter.DrawRollUpBoard();
     }
 };
 
 // picBack onto picWork, 32 pieces, picWork onto PicBoard.
-void BM_ShowCBoard(benchmark::State& state)
+void showCBoard(benchmark::State& state, qreal scale)
 {
-    Board board;
+    Board board(scale);
     const Position start = Position::fromBoardText(test::startingBoardText());
     for (auto _ : state) {
         board.painter.ShowCBoard(start);
         benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
     }
+}
+
+void BM_ShowCBoard(benchmark::State& state)
+{
+    showCBoard(state, 1.0);
 }
 BENCHMARK(BM_ShowCBoard);
 
@@ -68,11 +77,23 @@ void BM_ShowCBoard_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_ShowCBoard_Floor);
 
+void BM_ShowCBoardScale2(benchmark::State& state)
+{
+    showCBoard(state, 2.0);
+}
+BENCHMARK(BM_ShowCBoardScale2);
+
+void BM_ShowCBoardScale2_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 2, 2);
+}
+BENCHMARK(BM_ShowCBoardScale2_Floor);
+
 // One frame: the snapshot of the board, then the frame itself (snapshot onto
 // picWork, the piece, picWork onto PicBoard).
-void BM_FloatPieceFrame(benchmark::State& state)
+void floatPieceFrame(benchmark::State& state, qreal scale)
 {
-    Board board;
+    Board board(scale);
     board.painter.ShowCBoard(Position::fromBoardText(test::startingBoardText()));
     board.animator.CopyPieceToClip(u'k');
     board.animator.PathCount = 1;
@@ -83,6 +104,11 @@ void BM_FloatPieceFrame(benchmark::State& state)
         benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
     }
 }
+
+void BM_FloatPieceFrame(benchmark::State& state)
+{
+    floatPieceFrame(state, 1.0);
+}
 BENCHMARK(BM_FloatPieceFrame);
 
 void BM_FloatPieceFrame_Floor(benchmark::State& state)
@@ -90,5 +116,31 @@ void BM_FloatPieceFrame_Floor(benchmark::State& state)
     copySurfaces(state, 3);
 }
 BENCHMARK(BM_FloatPieceFrame_Floor);
+
+void BM_FloatPieceFrameScale2(benchmark::State& state)
+{
+    floatPieceFrame(state, 2.0);
+}
+BENCHMARK(BM_FloatPieceFrameScale2);
+
+void BM_FloatPieceFrameScale2_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 3, 2);
+}
+BENCHMARK(BM_FloatPieceFrameScale2_Floor);
+
+// The twelve sprite pairs as the main window makes them when it opens: read
+// from their pictures at scale 1, rendered from their drawings at scale 2.
+void BM_SpritesScale2(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SpriteSet::fromResources(2.0));
+}
+BENCHMARK(BM_SpritesScale2);
+
+void BM_SpritesScale2_Floor(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SpriteSet::fromResources(1.0));
+}
+BENCHMARK(BM_SpritesScale2_Floor);
 
 }  // namespace

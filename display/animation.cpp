@@ -105,6 +105,8 @@ void PieceAnimator::CopyPieceToClip(QChar chrPiece)
 {
     const SpritePair* pair = painter_.sprites().forLetter(chrPiece);
     if (!pair) return;  // the last piece's sprites (or the placeholders) slide instead
+    if (picPieceClip.image.scale() != pair->image.scale())
+        picPieceClip = SpritePair(pair->image.scale());
     picPieceClip.mask.rasterCopy(1, 1, kSpriteInterior, kSpriteInterior, pair->mask, 1, 1,
                                  RasterMode::Copy);
     picPieceClip.image.rasterCopy(1, 1, kSpriteInterior, kSpriteInterior, pair->image, 1, 1,

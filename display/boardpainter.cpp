@@ -32,17 +32,37 @@ BoardPainter::BoardPainter(Toolkit& toolkit, const SpriteSet& sprites)
     // Four blank surfaces alike: one picture, shared until each is drawn on.
     : picWorkBoard(PicBoard), picWork(PicBoard), picBack(PicBoard), toolkit_(toolkit), sprites_(sprites)
 {
+    PicBoard.keepDrawings(true);
 }
 
 void BoardPainter::DrawRollUpBoard()
 {
     toolkit_.processEvents();
+    drawEmptyBoard();
+}
+
+void BoardPainter::setDeviceScale(qreal scale)
+{
+    if (scale == PicBoard.scale()) return;
+    auto drawings = PicBoard.takeDrawings();
+    const Surface blank(PicBoard.width(), PicBoard.height(), Surface::kDarkGrey, scale);
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack})
+        surface->shareFrom(blank);
+    if (boardDrawn_) drawEmptyBoard();
+    if (lastShown_) ShowCBoard(*lastShown_);
+    for (const auto& drawing : drawings) drawing(PicBoard);
+}
+
+void BoardPainter::drawEmptyBoard()
+{
+    boardDrawn_ = true;
     SquareColor = 1;
 
     // The shapes are drawn on picBack and the other three surfaces then take
     // its picture whole, so all four end up alike. They let go of the blank
     // picture they share with picBack first, so it is drawn on in place.
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) surface->shareFrom(Surface(0, 0));
+    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork})
+        surface->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
     const auto fillBack = [this](int x1, int y1, int x2, int y2, int colour) {
         picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
@@ -75,6 +95,7 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
+    lastShown_ = BoardGrid;
     copyWhole(picWork, picBack);
     for (int c = 1; c <= 8; ++c) {
         for (int r = 1; r <= 8; ++r) {

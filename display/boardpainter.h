@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "display/surface.h"
@@ -20,17 +21,26 @@ class Toolkit;
 // One kind of piece: element 0 is the image, element 1 the mask. Both are
 // 48 x 48; only the 46 x 46 interior at (1, 1) is ever copied. The mask is
 // white where the square shows through and black where the piece is; the
-// image is black where the square shows through.
+// image is black where the square shows through. Both are at the scale of
+// the board they are drawn on.
 struct SpritePair {
-    Surface image{48, 48, 0xff000000};
-    Surface mask{48, 48, 0xffffffff};
+    explicit SpritePair(qreal scale = 1.0)
+        : image(48, 48, 0xff000000, scale), mask(48, 48, 0xffffffff, scale)
+    {
+    }
+    Surface image;
+    Surface mask;
 };
 
 // The twelve sprite pairs, looked up by piece letter.
 class SpriteSet {
 public:
-    // The pictures built into the program.
-    static SpriteSet fromResources();
+    // The pictures built into the program. At scale 1 the pictures drawn
+    // for it pixel by pixel; at any other scale the pieces are rendered from
+    // their drawings at 48 x scale device pixels, so their edges stay smooth.
+    static SpriteSet fromResources(qreal scale = 1.0);
+
+    qreal scale() const { return pairs_[0].image.scale(); }
 
     // The pair for a piece letter of the letter table, or nullptr for any
     // other character (the empty-square mark included). Exact, case-sensitive.
@@ -54,6 +64,11 @@ public:
 
     // Draws the empty board on all four surfaces.
     void DrawRollUpBoard();
+    // Makes the four surfaces again at another scale (device pixels per
+    // pixel) and draws on them what they showed: the empty board, the last
+    // position shown, and the boxes and texts drawn on PicBoard since. The
+    // sprites must be at that scale already.
+    void setDeviceScale(qreal scale);
     // Composes BoardGrid on picWork over picBack and copies it onto PicBoard.
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
@@ -71,8 +86,13 @@ public:
     std::int16_t SquareColor = 0;
 
 private:
+    // DrawRollUpBoard without its pending events.
+    void drawEmptyBoard();
+
     Toolkit& toolkit_;
     const SpriteSet& sprites_;
+    bool boardDrawn_ = false;
+    std::optional<Position> lastShown_;
 };
 
 }  // namespace quorvane

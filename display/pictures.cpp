@@ -63,7 +63,10 @@ QHash<QString, QImage> readBuiltInPictures()
     QDirIterator files(kAssets, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (path.endsWith(QLatin1String(".png"))) pictures.insert(path.mid(kAssets.size()), readPng(path));
+        // The larger drawings for scaled displays are read when one asks
+        // for them.
+        if (path.endsWith(QLatin1String(".png")) && !path.contains(QLatin1Char('@')))
+            pictures.insert(path.mid(kAssets.size()), readPng(path));
     }
     return pictures;
 }

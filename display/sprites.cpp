@@ -1,8 +1,12 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QImage>
+#include <QPainter>
 #include <QString>
+#include <QSvgRenderer>
 #include <QtGlobal>
+#include <algorithm>
+#include <vector>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
@@ -30,14 +34,97 @@ void loadSprite(Surface& target, const QString& name) {
     target = Surface(picture);
 }
 
+// A piece drawing rendered for a board at scale: the drawing fills the top-left
+// 44 x 44 pixels of the interior, so it keeps clear of the square's edges as
+// the pictures drawn for scale 1 do. The piece is every device pixel that the
+// drawing covers at least half; those take the drawing over black, the
+// outline colour of the whole set, so the silhouette stays crisp. A black
+// piece gets a white outline one pixel wide around it, scale device pixels
+// wide here. False when the drawing cannot be read.
+bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool blackPiece)
+{
+    QSvgRenderer drawing(QStringLiteral(":/assets/sprites/%1.svg").arg(name));
+    if (!drawing.isValid()) return false;
+
+    const int side = pair.image.image().width();
+    const int offset = pair.image.toDevice(1);
+    const int pieceSide = pair.image.toDevice(45) - offset;
+    QImage art(pieceSide, pieceSide, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::transparent);
+    {
+        QPainter painter(&art);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawing.render(&painter, QRectF(0, 0, pieceSide, pieceSide));
+    }
+
+    // Piece pixels of the sprite, row by row.
+    std::vector<unsigned char> body(size_t(side) * size_t(side), 0);
+    const auto at = [side](int x, int y) { return size_t(y) * size_t(side) + size_t(x); };
+    for (int y = 0; y < pieceSide; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(art.constScanLine(y));
+        for (int x = 0; x < pieceSide; ++x)
+            body[at(x + offset, y + offset)] = qAlpha(line[x]) >= 128 ? 1 : 0;
+    }
+    // The outline stays within the drawing's square, as the piece does.
+    std::vector<unsigned char> ring(body.size(), 0);
+    if (blackPiece) {
+        const int reach = std::max(1, qRound(scale));
+        const int first = offset, last = offset + pieceSide - 1;
+        for (int y = first; y <= last; ++y) {
+            for (int x = first; x <= last; ++x) {
+                if (body[at(x, y)]) continue;
+                bool near = false;
+                for (int v = std::max(first, y - reach); v <= std::min(last, y + reach) && !near;
+                     ++v)
+                    for (int u = std::max(first, x - reach);
+                         u <= std::min(last, x + reach) && !near; ++u)
+                        near = body[at(u, v)];
+                ring[at(x, y)] = near;
+            }
+        }
+    }
+
+    QImage image(side, side, QImage::Format_RGB32);
+    QImage mask(side, side, QImage::Format_RGB32);
+    image.fill(0xff000000);
+    mask.fill(0xffffffff);
+    for (int y = 0; y < side; ++y) {
+        auto* imageLine = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* maskLine = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            if (ring[at(x, y)]) {
+                imageLine[x] = 0xffffffff;
+                maskLine[x] = 0xff000000;
+            } else if (body[at(x, y)]) {
+                // Premultiplied, the drawing's colour over black is the
+                // pixel as it stands.
+                const QRgb colour =
+                    reinterpret_cast<const QRgb*>(art.constScanLine(y - offset))[x - offset];
+                imageLine[x] = colour | 0xff000000;
+                maskLine[x] = 0xff000000;
+            }
+        }
+    }
+    pair.image = Surface(48, 48, scale, image);
+    pair.mask = Surface(48, 48, scale, mask);
+    return true;
+}
+
 }  // namespace
 
-SpriteSet SpriteSet::fromResources() {
+SpriteSet SpriteSet::fromResources(qreal scale)
+{
     SpriteSet set;
     for (size_t i = 0; i < kSpriteNames.size(); ++i) {
         const QString name = QString::fromLatin1(kSpriteNames[i]);
-        loadSprite(set.pairs_[i].image, name);
-        loadSprite(set.pairs_[i].mask, name + QStringLiteral("_mask"));
+        if (scale == 1.0) {
+            loadSprite(set.pairs_[i].image, name);
+            loadSprite(set.pairs_[i].mask, name + QStringLiteral("_mask"));
+            continue;
+        }
+        set.pairs_[i] = SpritePair(scale);
+        if (!renderSprite(set.pairs_[i], name, scale, name.startsWith(QLatin1String("black"))))
+            qWarning("Sprite drawing %s is missing", qPrintable(name));
     }
     return set;
 }

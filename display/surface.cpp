@@ -42,20 +42,104 @@ void maskRow(QRgb* __restrict to, const QRgb* __restrict mask, const QRgb* __res
 
 }  // namespace
 
-Surface::Surface(int width, int height, QRgb background)
-    : image_(width, height, QImage::Format_RGB32)
+Surface::Surface(int width, int height, QRgb background, qreal scale)
+    : image_(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32),
+      width_(width),
+      height_(height),
+      scale_(scale)
 {
+    image_.setDevicePixelRatio(scale);
     image_.fill(background);
 }
 
-Surface::Surface(const QImage& picture) : image_(picture.convertToFormat(QImage::Format_RGB32)) {}
+Surface::Surface(const QImage& picture)
+    : image_(picture.convertToFormat(QImage::Format_RGB32)),
+      width_(picture.width()),
+      height_(picture.height())
+{
+    image_.setDevicePixelRatio(1.0);
+}
+
+Surface::Surface(int width, int height, qreal scale, const QImage& picture)
+    : image_(picture.convertToFormat(QImage::Format_RGB32)),
+      width_(width),
+      height_(height),
+      scale_(scale)
+{
+    Q_ASSERT(image_.width() == qRound(width * scale) && image_.height() == qRound(height * scale));
+    image_.setDevicePixelRatio(scale);
+}
+
+void Surface::toDeviceRect(int& x, int& y, int& w, int& h) const
+{
+    if (scale_ == 1.0) return;
+    const int right = toDevice(x + w);
+    const int bottom = toDevice(y + h);
+    x = toDevice(x);
+    y = toDevice(y);
+    w = right - x;
+    h = bottom - y;
+}
+
+void Surface::resampledCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
+                            RasterMode mode)
+{
+    forgetDrawings();
+    // Nothing of the program copies between scales while it runs; this
+    // covers the moment a window has moved to a screen of another scale and
+    // not every surface has been made again yet.
+    const int fromX = sx - dx, fromY = sy - dy;
+    int left = dx, top = dy;
+    toDeviceRect(left, top, w, h);
+    const QImage from = source.image_;
+    uchar* const toBits = image_.bits();
+    const qsizetype toStride = image_.bytesPerLine();
+    for (int y = std::max(0, top); y < std::min(top + h, image_.height()); ++y) {
+        const int fy = int((y + 0.5) / scale_ * source.scale_ + fromY * source.scale_);
+        if (fy < 0 || fy >= from.height()) continue;
+        auto* to = reinterpret_cast<QRgb*>(toBits + y * toStride);
+        const auto* line = reinterpret_cast<const QRgb*>(from.constScanLine(fy));
+        for (int x = std::max(0, left); x < std::min(left + w, image_.width()); ++x) {
+            const int fx = int((x + 0.5) / scale_ * source.scale_ + fromX * source.scale_);
+            if (fx < 0 || fx >= from.width()) continue;
+            switch (mode) {
+                case RasterMode::Copy:
+                    to[x] = line[fx] | 0xff000000u;
+                    break;
+                case RasterMode::And:
+                    to[x] = (to[x] & line[fx]) | 0xff000000u;
+                    break;
+                case RasterMode::Xor:
+                    to[x] = (to[x] ^ line[fx]) | 0xff000000u;
+                    break;
+            }
+        }
+    }
+    notify();
+}
 
 void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                          RasterMode mode)
 {
+    forgetDrawings();
+    if (source.scale_ != scale_) {
+        resampledCopy(dx, dy, w, h, source, sx, sy, mode);
+        return;
+    }
+    const bool whole = w >= width() && h >= height() && dx == 0 && dy == 0 && sx == 0 && sy == 0 &&
+                       source.width() == width() && source.height() == height();
+    if (scale_ != 1.0) {
+        // The rectangle as device pixels of either surface; at scales such as
+        // 1.25 the two can differ by one where their corners do.
+        int sw = w, sh = h;
+        toDeviceRect(dx, dy, w, h);
+        source.toDeviceRect(sx, sy, sw, sh);
+        w = std::min(w, sw);
+        h = std::min(h, sh);
+    }
     if (!clip(dx, dy, w, h, source, sx, sy)) return;
 
-    if (mode == RasterMode::Copy && &source != this && w == width() && h == height() &&
+    if (mode == RasterMode::Copy && &source != this && whole &&
         source.image_.size() == image_.size()) {
         shareFrom(source);
         return;
@@ -111,17 +195,30 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
 
 void Surface::shareFrom(const Surface& source)
 {
+    forgetDrawings();
     image_ = source.image_;
+    width_ = source.width_;
+    height_ = source.height_;
+    scale_ = source.scale_;
     notify();
 }
 
 void Surface::maskedCopy(int dx, int dy, int w, int h, const Surface& mask, const Surface& picture,
                          int sx, int sy)
 {
-    if (&mask == this || &picture == this || mask.image_.size() != picture.image_.size()) {
+    forgetDrawings();
+    if (&mask == this || &picture == this || mask.image_.size() != picture.image_.size() ||
+        mask.scale_ != scale_ || picture.scale_ != scale_) {
         rasterCopy(dx, dy, w, h, mask, sx, sy, RasterMode::And);
         rasterCopy(dx, dy, w, h, picture, sx, sy, RasterMode::Xor);
         return;
+    }
+    if (scale_ != 1.0) {
+        int sw = w, sh = h;
+        toDeviceRect(dx, dy, w, h);
+        mask.toDeviceRect(sx, sy, sw, sh);
+        w = std::min(w, sw);
+        h = std::min(h, sh);
     }
     if (!clip(dx, dy, w, h, mask, sx, sy)) return;
 
@@ -146,51 +243,73 @@ bool Surface::clip(int& dx, int& dy, int& w, int& h, const Surface& source, int&
     if (dy < 0) { h += dy; sy -= dy; dy = 0; }
     if (sx < 0) { w += sx; dx -= sx; sx = 0; }
     if (sy < 0) { h += sy; dy -= sy; sy = 0; }
-    w = std::min({w, width() - dx, source.width() - sx});
-    h = std::min({h, height() - dy, source.height() - sy});
+    w = std::min({w, image_.width() - dx, source.image_.width() - sx});
+    h = std::min({h, image_.height() - dy, source.image_.height() - sy});
     return w > 0 && h > 0;
+}
+
+void Surface::fillDevice(int left, int top, int right, int bottom, QRgb colour)
+{
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(image_.width(), right);
+    bottom = std::min(image_.height(), bottom);
+    for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + left, line + right, colour | 0xff000000u);
+    }
 }
 
 void Surface::fillBox(int x1, int y1, int x2, int y2, QRgb colour)
 {
+    keep([=](Surface& on) { on.fillBox(x1, y1, x2, y2, colour); });
     const int left = std::max(0, std::min(x1, x2));
     const int right = std::min(width() - 1, std::max(x1, x2));
     const int top = std::max(0, std::min(y1, y2));
     const int bottom = std::min(height() - 1, std::max(y1, y2));
-    for (int y = top; y <= bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + left, line + right + 1, colour | 0xff000000u);
-    }
+    if (left <= right && top <= bottom)
+        fillDevice(toDevice(left), toDevice(top), toDevice(right + 1), toDevice(bottom + 1),
+                   colour);
     notify();
 }
 
 void Surface::outlineBox(int x1, int y1, int x2, int y2, QRgb colour)
 {
+    keep([=](Surface& on) { on.outlineBox(x1, y1, x2, y2, colour); });
     const int left = std::min(x1, x2), right = std::max(x1, x2);
     const int top = std::min(y1, y2), bottom = std::max(y1, y2);
-    auto set = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < width() && y < height()) image_.setPixel(x, y, colour);
+    // Each side one pixel wide, drawn only where its own line lies on the
+    // surface: a side off the surface leaves nothing at the edge.
+    const auto line = [&](int l, int t, int r, int b) {
+        const int from = std::max(l, 0), to = std::min(r, width() - 1);
+        const int above = std::max(t, 0), below = std::min(b, height() - 1);
+        if (from > to || above > below) return;
+        fillDevice(toDevice(from), toDevice(above), toDevice(to + 1), toDevice(below + 1), colour);
     };
-    for (int x = left; x <= right; ++x) {
-        set(x, top);
-        set(x, bottom);
-    }
-    for (int y = top; y <= bottom; ++y) {
-        set(left, y);
-        set(right, y);
-    }
+    if (top >= 0 && top < height()) line(left, top, right, top);
+    if (bottom >= 0 && bottom < height()) line(left, bottom, right, bottom);
+    if (left >= 0 && left < width()) line(left, top, left, bottom);
+    if (right >= 0 && right < width()) line(right, top, right, bottom);
     notify();
 }
 
 void Surface::point(int x, int y, QRgb colour)
 {
-    if (x >= 0 && y >= 0 && x < width() && y < height()) image_.setPixel(x, y, colour);
+    keep([=](Surface& on) { on.point(x, y, colour); });
+    if (x >= 0 && y >= 0 && x < width() && y < height())
+        fillDevice(toDevice(x), toDevice(y), toDevice(x + 1), toDevice(y + 1), colour);
     current_ = QPoint(x, y);
     notify();
 }
 
 void Surface::drawText(const QString& text)
 {
+    keep([text, at = current_, font = font_, colour = textColour_](Surface& on) {
+        on.current_ = at;
+        on.font_ = font;
+        on.textColour_ = colour;
+        on.drawText(text);
+    });
     {
         QPainter painter(&image_);
         painter.setFont(font_);

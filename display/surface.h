@@ -5,12 +5,19 @@
 // A picture surface with a persistent image: what is drawn on it stays and
 // can be copied from it, also while nothing shows it. Coordinates are pixels
 // with the origin at the top-left corner.
+//
+// On a scaled display a surface holds scale device pixels for every pixel of
+// its coordinates: every operation takes and clips coordinates as ever, and
+// works on the device pixels they cover, so a one-pixel line is scale device
+// pixels wide and a surface of 414 x 414 holds 828 x 828 at scale 2. At scale
+// 1 the two are the same.
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <functional>
+#include <vector>
 
 namespace quorvane {
 
@@ -27,13 +34,29 @@ class Surface {
 public:
     static constexpr QRgb kDarkGrey = 0xff404040;
 
-    explicit Surface(int width = 414, int height = 414, QRgb background = kDarkGrey);
+    explicit Surface(int width = 414, int height = 414, QRgb background = kDarkGrey,
+                     qreal scale = 1.0);
+    // A surface of the picture's own pixels, at scale 1.
     explicit Surface(const QImage& picture);
+    // A width x height surface at scale, holding picture, which must be of
+    // its device size.
+    Surface(int width, int height, qreal scale, const QImage& picture);
 
-    int width() const { return image_.width(); }
-    int height() const { return image_.height(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Device pixels for every pixel of the coordinates.
+    qreal scale() const { return scale_; }
+    // The device pixels; the image carries the scale as its device pixel
+    // ratio.
     const QImage& image() const { return image_; }
-    QRgb pixel(int x, int y) const { return image_.pixel(x, y) | 0xff000000u; }
+    // The first device pixel of the pixel at (x, y).
+    QRgb pixel(int x, int y) const { return image_.pixel(toDevice(x), toDevice(y)) | 0xff000000u; }
+    // The device pixel at which a coordinate starts; pixel x covers the
+    // device pixels from toDevice(x) up to toDevice(x + 1).
+    int toDevice(int coordinate) const
+    {
+        return scale_ == 1.0 ? coordinate : qRound(coordinate * scale_);
+    }
 
     // Copies w x h pixels from (sx, sy) of source to (dx, dy) here, bit by bit
     // on the 24-bit RGB values. The rectangle is clipped to both surfaces.
@@ -59,22 +82,57 @@ public:
     void setTextColour(QRgb colour) { textColour_ = colour; }
     void setFont(const QFont& font) { font_ = font; }
 
+    // Keeps the boxes, points and texts drawn since the last copy onto this
+    // surface, so that they can be drawn again on its successor at another
+    // scale.
+    void keepDrawings(bool keep)
+    {
+        keepDrawings_ = keep;
+        drawings_.clear();
+    }
+    // The drawings kept, in order; each draws itself again on a surface.
+    std::vector<std::function<void(Surface&)>> takeDrawings() { return std::move(drawings_); }
+
     // Called after every change of the picture, so a view can repaint.
     void setChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
 
 private:
     // Clips a copy from source to both surfaces; false when nothing is left.
+    // Works on device pixels: the arguments are device pixels of either.
     bool clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx, int& sy) const;
+    // A rectangle of coordinates as device pixels: its left and top device
+    // pixel and its device width and height.
+    void toDeviceRect(int& x, int& y, int& w, int& h) const;
+    // Fills device pixels from (left, top) to before (right, bottom),
+    // clipped to the picture; no notification.
+    void fillDevice(int left, int top, int right, int bottom, QRgb colour);
+    // A copy between surfaces of different scales, each device pixel from the
+    // source pixel under its centre.
+    void resampledCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
+                       RasterMode mode);
+    void forgetDrawings()
+    {
+        if (!drawings_.empty()) drawings_.clear();
+    }
+    void keep(std::function<void(Surface&)> drawing)
+    {
+        if (keepDrawings_) drawings_.push_back(std::move(drawing));
+    }
     void notify()
     {
         if (changed_) changed_();
     }
 
     QImage image_;
+    int width_ = 0;
+    int height_ = 0;
+    qreal scale_ = 1.0;
     QPoint current_;
     QRgb textColour_ = 0xff000000;
     QFont font_;
     std::function<void()> changed_;
+    bool keepDrawings_ = false;
+    std::vector<std::function<void(Surface&)>> drawings_;
 };
 
 }  // namespace quorvane

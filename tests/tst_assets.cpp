@@ -45,6 +45,8 @@ private slots:
     void letterFindsItsOwnPicture();
     void spriteFollowsMaskRules_data();
     void spriteFollowsMaskRules();
+    void scaledSpriteFollowsMaskRules_data();
+    void scaledSpriteFollowsMaskRules();
     void otherCharactersHaveNoSprite_data();
     void otherCharactersHaveNoSprite();
     void programPictures_data();
@@ -162,6 +164,101 @@ void TestAssets::spriteFollowsMaskRules() {
     }
 }
 
+void TestAssets::scaledSpriteFollowsMaskRules_data()
+{
+    QTest::addColumn<QChar>("letter");
+    QTest::addColumn<qreal>("scale");
+    for (qreal scale : {1.25, 1.5, 2.0, 3.0}) {
+        for (char16_t letter : SpriteSet::kLetters) {
+            const QChar c(letter);
+            QTest::addRow("%s at %s", qPrintable(QString(c)), qPrintable(QString::number(scale)))
+                << c << scale;
+        }
+    }
+}
+
+// The pieces of a scaled display, rendered from their drawings: the same
+// rules on device pixels, about as much piece as the picture of scale 1
+// holds, and edges drawn at the device's own pixels, not doubled ones.
+void TestAssets::scaledSpriteFollowsMaskRules()
+{
+    QFETCH(QChar, letter);
+    QFETCH(qreal, scale);
+    const SpriteSet scaled = SpriteSet::fromResources(scale);
+    const SpritePair* pair = scaled.forLetter(letter);
+    QVERIFY(pair);
+    QCOMPARE(scaled.scale(), scale);
+    QCOMPARE(pair->mask.width(), 48);
+    const QImage& mask = pair->mask.image();
+    const QImage& image = pair->image.image();
+    QCOMPARE(mask.size(), QSize(qRound(48 * scale), qRound(48 * scale)));
+    QCOMPARE(image.size(), mask.size());
+
+    const int first = pair->mask.toDevice(kInteriorFirst);
+    const int end = pair->mask.toDevice(kInteriorLast + 1);
+    // Where a piece drawn 2 pixels into its square would reach the next.
+    const int tooFar = pair->mask.toDevice(kInteriorLast - 1);
+    const auto piece = [&](int x, int y) { return (mask.pixel(x, y) | kBlack) == kBlack; };
+    int piecePixels = 0, edge = 0, lightEdge = 0;
+    for (int y = first; y < end; ++y) {
+        for (int x = first; x < end; ++x) {
+            const QRgb m = mask.pixel(x, y) | kBlack;
+            const QRgb colour = image.pixel(x, y) | kBlack;
+            const QString where = QStringLiteral("at device (%1, %2)").arg(x).arg(y);
+            QVERIFY2(m == kBlack || m == kWhite, qPrintable("grey mask " + where));
+            if (m == kWhite) {
+                QVERIFY2(colour == kBlack, qPrintable("image colour outside the piece " + where));
+                continue;
+            }
+            QVERIFY2(x < tooFar && y < tooFar, qPrintable("piece in the last two lines " + where));
+            ++piecePixels;
+            if (!piece(x - 1, y) || !piece(x + 1, y) || !piece(x, y - 1) || !piece(x, y + 1)) {
+                ++edge;
+                lightEdge += isLight(colour);
+            }
+        }
+    }
+
+    // As much piece as at scale 1, in device pixels.
+    int plainPixels = 0;
+    const SpritePair* plain = sprites_.forLetter(letter);
+    for (int y = kInteriorFirst; y <= kInteriorLast; ++y)
+        for (int x = kInteriorFirst; x <= kInteriorLast; ++x) plainPixels += isPiece(*plain, x, y);
+    const double ratio = piecePixels / (plainPixels * scale * scale);
+    QVERIFY2(ratio > 0.8 && ratio < 1.25, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
+
+    // A white piece has a dark outline, a black one a light outline.
+    if (letter.isLower())
+        QVERIFY2(2 * lightEdge < edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+    else
+        QVERIFY2(2 * lightEdge > edge,
+                 qPrintable(QStringLiteral("%1 of %2 light").arg(lightEdge).arg(edge)));
+
+    // Smooth edges: a piece enlarged from its scale-1 picture is made of
+    // whole blocks of scale x scale device pixels, so no block is part piece
+    // and part square. Drawn at the device's pixels, the blocks along the
+    // slanted and curved edges are: at least a quarter of all edge blocks,
+    // even for the rooks, whose edges are mostly straight.
+    const int block = qRound(scale);
+    if (block != scale) return;
+    int mixed = 0, boundary = 0;
+    for (int y = first; y + block <= end; y += block) {
+        for (int x = first; x + block <= end; x += block) {
+            int count = 0;
+            for (int v = y; v < y + block; ++v)
+                for (int u = x; u < x + block; ++u) count += piece(u, v);
+            const bool next = count == 0 && x + block < end && y + block < end &&
+                              (piece(x + block, y) || piece(x, y + block));
+            if (count > 0 && count < block * block) ++mixed;
+            if ((count > 0 && count < block * block) || next) ++boundary;
+        }
+    }
+    QVERIFY2(
+        4 * mixed > boundary,
+        qPrintable(QStringLiteral("%1 of %2 edge blocks part piece").arg(mixed).arg(boundary)));
+}
+
 void TestAssets::otherCharactersHaveNoSprite_data() {
     QTest::addColumn<QChar>("letter");
     QTest::newRow("empty square") << QChar(u'*');
@@ -192,6 +289,19 @@ void TestAssets::programPictures_data() {
     QTest::newRow("splash") << ":/assets/splash.png" << QSize(262, 168) << QSize(262, 168);
     // It sits on a 45 x 45 button with room for the caption.
     QTest::newRow("show") << ":/assets/show.png" << QSize(16, 16) << QSize(36, 36);
+    // The same pictures drawn larger for scaled displays.
+    for (int factor : {2, 3}) {
+        const QString suffix = QStringLiteral("@%1x").arg(factor);
+        QTest::addRow("icon%s", qPrintable(suffix))
+            << ":/assets/icon" + suffix + ".png" << QSize(64, 64) * factor
+            << QSize(64, 64) * factor;
+        QTest::addRow("splash%s", qPrintable(suffix))
+            << ":/assets/splash" + suffix + ".png" << QSize(262, 168) * factor
+            << QSize(262, 168) * factor;
+        QTest::addRow("show%s", qPrintable(suffix))
+            << ":/assets/show" + suffix + ".png" << QSize(32, 32) * factor
+            << QSize(32, 32) * factor;
+    }
 }
 
 void TestAssets::programPictures() {
