@@ -7,7 +7,9 @@
 // They become test 1 of book 1 in an otherwise ordinary database; the session
 // then plays that test with right squares, wrong squares, pixels anywhere
 // and the Show button, chosen by the control byte, until the line is over
-// and another test is loaded, or the step limit is reached.
+// and another test is loaded, the play stops changing anything, or the step
+// limit is reached. Every wait ends at once and no window event runs, so the
+// play costs only its own computation.
 
 #include <QDir>
 #include <QFile>
