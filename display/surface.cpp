@@ -139,8 +139,12 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
     }
     if (!clip(dx, dy, w, h, source, sx, sy)) return;
 
+    // A surface that owns its pixels alone keeps them and takes the copy in
+    // place: sharing would only make the next drawing on it allocate and copy
+    // a whole new picture (every animation frame and every position shown).
     if (mode == RasterMode::Copy && &source != this && whole &&
-        source.image_.size() == image_.size()) {
+        source.image_.size() == image_.size() &&
+        !(image_.isDetached() && image_.format() == source.image_.format())) {
         shareFrom(source);
         return;
     }

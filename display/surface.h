@@ -60,8 +60,10 @@ public:
 
     // Copies w x h pixels from (sx, sy) of source to (dx, dy) here, bit by bit
     // on the 24-bit RGB values. The rectangle is clipped to both surfaces.
-    // A plain copy of a whole surface onto one of its size shares the pixels:
-    // the copy is made only when one of the two is next drawn on.
+    // A plain copy of a whole surface onto one of its size shares the pixels
+    // (the copy is made only when one of the two is next drawn on), unless
+    // this surface holds pixels of its own that nothing shares: those are
+    // overwritten in place.
     void rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                     RasterMode mode);
     // Takes source's picture, size included. The two share the pixels until

@@ -7,41 +7,54 @@
 // They become test 1 of book 1 in an otherwise ordinary database; the session
 // then plays that test with right squares, wrong squares, pixels anywhere
 // and the Show button, chosen by the control byte, until the line is over
-// and another test is loaded, or the step limit is reached.
+// and another test is loaded, the play stops changing anything, or the step
+// limit is reached. Every wait ends at once and no window event runs, so the
+// play costs only its own computation.
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <random>
 
+#include "fuzz/fuzzing.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
+using namespace quorvane::fuzzing;
 using namespace quorvane::test;
 
 namespace {
 
 constexpr int kMaxSteps = 120;
+// Commands in a row that change nothing before the play is given up: by then
+// the session only repeats itself.
+constexpr int kIdleSteps = 12;
 
 QTemporaryDir* scratch = nullptr;
+QString databasePath;
+// The setup's own connection: the database is made once, and each input only
+// puts its test into row (1, 1).
+QSqlDatabase setup;
 
-// A broken rule stops the fuzzer with the input that broke it.
-void require(bool condition, const char* what)
-{
-    if (condition) return;
-    fprintf(stderr, "rule broken: %s\n", what);
-    abort();
-}
+// What a command can change in the session.
+struct SessionState {
+    int moveIndex, book, puzzle, missed;
+    bool finished;
+    QString panel, status;
+    bool operator==(const SessionState&) const = default;
+};
 
-int squareCentre(int n)
+SessionState stateOf(const Trainer& t, const FakeLabel& panel, const FakeLabel& status)
 {
-    return 20 + 46 * (n - 1) + 23;
+    return {t.line.MoveIndex,  t.CurrentBook,      t.CurrentPuzzle, t.PuzzleMissed,
+            t.LineFinished,    panel.caption(),    status.caption()};
 }
 
 }  // namespace
@@ -52,6 +65,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QGuiApplication app(*argc, *argv);
     scratch = new QTemporaryDir;
     QDir::setCurrent(scratch->path());
+    databasePath = QDir::current().filePath(QStringLiteral("Quorbase.mdb"));
+    writeDatabase(databasePath, fullBooks(2, QStringLiteral("x")));
+    setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz-setup"));
+    setup.setDatabaseName(databasePath);
+    require(setup.open(), "the fuzzing database opens");
     return 0;
 }
 
@@ -65,42 +83,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString board = QString::fromLatin1(newline < 0 ? rest : rest.left(newline));
     const QString moves = newline < 0 ? QString() : QString::fromLatin1(rest.mid(newline + 1));
 
-    const QString path = QDir::current().filePath(QStringLiteral("Quorbase.mdb"));
-    QFile::remove(path);
-    QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
-    rows[0].board = board;
-    rows[0].moves = moves;
-    rows[0].status = (control & 1) ? QStringLiteral("X") : QStringLiteral("x");
-    writeDatabase(path, rows);
+    {
+        QSqlQuery put(setup);
+        put.prepare(QStringLiteral(
+            "UPDATE Games SET Board = ?, Moves = ?, Status = ? WHERE Book = 1 AND Puzzle = 1"));
+        put.addBindValue(board);
+        put.addBindValue(moves);
+        put.addBindValue((control & 1) ? QStringLiteral("X") : QStringLiteral("x"));
+        require(put.exec() && put.numRowsAffected() == 1, "the fuzzed test is stored");
+    }
 
-    FakeToolkit toolkit;
-    toolkit.tick = 1.0;  // every wait ends at once
-    toolkit.runQtEvents = false;
-    FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
-    FakeGrid grid;
-    SpriteSet sprites;
-    Trainer t(toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid}, sprites);
-    t.SetGame();
-    t.ActivateGame();
+    // One session for the whole run, as the program keeps one from test to
+    // test: its pictures are made once, and each input is a new test in it.
+    static FakeToolkit toolkit;
+    static FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
+    static FakeGrid grid;
+    static const SpriteSet sprites;
+    static Trainer t(toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid},
+                     sprites);
+    static bool started = false;
+    toolkit = FakeToolkit();
+    runInstantly(toolkit);
+    lblBook = lblPuzzle = lblStatus = lblTalk = FakeLabel();
+    startAfresh(t);
+    if (!started) {
+        t.SetGame();
+        t.ActivateGame();
+        started = true;
+    } else {
+        // The next test comes as the program brings any test after the
+        // first: the book read again, the test loaded, the marks refreshed.
+        t.CurrentBook = 1;
+        t.CurrentPuzzle = 1;
+        t.adoGamesRS.close();
+        t.LoadBookRS();
+        t.LoadChess();
+        t.adoScoresRS.close();
+        t.LoadScoreRS();
+        t.scores.LoadScores(t.adoScoresRS, grid);
+    }
     require(t.CurrentBook == 1 && t.CurrentPuzzle == 1, "the session starts on the fuzzed test");
 
     std::minstd_rand rng(control);
-    for (int step = 0; step < kMaxSteps; ++step) {
-        const unsigned pick = rng() % 10;
-        if (pick < 6) {
-            // The square the line asks for, when it asks for one on the board.
-            const MoveEntry next = t.line.peek();
-            if (next.isMove())
-                t.BoardMouseDown(squareCentre(next.endX()), squareCentre(next.endY()));
-            else
-                t.BoardMouseDown(squareCentre(1 + rng() % 8), squareCentre(1 + rng() % 8));
-        } else if (pick < 8) {
-            t.BoardMouseDown(static_cast<int>(rng() % 440) - 10,
-                             static_cast<int>(rng() % 440) - 10);
-        } else {
-            t.ShowMeClick();
-        }
-
+    SessionState last = stateOf(t, lblTalk, lblStatus);
+    for (int step = 0, idle = 0; step < kMaxSteps && idle < kIdleSteps; ++step) {
+        playStep(t, grid, rng, false);
+        const SessionState now = stateOf(t, lblTalk, lblStatus);
+        idle = now == last ? idle + 1 : 0;
+        last = now;
         require(!t.busy(), "no command is left running");
         require(t.line.MoveIndex >= 0 && t.line.MoveIndex <= 80, "MoveIndex stays in the line");
         require(t.adoGamesRS.field(QStringLiteral("Book")).toInt() == t.CurrentBook &&
@@ -108,7 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the current row is the current test");
         if (t.CurrentBook != 1 || t.CurrentPuzzle != 1) break;  // the line is over
     }
-    const QString mark = storedStatus(path, 1, 1);
+    QSqlQuery read(setup);
+    require(read.exec(QStringLiteral("SELECT Status FROM Games WHERE Book = 1 AND Puzzle = 1")) &&
+                read.next(),
+            "the fuzzed test is still stored");
+    const QString mark = read.value(0).toString();
+    read.finish();
     require(mark == QLatin1String(" ") || mark == QLatin1String("x") || mark == QLatin1String("X"),
             "the test holds one of the three marks");
     require(toolkit.fatalErrors.isEmpty(), "no failure was reported");

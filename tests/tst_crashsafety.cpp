@@ -8,6 +8,10 @@
 // shows as recorded. The test kills it with SIGKILL at random moments and
 // checks the file each time: every mark shown is stored, the file is sound,
 // and the next start opens on the first open test.
+//
+// QUORVANE_KILLS sets the number of kills (12 unless set); the long run kills
+// it a hundred times:
+//   QUORVANE_KILLS=100 QT_QPA_PLATFORM=offscreen build/tests/tst_crashsafety
 
 #include <QApplication>
 #include <QProcess>
@@ -133,6 +137,9 @@ int drive(int argc, char* argv[])
 
 // --- The test side ------------------------------------------------------------------
 
+// Kills of the short run that the test command makes.
+constexpr int kDefaultKills = 12;
+
 QString markName(const QString& word)
 {
     return word == u"done" ? QStringLiteral(" ") : word;
@@ -198,9 +205,16 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
     qInfo("seed %u", seed);
     std::minstd_rand rng(seed);
 
-    constexpr int kKills = 12;
+    int rounds = kDefaultKills;
+    if (qEnvironmentVariableIsSet("QUORVANE_KILLS")) {
+        bool number = false;
+        rounds = qEnvironmentVariableIntValue("QUORVANE_KILLS", &number);
+        QVERIFY2(number && rounds > 0, "QUORVANE_KILLS is a number of kills");
+    }
     int recordedSeen = 0;
-    for (int round = 0; round < kKills; ++round) {
+    QElapsedTimer runTime;
+    runTime.start();
+    for (int round = 0; round < rounds; ++round) {
         const Marks before = storedMarks(path);
         QProcess program;
         program.setWorkingDirectory(dir.path());
@@ -280,6 +294,8 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
     }
     // The script must have recorded something for the check to mean anything.
     QVERIFY(recordedSeen > 0);
+    qInfo("%d kills, %d marks shown as recorded, %.1f s", rounds, recordedSeen,
+          runTime.elapsed() / 1000.0);
 }
 
 int main(int argc, char* argv[])

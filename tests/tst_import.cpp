@@ -227,6 +227,8 @@ private slots:
                                       << "says mate in 2";
         QTest::newRow("ends with a reply") << "puzzles.pgn: game 12"
                                            << "ends with a reply";
+        QTest::newRow("the defender mates") << "puzzles.pgn: game 13"
+                                            << "the defending side giving mate";
         QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003"
                                           << "illegal move a1b8";
         QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004"

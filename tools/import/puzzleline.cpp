@@ -217,11 +217,17 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
         *error = QStringLiteral("the solution has no moves");
         return false;
     }
+    // The side to move at the start gives the mate: a line of an even
+    // number of moves ends with the defender's, whether or not it mates.
+    if (moves.size() % 2 == 0) {
+        *error = board.isCheckmate()
+                     ? QStringLiteral("the line ends with the defending side giving mate")
+                     : QStringLiteral(
+                           "the line ends with a reply of the defending side, not in mate");
+        return false;
+    }
     if (!board.isCheckmate()) {
-        *error =
-            moves.size() % 2 == 0
-                ? QStringLiteral("the line ends with a reply of the defending side, not in mate")
-                : QStringLiteral("the line does not end in mate");
+        *error = QStringLiteral("the line does not end in mate");
         return false;
     }
     line->mirrored = first.sideToMove() == chess::Side::Black;
