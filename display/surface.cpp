@@ -118,6 +118,21 @@ void Surface::resampledCopy(int dx, int dy, int w, int h, const Surface& source,
     notify();
 }
 
+bool Surface::deviceClip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx,
+                         int& sy) const
+{
+    if (scale_ != 1.0) {
+        // The rectangle as device pixels of either surface; at scales such as
+        // 1.25 the two can differ by one where their corners do.
+        int sw = w, sh = h;
+        toDeviceRect(dx, dy, w, h);
+        source.toDeviceRect(sx, sy, sw, sh);
+        w = std::min(w, sw);
+        h = std::min(h, sh);
+    }
+    return clip(dx, dy, w, h, source, sx, sy);
+}
+
 void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                          RasterMode mode)
 {
@@ -128,16 +143,7 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
     }
     const bool whole = w >= width() && h >= height() && dx == 0 && dy == 0 && sx == 0 && sy == 0 &&
                        source.width() == width() && source.height() == height();
-    if (scale_ != 1.0) {
-        // The rectangle as device pixels of either surface; at scales such as
-        // 1.25 the two can differ by one where their corners do.
-        int sw = w, sh = h;
-        toDeviceRect(dx, dy, w, h);
-        source.toDeviceRect(sx, sy, sw, sh);
-        w = std::min(w, sw);
-        h = std::min(h, sh);
-    }
-    if (!clip(dx, dy, w, h, source, sx, sy)) return;
+    if (!deviceClip(dx, dy, w, h, source, sx, sy)) return;
 
     // A surface that owns its pixels alone keeps them and takes the copy in
     // place: sharing would only make the next drawing on it allocate and copy
@@ -217,14 +223,7 @@ void Surface::maskedCopy(int dx, int dy, int w, int h, const Surface& mask, cons
         rasterCopy(dx, dy, w, h, picture, sx, sy, RasterMode::Xor);
         return;
     }
-    if (scale_ != 1.0) {
-        int sw = w, sh = h;
-        toDeviceRect(dx, dy, w, h);
-        mask.toDeviceRect(sx, sy, sw, sh);
-        w = std::min(w, sw);
-        h = std::min(h, sh);
-    }
-    if (!clip(dx, dy, w, h, mask, sx, sy)) return;
+    if (!deviceClip(dx, dy, w, h, mask, sx, sy)) return;
 
     uchar* const toBits = image_.bits();
     const qsizetype toStride = image_.bytesPerLine();

@@ -105,6 +105,10 @@ private:
     // A rectangle of coordinates as device pixels: its left and top device
     // pixel and its device width and height.
     void toDeviceRect(int& x, int& y, int& w, int& h) const;
+    // A copy's rectangle, given in coordinates of both surfaces, as device
+    // pixels of each, then clipped; false when nothing is left.
+    bool deviceClip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx,
+                    int& sy) const;
     // Fills device pixels from (left, top) to before (right, bottom),
     // clipped to the picture; no notification.
     void fillDevice(int left, int top, int right, int bottom, QRgb colour);
