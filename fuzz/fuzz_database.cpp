@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kMaxSteps = 12;
 
-QTemporaryDir* scratch = nullptr;
 QByteArray sound;  // the undamaged file
 
 // Books 1 to 15 with marks of all three kinds and lines of both endings.
@@ -57,11 +56,7 @@ QByteArray readAll(const QString& path)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    scratch = new QTemporaryDir;
-    QDir::setCurrent(scratch->path());
-    const QString path = QDir::current().filePath(QStringLiteral("Quorbase.mdb"));
+    const QString path = startInScratchFolder(argc, argv);
     writeDatabase(path, soundRows());
     sound = readAll(path);
     QFile::remove(path);

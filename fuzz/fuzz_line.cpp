@@ -37,7 +37,6 @@ constexpr int kMaxSteps = 120;
 // the session only repeats itself.
 constexpr int kIdleSteps = 12;
 
-QTemporaryDir* scratch = nullptr;
 QString databasePath;
 // The setup's own connection: the database is made once, and each input only
 // puts its test into row (1, 1).
@@ -61,11 +60,7 @@ SessionState stateOf(const Trainer& t, const FakeLabel& panel, const FakeLabel& 
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    scratch = new QTemporaryDir;
-    QDir::setCurrent(scratch->path());
-    databasePath = QDir::current().filePath(QStringLiteral("Quorbase.mdb"));
+    databasePath = startInScratchFolder(argc, argv);
     writeDatabase(databasePath, fullBooks(2, QStringLiteral("x")));
     setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz-setup"));
     setup.setDatabaseName(databasePath);

@@ -5,6 +5,9 @@
 // What the fuzz targets share: a rule whose breaking stops the fuzzer with
 // the input that broke it, and a user's seeded commands on a session.
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -13,6 +16,18 @@
 #include "training/trainer.h"
 
 namespace quorvane::fuzzing {
+
+// A target that drives a session starts as the program does: an offscreen
+// application, working in a scratch folder that lasts as long as the fuzzer.
+// Returns the path of Quorbase.mdb there.
+inline QString startInScratchFolder(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    static QTemporaryDir scratch;
+    QDir::setCurrent(scratch.path());
+    return QDir::current().filePath(QStringLiteral("Quorbase.mdb"));
+}
 
 inline void require(bool condition, const char* what)
 {

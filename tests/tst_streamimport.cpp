@@ -151,8 +151,8 @@ private slots:
         {
             QFile file(input);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            for (int part = 0; part < 4; ++part)
-                file.write(manyRows(50000, 300).mid(part ? kHeader.size() : 0));
+            for (int block = 0; block < 4; ++block)
+                file.write(manyRows(50000, 300).mid(block ? kHeader.size() : 0));
         }
         QVERIFY(QFileInfo(input).size() > 64 * 1024 * 1024);
 

@@ -36,10 +36,10 @@ bool parseRange(const QString& text, std::optional<int>* low, std::optional<int>
 {
     const QString t = text.trimmed();
     const qsizetype dash = t.indexOf(u'-', 1);  // a leading minus belongs to the number
-    auto number = [](QStringView part, std::optional<int>* into) {
-        if (part.trimmed().isEmpty()) return true;
+    auto number = [](QStringView side, std::optional<int>* into) {
+        if (side.trimmed().isEmpty()) return true;
         bool ok = false;
-        const int n = part.trimmed().toInt(&ok);
+        const int n = side.trimmed().toInt(&ok);
         if (ok) *into = n;
         return ok;
     };
@@ -61,8 +61,8 @@ std::optional<Layout> Layout::parse(const QString& text)
 {
     Layout layout;
     int books = 0;
-    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList pair = part.split(u':');
+    for (const QString& entry : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList pair = entry.split(u':');
         bool okDepth = false, okBooks = false;
         const int depth = pair.value(0).trimmed().toInt(&okDepth);
         const int count = pair.value(1).trimmed().toInt(&okBooks);

@@ -182,8 +182,8 @@ QString refusalKind(const QString& reason)
         {"escapes", "not proven (engine)"},
         {"castling", "castling changes it"},
     };
-    for (const auto& [part, kind] : kinds)
-        if (reason.contains(QLatin1String(part))) return QString::fromLatin1(kind);
+    for (const auto& [words, kind] : kinds)
+        if (reason.contains(QLatin1String(words))) return QString::fromLatin1(kind);
     return QStringLiteral("other");
 }
 
@@ -434,8 +434,8 @@ void Importer::showProgress(bool last)
     const qint64 now = d->clock.elapsed();
     if (!last && now - d->lastProgress < 250) return;
     d->lastProgress = now;
-    QStringList parts;
-    parts << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
+    QStringList pieces;
+    pieces << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
     if (d->options.layout) {
         QStringList taken;
         for (const auto& [depth, books] : d->options.layout->depthBooks)
@@ -443,12 +443,12 @@ void Importer::showProgress(bool last)
                          .arg(depth)
                          .arg(counts_.takenByDepth.value(depth))
                          .arg(books * 10);
-        parts << QStringLiteral("mate in ") + taken.join(QStringLiteral(", "));
+        pieces << QStringLiteral("mate in ") + taken.join(QStringLiteral(", "));
     } else {
         QStringList taken;
         for (auto it = counts_.takenByDepth.cbegin(); it != counts_.takenByDepth.cend(); ++it)
             taken << QStringLiteral("%1: %2").arg(it.key()).arg(thousands(it.value()));
-        parts << QStringLiteral("%1 taken").arg(thousands(counts_.taken)) +
+        pieces << QStringLiteral("%1 taken").arg(thousands(counts_.taken)) +
                      (taken.isEmpty()
                           ? QString()
                           : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
@@ -457,10 +457,10 @@ void Importer::showProgress(bool last)
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         refused << QStringLiteral("%1 %2").arg(it.key(), thousands(it.value()));
     if (!refused.isEmpty())
-        parts << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
+        pieces << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
     const double seconds = now / 1000.0;
     if (seconds > 0)
-        parts << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
+        pieces << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
     // Time left: from how fast the books fill, or from how much of the file is read.
     double left = -1;
     if (d->options.layout && counts_.taken > 0)
@@ -471,8 +471,8 @@ void Importer::showProgress(bool last)
              d->source->bytesRead() > 0)
         left = seconds * double(d->inputSize - d->source->bytesRead()) /
                double(d->source->bytesRead());
-    if (left >= 0 && !last) parts << QStringLiteral("about %1 left").arg(duration(left));
-    d->err << "\r\033[K" << parts.join(QStringLiteral(" | "));
+    if (left >= 0 && !last) pieces << QStringLiteral("about %1 left").arg(duration(left));
+    d->err << "\r\033[K" << pieces.join(QStringLiteral(" | "));
     if (last) d->err << "\n";
     d->err.flush();
 }
