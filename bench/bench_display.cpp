@@ -89,8 +89,8 @@ void BM_ShowCBoardScale2_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_ShowCBoardScale2_Floor);
 
-// One frame: the snapshot of the board, then the frame itself (snapshot onto
-// picWork, the piece, picWork onto PicBoard).
+// One frame: the snapshot of the board and its copy on picWork, then the
+// frame itself (the piece on picWork, its rectangle onto PicBoard).
 void floatPieceFrame(benchmark::State& state, qreal scale)
 {
     Board board(scale);
@@ -113,7 +113,7 @@ BENCHMARK(BM_FloatPieceFrame);
 
 void BM_FloatPieceFrame_Floor(benchmark::State& state)
 {
-    copySurfaces(state, 3);
+    copySurfaces(state, 2);
 }
 BENCHMARK(BM_FloatPieceFrame_Floor);
 
@@ -125,7 +125,7 @@ BENCHMARK(BM_FloatPieceFrameScale2);
 
 void BM_FloatPieceFrameScale2_Floor(benchmark::State& state)
 {
-    copySurfaces(state, 3, 2);
+    copySurfaces(state, 2, 2);
 }
 BENCHMARK(BM_FloatPieceFrameScale2_Floor);
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/animation.h"
 
+#include <QRect>
 #include <cmath>
 #include <cstdlib>
 
@@ -119,16 +120,37 @@ void PieceAnimator::FloatPiece()
     Surface& snapshot = painter_.picWorkBoard;
     Surface& work = painter_.picWork;
 
-    // The caller has shown the position without the moving piece; every
-    // frame starts again from that picture.
-    snapshot.rasterCopy(0, 0, board.width(), board.height(), board, 0, 0, RasterMode::Copy);
+    // The caller has shown the position without the moving piece. Every
+    // frame is that picture with the piece at the frame's point; only the
+    // rectangles of the piece's last and new places change from one frame to
+    // the next, so only they are composed and shown.
+    const auto takeSnapshot = [&] {
+        snapshot.rasterCopy(0, 0, board.width(), board.height(), board, 0, 0, RasterMode::Copy);
+        work.rasterCopy(0, 0, snapshot.width(), snapshot.height(), snapshot, 0, 0,
+                        RasterMode::Copy);
+    };
+    takeSnapshot();
+    qreal scale = board.scale();
+    QRect last;
 
     for (FrameIndex = 0; FrameIndex < PathCount;
          FrameIndex = static_cast<std::int16_t>(FrameIndex + kFrameStride)) {
-        work.rasterCopy(0, 0, snapshot.width(), snapshot.height(), snapshot, 0, 0,
-                        RasterMode::Copy);
-        BoardPainter::drawSprite(work, PathX[FrameIndex], PathY[FrameIndex], picPieceClip);
-        board.rasterCopy(0, 0, work.width(), work.height(), work, 0, 0, RasterMode::Copy);
+        if (board.scale() != scale || work.scale() != scale) {
+            // The window moved to a screen of another scale between two
+            // frames and the board was drawn again at that scale.
+            takeSnapshot();
+            scale = board.scale();
+            last = QRect();
+        }
+        const QRect piece(PathX[FrameIndex], PathY[FrameIndex], kSpriteInterior, kSpriteInterior);
+        if (!last.isNull())
+            work.rasterCopy(last.x(), last.y(), last.width(), last.height(), snapshot, last.x(),
+                            last.y(), RasterMode::Copy);
+        BoardPainter::drawSprite(work, piece.x(), piece.y(), picPieceClip);
+        const QRect shown = last.isNull() ? piece : last.united(piece);
+        board.rasterCopy(shown.x(), shown.y(), shown.width(), shown.height(), work, shown.x(),
+                         shown.y(), RasterMode::Copy);
+        last = piece;
 
         // Other window events run while the frame stays on screen; board
         // clicks among them see PieceInFlight and are ignored.

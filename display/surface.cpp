@@ -22,20 +22,21 @@ QRgb paletteColour(int index)
 namespace {
 
 // Rows of two different surfaces never overlap; saying so lets the compiler
-// work on several pixels at once.
-void andRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
+// work on several pixels at once. The row loops stay functions of their own,
+// so that the fuzzers can leave them out of their coverage by name.
+[[gnu::noinline]] void andRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
 {
     for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
 }
 
-void xorRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
+[[gnu::noinline]] void xorRow(QRgb* __restrict to, const QRgb* __restrict from, int w)
 {
     for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
 }
 
 // Both raster operations of a masked piece in one pass over the row.
-void maskRow(QRgb* __restrict to, const QRgb* __restrict mask, const QRgb* __restrict picture,
-             int w)
+[[gnu::noinline]] void maskRow(QRgb* __restrict to, const QRgb* __restrict mask,
+                               const QRgb* __restrict picture, int w)
 {
     for (int i = 0; i < w; ++i) to[i] = ((to[i] & mask[i]) ^ picture[i]) | 0xff000000u;
 }

@@ -59,8 +59,14 @@ private slots:
         QFETCH(int, points);
         QFETCH(int, frames);
         QFETCH(QPoint, lastPoint);
+        // A frame stays on the board while window events run; a frame
+        // entirely off the board changes no pixel but is waited for all the
+        // same.
         QList<int> shown;
-        painter->PicBoard.setChangedCallback([&] { shown << animator->FrameIndex; });
+        toolkit->onProcessEvents = [&] {
+            if (shown.isEmpty() || shown.last() != animator->FrameIndex)
+                shown << animator->FrameIndex;
+        };
 
         animator->MovePiece(startX, startY, endX, endY, u'q');
 

@@ -234,6 +234,45 @@ private slots:
         QCOMPARE(board.painter.PicBoard.image(), atOne);
     }
 
+    // Moved to a screen of another scale while a piece slides over other
+    // pieces: the frames after the move show the position drawn at the new
+    // scale with only the sliding piece added, and leave no trail.
+    void rescaleDuringASlide()
+    {
+        ScaledBoard board(1.0);
+        PieceAnimator animator(board.painter, board.toolkit);
+        board.painter.DrawRollUpBoard();
+        board.painter.ShowCBoard(allPieces());
+        bool moved = false;
+        board.toolkit.onProcessEvents = [&] {
+            if (moved || animator.FrameIndex < 20) return;
+            board.sprites = SpriteSet::fromResources(2.0);
+            board.painter.setDeviceScale(2.0);
+            moved = true;
+        };
+        animator.MovePiece(1, 8, 8, 1, u'q');
+        QVERIFY(moved);
+
+        ScaledBoard fresh(2.0);
+        fresh.painter.DrawRollUpBoard();
+        fresh.painter.ShowCBoard(allPieces());
+        const int last = (animator.PathCount - 1) / 10 * 10;
+        const QRect sprite(2 * animator.PathX[last], 2 * animator.PathY[last], 92, 92);
+        const QImage& frame = board.painter.PicBoard.image();
+        const QImage& expected = fresh.painter.PicBoard.image();
+        QCOMPARE(frame.size(), expected.size());
+        int changed = 0;
+        for (int v = 0; v < frame.height(); ++v) {
+            for (int u = 0; u < frame.width(); ++u) {
+                if (frame.pixel(u, v) == expected.pixel(u, v)) continue;
+                QVERIFY2(sprite.contains(u, v),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
+                ++changed;
+            }
+        }
+        QVERIFY(changed > 800);
+    }
+
     // A sliding piece at scale 2 follows the path in board pixels: the last
     // frame differs from the snapshot only where the sprite stands.
     void animationFramesAtTwice()
