@@ -89,8 +89,9 @@ void BM_ShowCBoardScale2_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_ShowCBoardScale2_Floor);
 
-// One frame: the snapshot of the board and its copy on picWork, then the
-// frame itself (the piece on picWork, its rectangle onto PicBoard).
+// One frame: the snapshot of the board, then the frame itself (the piece's
+// rectangle of the snapshot onto picWork, the piece, that rectangle onto
+// PicBoard).
 void floatPieceFrame(benchmark::State& state, qreal scale)
 {
     Board board(scale);
@@ -113,7 +114,7 @@ BENCHMARK(BM_FloatPieceFrame);
 
 void BM_FloatPieceFrame_Floor(benchmark::State& state)
 {
-    copySurfaces(state, 2);
+    copySurfaces(state, 1);
 }
 BENCHMARK(BM_FloatPieceFrame_Floor);
 
@@ -125,7 +126,7 @@ BENCHMARK(BM_FloatPieceFrameScale2);
 
 void BM_FloatPieceFrameScale2_Floor(benchmark::State& state)
 {
-    copySurfaces(state, 2, 2);
+    copySurfaces(state, 1, 2);
 }
 BENCHMARK(BM_FloatPieceFrameScale2_Floor);
 

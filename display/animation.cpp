@@ -121,13 +121,11 @@ void PieceAnimator::FloatPiece()
     Surface& work = painter_.picWork;
 
     // The caller has shown the position without the moving piece. Every
-    // frame is that picture with the piece at the frame's point; only the
-    // rectangles of the piece's last and new places change from one frame to
-    // the next, so only they are composed and shown.
+    // frame is that picture with the piece at the frame's point; from one
+    // frame to the next only the rectangle around the piece's last and new
+    // places changes, so only it is composed on picWork and shown.
     const auto takeSnapshot = [&] {
         snapshot.rasterCopy(0, 0, board.width(), board.height(), board, 0, 0, RasterMode::Copy);
-        work.rasterCopy(0, 0, snapshot.width(), snapshot.height(), snapshot, 0, 0,
-                        RasterMode::Copy);
     };
     takeSnapshot();
     qreal scale = board.scale();
@@ -135,7 +133,7 @@ void PieceAnimator::FloatPiece()
 
     for (FrameIndex = 0; FrameIndex < PathCount;
          FrameIndex = static_cast<std::int16_t>(FrameIndex + kFrameStride)) {
-        if (board.scale() != scale || work.scale() != scale) {
+        if (board.scale() != scale) {
             // The window moved to a screen of another scale between two
             // frames and the board was drawn again at that scale.
             takeSnapshot();
@@ -143,11 +141,10 @@ void PieceAnimator::FloatPiece()
             last = QRect();
         }
         const QRect piece(PathX[FrameIndex], PathY[FrameIndex], kSpriteInterior, kSpriteInterior);
-        if (!last.isNull())
-            work.rasterCopy(last.x(), last.y(), last.width(), last.height(), snapshot, last.x(),
-                            last.y(), RasterMode::Copy);
-        BoardPainter::drawSprite(work, piece.x(), piece.y(), picPieceClip);
         const QRect shown = last.isNull() ? piece : last.united(piece);
+        work.rasterCopy(shown.x(), shown.y(), shown.width(), shown.height(), snapshot, shown.x(),
+                        shown.y(), RasterMode::Copy);
+        BoardPainter::drawSprite(work, piece.x(), piece.y(), picPieceClip);
         board.rasterCopy(shown.x(), shown.y(), shown.width(), shown.height(), work, shown.x(),
                          shown.y(), RasterMode::Copy);
         last = piece;

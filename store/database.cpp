@@ -63,6 +63,12 @@ struct FinishedQuery {
     QSqlQuery query;
 };
 
+// Finishes a kept statement when the call that runs it returns.
+struct Finish {
+    QSqlQuery& query;
+    ~Finish() { query.finish(); }
+};
+
 // The column name without a table prefix ("Games.Book" -> "Book").
 QString bareName(const QString& name)
 {
@@ -248,24 +254,31 @@ void RecordSet::open(const QString& sql, Connection& connection)
     QVector<QVector<QVariant>> rows;
     bool returnsRows = false;
     {
-        FinishedQuery query(connection.database());
-        if (!query.query.exec(sql))
+        // A book's query and the marks' query are run at every test; the
+        // connection keeps them prepared.
+        QSqlError error;
+        QSqlQuery* const query = connection.statement(sql, error);
+        if (!query)
             fail(QStringLiteral("%1: the query failed: %2")
-                     .arg(shortName(connection.fileName()), engineText(query.query.lastError())));
-        returnsRows = query.query.isSelect();
+                     .arg(shortName(connection.fileName()), engineText(error)));
+        const Finish finish{*query};
+        if (!query->exec())
+            fail(QStringLiteral("%1: the query failed: %2")
+                     .arg(shortName(connection.fileName()), engineText(query->lastError())));
+        returnsRows = query->isSelect();
         if (returnsRows) {
-            const QSqlRecord record = query.query.record();
+            const QSqlRecord record = query->record();
             for (int i = 0; i < record.count(); ++i) columns << bareName(record.fieldName(i));
-            while (query.query.next()) {
+            while (query->next()) {
                 QVector<QVariant> row(record.count());
-                for (int i = 0; i < record.count(); ++i) row[i] = query.query.value(i);
+                for (int i = 0; i < record.count(); ++i) row[i] = query->value(i);
                 rows.append(row);
             }
             // A step that fails part-way ends next() like the last row does.
-            if (query.query.lastError().isValid())
+            if (query->lastError().isValid())
                 fail(QStringLiteral("%1: the query failed: %2")
                          .arg(shortName(connection.fileName()),
-                              engineText(query.query.lastError())));
+                              engineText(query->lastError())));
         }
     }
 
@@ -401,10 +414,7 @@ void RecordSet::update()
     QSqlQuery* const statement = connection_->statement(sql, error);
     if (!statement)
         fail(QStringLiteral("%1: the change could not be written: %2").arg(file, engineText(error)));
-    const struct Finish {
-        QSqlQuery& query;
-        ~Finish() { query.finish(); }
-    } finish{*statement};
+    const Finish finish{*statement};
     for (int i = 0; i < values.size(); ++i) statement->bindValue(i, values[i]);
     if (!statement->exec())
         fail(QStringLiteral("%1: the change could not be written: %2")
