@@ -60,6 +60,27 @@ QRect pieceArea(const Surface& surface, int row, int column)
     return QRect(left, top, surface.toDevice(x + 46) - left, surface.toDevice(y + 46) - top);
 }
 
+// Checks that the last frame of a slide at scale 2 differs from `expected`
+// only where the sprite of the slide's last frame stands, and in enough of
+// it to be a piece.
+void checkLastFrameAtTwice(const PieceAnimator& animator, const QImage& frame,
+                           const QImage& expected)
+{
+    const int last = (animator.PathCount - 1) / 10 * 10;
+    const QRect sprite(2 * animator.PathX[last], 2 * animator.PathY[last], 92, 92);
+    QCOMPARE(frame.size(), QSize(828, 828));
+    QCOMPARE(expected.size(), frame.size());
+    int changed = 0;
+    for (int v = 0; v < frame.height(); ++v) {
+        for (int u = 0; u < frame.width(); ++u) {
+            if (frame.pixel(u, v) == expected.pixel(u, v)) continue;
+            QVERIFY2(sprite.contains(u, v), qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
+            ++changed;
+        }
+    }
+    QVERIFY(changed > 800);
+}
+
 // A painter with sprites at its own scale.
 struct ScaledBoard {
     explicit ScaledBoard(qreal scale) : sprites(SpriteSet::fromResources(scale))
@@ -256,21 +277,8 @@ private slots:
         ScaledBoard fresh(2.0);
         fresh.painter.DrawRollUpBoard();
         fresh.painter.ShowCBoard(allPieces());
-        const int last = (animator.PathCount - 1) / 10 * 10;
-        const QRect sprite(2 * animator.PathX[last], 2 * animator.PathY[last], 92, 92);
-        const QImage& frame = board.painter.PicBoard.image();
-        const QImage& expected = fresh.painter.PicBoard.image();
-        QCOMPARE(frame.size(), expected.size());
-        int changed = 0;
-        for (int v = 0; v < frame.height(); ++v) {
-            for (int u = 0; u < frame.width(); ++u) {
-                if (frame.pixel(u, v) == expected.pixel(u, v)) continue;
-                QVERIFY2(sprite.contains(u, v),
-                         qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
-                ++changed;
-            }
-        }
-        QVERIFY(changed > 800);
+        checkLastFrameAtTwice(animator, board.painter.PicBoard.image(),
+                              fresh.painter.PicBoard.image());
     }
 
     // A sliding piece at scale 2 follows the path in board pixels: the last
@@ -282,23 +290,8 @@ private slots:
         board.painter.DrawRollUpBoard();
         board.painter.ShowCBoard(emptyPosition());
         animator.MovePiece(1, 8, 3, 6, u'c');
-        const int last = (animator.PathCount - 1) / 10 * 10;
-        const int x = animator.PathX[last], y = animator.PathY[last];
-        const QRect sprite(2 * x, 2 * y, 92, 92);
-
-        const QImage& frame = board.painter.PicBoard.image();
-        const QImage& snapshot = board.painter.picWorkBoard.image();
-        QCOMPARE(frame.size(), QSize(828, 828));
-        int changed = 0;
-        for (int v = 0; v < frame.height(); ++v) {
-            for (int u = 0; u < frame.width(); ++u) {
-                if (frame.pixel(u, v) == snapshot.pixel(u, v)) continue;
-                QVERIFY2(sprite.contains(u, v),
-                         qPrintable(QStringLiteral("(%1, %2)").arg(u).arg(v)));
-                ++changed;
-            }
-        }
-        QVERIFY(changed > 800);
+        checkLastFrameAtTwice(animator, board.painter.PicBoard.image(),
+                              board.painter.picWorkBoard.image());
     }
 };
 
