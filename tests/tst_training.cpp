@@ -77,11 +77,24 @@ private slots:
         QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("2"));
     }
 
+    // A test missed before, or new, is solved now without a miss.
+    void lastMoveIsCheckMate_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("shownBefore");
+        QTest::newRow("new") << "x" << "new";
+        QTest::newRow("missed before") << "X" << "Miss";
+    }
+
     void lastMoveIsCheckMate()
     {
-        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
+        QFETCH(QString, status);
+        QFETCH(QString, shownBefore);
+        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578"),
+                       status));
         Trainer& t = *s.trainer;
         t.SetGame();
+        QCOMPARE(s.lblStatus.caption(), shownBefore);
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(8), py(7));
         QVERIFY(t.LineFinished);
@@ -90,9 +103,9 @@ private slots:
                  QStringLiteral("Check Mate!\r\rClick anywhere on the board for the next test.\r"));
         QCOMPARE(t.line.MoveIndex, std::int16_t(2));
         // Solved without a miss: done is stored with "Check Mate!", before
-        // any further click; the status line keeps what it showed.
+        // any further click, and the status label shows it.
         QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
-        QCOMPARE(s.lblStatus.caption(), QStringLiteral("new"));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Done"));
         // Grey frame on the destination (8, 2): left/top on the square's
         // outline, right/bottom one pixel inside.
         const Surface& b = t.painter.PicBoard;

@@ -96,8 +96,12 @@ void Trainer::dochessmove()
             LineFinished = true;
             // Solved without a miss: the mark is stored now, not when the
             // user leaves the test, so neither the end of the program nor
-            // another command can lose it.
-            if (PuzzleMissed == 0) StoreMark(kMarkDone);
+            // another command can lose it; the status label shows it, as it
+            // shows every mark stored for the test on the board.
+            if (PuzzleMissed == 0) {
+                StoreMark(kMarkDone);
+                SetStatus();
+            }
             return;
         }
         Say(QStringLiteral("Black moves..."));
