@@ -83,19 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(damaged);
     }
 
-    // One session for the whole run (its pictures are made once); each input
-    // is a new start-up of it.
-    static FakeToolkit toolkit;
-    static FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
-    static FakeGrid grid;
-    static const SpriteSet sprites;
-    static Trainer t(toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid},
-                     sprites);
-    toolkit = FakeToolkit();
-    runInstantly(toolkit);
-    lblBook = lblPuzzle = lblStatus = lblTalk = FakeLabel();
-    grid = FakeGrid();
-    startAfresh(t);
+    // One session for the whole run; each input is a new start-up of it.
+    static Session session;
+    session.renew();
+    session.grid = FakeGrid();
+    Trainer& t = session.t;
+    FakeGrid& grid = session.grid;
     try {
         t.SetGame();
         t.ActivateGame();

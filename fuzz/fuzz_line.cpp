@@ -89,18 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // One session for the whole run, as the program keeps one from test to
-    // test: its pictures are made once, and each input is a new test in it.
-    static FakeToolkit toolkit;
-    static FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
-    static FakeGrid grid;
-    static const SpriteSet sprites;
-    static Trainer t(toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid},
-                     sprites);
+    // test: each input is a new test in it.
+    static Session session;
     static bool started = false;
-    toolkit = FakeToolkit();
-    runInstantly(toolkit);
-    lblBook = lblPuzzle = lblStatus = lblTalk = FakeLabel();
-    startAfresh(t);
+    session.renew();
+    Trainer& t = session.t;
+    FakeGrid& grid = session.grid;
     if (!started) {
         t.SetGame();
         t.ActivateGame();
@@ -120,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(t.CurrentBook == 1 && t.CurrentPuzzle == 1, "the session starts on the fuzzed test");
 
     std::minstd_rand rng(control);
-    SessionState last = stateOf(t, lblTalk, lblStatus);
+    SessionState last = stateOf(t, session.lblTalk, session.lblStatus);
     for (int step = 0, idle = 0; step < kMaxSteps && idle < kIdleSteps; ++step) {
         playStep(t, grid, rng, false);
-        const SessionState now = stateOf(t, lblTalk, lblStatus);
+        const SessionState now = stateOf(t, session.lblTalk, session.lblStatus);
         idle = now == last ? idle + 1 : 0;
         last = now;
         require(!t.busy(), "no command is left running");
@@ -141,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read.finish();
     require(mark == QLatin1String(" ") || mark == QLatin1String("x") || mark == QLatin1String("X"),
             "the test holds one of the three marks");
-    require(toolkit.fatalErrors.isEmpty(), "no failure was reported");
+    require(session.toolkit.fatalErrors.isEmpty(), "no failure was reported");
     return 0;
 }

@@ -60,6 +60,25 @@ inline void startAfresh(Trainer& t)
     t.animator.SteepError = t.animator.ShallowError = 0;
 }
 
+// The fakes and the trainer of one session, kept for a whole fuzzing run
+// (its pictures are made once).
+struct Session {
+    test::FakeToolkit toolkit;
+    test::FakeLabel lblBook, lblPuzzle, lblStatus, lblTalk;
+    test::FakeGrid grid;
+    const SpriteSet sprites{};
+    Trainer t{toolkit, TrainerControls{lblBook, lblPuzzle, lblStatus, lblTalk, grid}, sprites};
+
+    // Before each input: an instant toolkit, blank labels, fresh flags.
+    void renew()
+    {
+        toolkit = test::FakeToolkit();
+        runInstantly(toolkit);
+        lblBook = lblPuzzle = lblStatus = lblTalk = test::FakeLabel();
+        startAfresh(t);
+    }
+};
+
 // One command of a user who mostly knows the answer: the square the line
 // asks for, a pixel anywhere near the board, or Show; with `everything`, also
 // a row of the score grid and now and then Reset.
