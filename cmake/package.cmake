@@ -56,9 +56,24 @@ foreach(r RANGE 1 ${release_count})
     foreach(c RANGE 1 ${release_${r}_changes})
         set(change "${release_${r}_change_${c}}")
         # Wrapped at 72 columns behind the changelog's "  * ".
-        string(REGEX REPLACE "(.{1,68})( |$)" "\\1\n    " wrapped "${change}")
-        string(REGEX REPLACE "\n    $" "\n" wrapped "${wrapped}")
-        string(APPEND changelog "  * ${wrapped}")
+        # (A semicolon would split a CMake list: it travels as a stand-in.)
+        string(REPLACE ";" "<semicolon>" words "${change}")
+        string(REPLACE " " ";" words "${words}")
+        set(wrapped "  *")
+        set(width 3)
+        foreach(word IN LISTS words)
+            string(LENGTH "${word}" length)
+            math(EXPR after "${width} + 1 + ${length}")
+            if(after GREATER 72)
+                string(APPEND wrapped "\n    ${word}")
+                math(EXPR width "4 + ${length}")
+            else()
+                string(APPEND wrapped " ${word}")
+                set(width ${after})
+            endif()
+        endforeach()
+        string(REPLACE "<semicolon>" ";" wrapped "${wrapped}")
+        string(APPEND changelog "${wrapped}\n")
         string(REPLACE "&" "&amp;" change "${change}")
         string(REPLACE "<" "&lt;" change "${change}")
         string(REPLACE ">" "&gt;" change "${change}")
@@ -84,9 +99,11 @@ endif()
 if(TARGET quorvane-history)
     list(APPEND QUORVANE_MAN_PAGES quorvane-history)
 endif()
+# Headed with the version and the date of the newest release.
+set(QUORVANE_RELEASE_DATE ${release_1_date})
 foreach(page IN LISTS QUORVANE_MAN_PAGES)
-    set(source ${PROJECT_SOURCE_DIR}/man/${page}.1)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    set(source ${QUORVANE_PACKAGING_DIR}/man/${page}.1)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1 ${source} @ONLY)
     set(compressed ${QUORVANE_PACKAGING_DIR}/${page}.1.gz)
     execute_process(COMMAND gzip -9n -c ${source} OUTPUT_FILE ${compressed} COMMAND_ERROR_IS_FATAL ANY)
     install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -99,14 +116,10 @@ endforeach()
 set(QUORVANE_SCREENSHOT ${QUORVANE_PACKAGING_DIR}/screenshot-main.png)
 add_custom_command(
     OUTPUT ${QUORVANE_SCREENSHOT}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUORVANE_PACKAGING_DIR}/screenshot
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUORVANE_PACKAGING_DIR}/screenshot
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/cmate.dat ${QUORVANE_PACKAGING_DIR}/screenshot/
-    COMMAND $<TARGET_FILE:quorvane-build> --new
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2
-            QUORVANE_SNAPSHOT=${QUORVANE_SCREENSHOT} $<TARGET_FILE:quorvane>
-    WORKING_DIRECTORY ${QUORVANE_PACKAGING_DIR}/screenshot
-    DEPENDS quorvane quorvane-build ${PROJECT_SOURCE_DIR}/data/cmate.dat
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quorvane> -DBUILDER=$<TARGET_FILE:quorvane-build>
+            -DPUZZLES=${PROJECT_SOURCE_DIR}/data/cmate.dat -DOUTPUT=${QUORVANE_SCREENSHOT}
+            -P ${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake
+    DEPENDS quorvane quorvane-build ${PROJECT_SOURCE_DIR}/data/cmate.dat ${CMAKE_CURRENT_LIST_DIR}/screenshot.cmake
     COMMENT "Screenshot of the main window"
     VERBATIM)
 add_custom_target(quorvane-screenshot DEPENDS ${QUORVANE_SCREENSHOT})
@@ -117,7 +130,7 @@ install(FILES ${QUORVANE_SCREENSHOT} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorva
 execute_process(COMMAND gzip -9n -c ${QUORVANE_PACKAGING_DIR}/changelog
                 OUTPUT_FILE ${QUORVANE_PACKAGING_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${QUORVANE_PACKAGING_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/desktop/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane)
 
 # --- The package ------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -135,7 +148,9 @@ or the public puzzle database, each line proved with Stockfish.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Education rather than games: games belong in /usr/games, and the
+# trainer and its tools are in /usr/bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The database driver: Qt loads it at run time, so no linked library names it.
