@@ -12,7 +12,9 @@ endif()
 # installed under any prefix (cmake --install --prefix, DESTDIR).
 file(RELATIVE_PATH QUORVANE_BIN_TO_COLLECTION
      /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_DATADIR}/quorvane)
-install(FILES data/cmate.dat data/SOURCES.md DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane)
+install(FILES data/cmate.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvane)
+# Where each bundled puzzle comes from: documentation, kept with the rest.
+install(FILES data/SOURCES.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane)
 
 configure_file(${PROJECT_SOURCE_DIR}/desktop/quorvane-launch.in
                ${PROJECT_BINARY_DIR}/desktop/quorvane-launch @ONLY)

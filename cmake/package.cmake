@@ -133,6 +133,9 @@ install(FILES ${QUORVANE_PACKAGING_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/deskt
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvane)
 
 # --- The package ------------------------------------------------------------
+# The package is made from what is built already (scripts/package builds
+# it first), not after another pass over every target.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
