@@ -1,7 +1,9 @@
 # The Debian package (cpack -G DEB in the build folder, or scripts/package):
 # what cmake --install puts under /usr, stripped, plus the changelog and the
 # AppStream releases, both made here from NEWS, and the manual pages,
-# compressed as Debian keeps them.
+# compressed as Debian keeps them. CPack rather than debian/ with
+# dpkg-buildpackage: the package is made from the build the tests ran on,
+# without compiling it again, and its files are the install rules' files.
 include(GNUInstallDirs)
 
 set(QUORVANE_MAINTAINER "Quorvane developers <quorvane@example.org>"
