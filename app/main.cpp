@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/application.h"
+#include "app/snapshot.h"
 
 int main(int argc, char* argv[])
 {
@@ -14,5 +15,6 @@ int main(int argc, char* argv[])
 
     quorvane::ProgramWindows windows;
     windows.show();
+    quorvane::startSnapshot(windows, qEnvironmentVariable("QUORVANE_SNAPSHOT"));
     return app.exec();
 }
