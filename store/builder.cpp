@@ -60,9 +60,15 @@ bool syncFolder(const QString& folder)
     return synced;
 }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
-[[noreturn]] void fail(const QString& message) { throw DatabaseError(message.toStdString()); }
+[[noreturn]] void fail(const QString& message)
+{
+    throw DatabaseError(message.toStdString());
+}
 
 // One build at a time in a folder: held from before the temporary file is
 // made until the collection is in place. The kernel lets it go with the
@@ -150,7 +156,8 @@ void copyInto(const QString& built, const QString& target)
     from.openPath(built, Access::Sole);
     sqlite3* const to = handleOf(into);
     sqlite3* const source = handleOf(from);
-    if (!to || !source) fail(QStringLiteral("%1 could not be replaced: no SQLite handle.").arg(name));
+    if (!to || !source)
+        fail(QStringLiteral("%1 could not be replaced: no SQLite handle.").arg(name));
     sqlite3_backup* const backup = sqlite3_backup_init(to, "main", source, "main");
     if (!backup)
         fail(QStringLiteral("%1 could not be replaced: %2")
@@ -159,8 +166,8 @@ void copyInto(const QString& built, const QString& target)
     const int finished = sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE || finished != SQLITE_OK)
         fail(QStringLiteral("%1 could not be replaced: %2. It holds its old collection still.")
-                 .arg(name, QString::fromUtf8(sqlite3_errstr(stepped != SQLITE_DONE ? stepped
-                                                                                    : finished))));
+                 .arg(name, QString::fromUtf8(
+                                sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished))));
 }
 
 // Puts the database built at `built` in place at target, whole.
@@ -177,8 +184,7 @@ void putInPlace(const QString& built, const QFileInfo& target)
     // when it is first opened.
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) !=
-        0)
+    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0)
         fail(QStringLiteral("%1 could not be put in place: %2").arg(name, systemError()));
     if (!syncFolder(target.absolutePath()))
         fail(QStringLiteral("%1 was built, but its folder could not be synced: %2")
@@ -215,8 +221,8 @@ BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, 
         }
     }
 
-    const QString building = targetInfo.absoluteFilePath() + QLatin1String(kBuildingSuffix) +
-                             u'-' + QString::number(::getpid());
+    const QString building = targetInfo.absoluteFilePath() + QLatin1String(kBuildingSuffix) + u'-' +
+                             QString::number(::getpid());
     removeDatabaseFiles(building);
     try {
         Connection connection;

@@ -22,9 +22,9 @@ struct BuildReport {
     int books = 0;         // books that received at least one row
     bool stoppedAt150 = false;  // more puzzles followed the 150th
     bool shortRecordDropped = false;  // a final record shorter than 459 bytes
-    int heldRows = 0;      // rows the target held when it was refused or kept
-    bool refusedFilled = false;  // WhenFilled::Refuse met a target holding puzzles
-    bool keptFilled = false;     // WhenFilled::Keep met one and built nothing
+    int heldRows = 0;                 // rows the target held when it was refused or kept
+    bool refusedFilled = false;       // WhenFilled::Refuse met a target holding puzzles
+    bool keptFilled = false;          // WhenFilled::Keep met one and built nothing
     QString error;         // empty on success: the file could not be read
     bool ok() const { return error.isEmpty(); }
 };

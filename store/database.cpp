@@ -120,9 +120,15 @@ void Connection::open(const QString& connectionString)
     openFile(source, false, Access::Shared);
 }
 
-void Connection::openOrCreate(const QString& path) { openFile(path, true, Access::Shared); }
+void Connection::openOrCreate(const QString& path)
+{
+    openFile(path, true, Access::Shared);
+}
 
-void Connection::openPath(const QString& path, Access access) { openFile(path, false, access); }
+void Connection::openPath(const QString& path, Access access)
+{
+    openFile(path, false, access);
+}
 
 bool Connection::lockFile(Access access)
 {

@@ -10,10 +10,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTest>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <memory>
 
@@ -496,18 +496,19 @@ void killWriterMidTransaction(const QString& folder)
 {
     QProcess writer;
     writer.setWorkingDirectory(folder);
-    writer.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral(
-                      "import os, signal, sqlite3\n"
-                      "c = sqlite3.connect('Quorbase.mdb', isolation_level=None)\n"
-                      "c.execute('PRAGMA cache_size = 2')\n"
-                      "c.execute('BEGIN')\n"
-                      "c.execute(\"UPDATE Games SET Moves = Moves || ?, Status = ' '\", ('w' * 300,))\n"
-                      "for i in range(200):\n"
-                      "    c.execute('INSERT INTO Games VALUES (99, ?, ?, ?, ?)',"
-                      " (i, '*' * 64, 'old' * 100, 'X'))\n"
-                      "os.kill(os.getpid(), signal.SIGKILL)\n")});
+    writer.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import os, signal, sqlite3\n"
+             "c = sqlite3.connect('Quorbase.mdb', isolation_level=None)\n"
+             "c.execute('PRAGMA cache_size = 2')\n"
+             "c.execute('BEGIN')\n"
+             "c.execute(\"UPDATE Games SET Moves = Moves || ?, Status = ' '\", ('w' * 300,))\n"
+             "for i in range(200):\n"
+             "    c.execute('INSERT INTO Games VALUES (99, ?, ?, ?, ?)',"
+             " (i, '*' * 64, 'old' * 100, 'X'))\n"
+             "os.kill(os.getpid(), signal.SIGKILL)\n")});
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
 }
@@ -580,8 +581,10 @@ void TestBuilder::buildsAndFirstStartsAtOnceMakeOneCollection()
     QFile(launcher).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QVERIFY(QFile::link(kCommand, bin + QStringLiteral("/quorvane-build")));
     // The program itself only says whether it found a collection to open.
-    writeFile(bin + QStringLiteral("/quorvane"), "#!/bin/sh\ntest -s Quorbase.mdb && echo opened\n");
-    QFile(bin + QStringLiteral("/quorvane")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeFile(bin + QStringLiteral("/quorvane"),
+              "#!/bin/sh\ntest -s Quorbase.mdb && echo opened\n");
+    QFile(bin + QStringLiteral("/quorvane"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     writeFile(share + QStringLiteral("/cmate.dat"), numberedFile(150));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
@@ -614,7 +617,8 @@ void TestBuilder::buildsAndFirstStartsAtOnceMakeOneCollection()
                          qPrintable(out + err));
             } else if (p.exitCode() != 0) {
                 // A build that found the collection there says so.
-                QVERIFY2(err.contains(QStringLiteral("already holds 150 puzzles")), qPrintable(err));
+                QVERIFY2(err.contains(QStringLiteral("already holds 150 puzzles")),
+                         qPrintable(err));
             }
         }
         QCOMPARE(built, 1);
@@ -622,7 +626,8 @@ void TestBuilder::buildsAndFirstStartsAtOnceMakeOneCollection()
         const QStringList rows = storedRows(data + u'/' + kDatabase);
         QCOMPARE(rows.size(), 150);
         QCOMPARE(QSet<QString>(rows.begin(), rows.end()).size(), 150);
-        for (const QString& row : rows) QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
+        for (const QString& row : rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
         const QStringList left = filesIn(data);
         QCOMPARE(QSet<QString>(left.begin(), left.end()), QSet<QString>({kDatabase, kPuzzleFile}));
     }

@@ -395,8 +395,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("choice");
         QTest::newRow("as taken") << QStringList{QStringLiteral("--max"), QStringLiteral("13")};
-        QTest::newRow("layout short") << QStringList{QStringLiteral("--layout"),
-                                                     QStringLiteral("1:2")};
+        QTest::newRow("layout short")
+            << QStringList{QStringLiteral("--layout"), QStringLiteral("1:2")};
     }
     void shortLastBookKeepsTheImportersOrder()
     {
@@ -436,7 +436,8 @@ private slots:
 
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 13);
         quorvane::Connection c;
         c.open(QStringLiteral("Data Source=%1;").arg(dir.filePath(QStringLiteral("Quorbase.mdb"))));
@@ -472,10 +473,10 @@ private slots:
         const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
         QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
                                   IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) >= 0);
-        const Run r = run(kImporter,
-                          {QStringLiteral("--no-engine"), QStringLiteral("-o"), output,
-                           QStringLiteral("-")},
-                          kHeader + row("a", 2));
+        const Run r =
+            run(kImporter,
+                {QStringLiteral("--no-engine"), QStringLiteral("-o"), output, QStringLiteral("-")},
+                kHeader + row("a", 2));
         QCOMPARE(r.exitCode, 0);
         QStringList events;
         alignas(inotify_event) char buffer[8192];
@@ -483,9 +484,9 @@ private slots:
             for (char* at = buffer; at < buffer + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 if (event->len > 0 && QByteArray(event->name) == "cmate.dat")
-                    events << ((event->mask & IN_DELETE) ? QStringLiteral("deleted")
+                    events << ((event->mask & IN_DELETE)     ? QStringLiteral("deleted")
                                : (event->mask & IN_MOVED_TO) ? QStringLiteral("renamed to")
-                                                              : QStringLiteral("renamed from"));
+                                                             : QStringLiteral("renamed from"));
                 at += sizeof(inotify_event) + event->len;
             }
         }

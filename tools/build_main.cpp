@@ -150,7 +150,9 @@ int main(int argc, char* argv[])
             printLine(stderr, usage);
             return 2;
         }
-        return build(replace ? Mode::Replace : ifMissing ? Mode::IfMissing : Mode::Build,
+        return build(replace     ? Mode::Replace
+                     : ifMissing ? Mode::IfMissing
+                                 : Mode::Build,
                      options.contains(QStringLiteral("--new")));
     } catch (const quorvane::DatabaseError& error) {
         return fail(error.message());

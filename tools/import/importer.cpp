@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
