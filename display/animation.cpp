@@ -128,16 +128,17 @@ void PieceAnimator::FloatPiece()
         snapshot.rasterCopy(0, 0, board.width(), board.height(), board, 0, 0, RasterMode::Copy);
     };
     takeSnapshot();
-    qreal scale = board.scale();
+    int surfacesMade = painter_.surfacesMade();
     QRect last;
 
     for (FrameIndex = 0; FrameIndex < PathCount;
          FrameIndex = static_cast<std::int16_t>(FrameIndex + kFrameStride)) {
-        if (board.scale() != scale) {
+        if (painter_.surfacesMade() != surfacesMade) {
             // The window moved to a screen of another scale between two
-            // frames and the board was drawn again at that scale.
+            // frames (and perhaps back again) and the board was drawn anew,
+            // the snapshot with it.
             takeSnapshot();
-            scale = board.scale();
+            surfacesMade = painter_.surfacesMade();
             last = QRect();
         }
         const QRect piece(PathX[FrameIndex], PathY[FrameIndex], kSpriteInterior, kSpriteInterior);

@@ -44,6 +44,7 @@ void BoardPainter::DrawRollUpBoard()
 void BoardPainter::setDeviceScale(qreal scale)
 {
     if (scale == PicBoard.scale()) return;
+    ++surfacesMade_;
     auto drawings = PicBoard.takeDrawings();
     const Surface blank(PicBoard.width(), PicBoard.height(), Surface::kDarkGrey, scale);
     for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork, &picBack})

@@ -69,6 +69,9 @@ public:
     // position shown, and the boxes and texts drawn on PicBoard since. The
     // sprites must be at that scale already.
     void setDeviceScale(qreal scale);
+    // How many times the surfaces were made anew at another scale: what was
+    // copied from them before holds nothing of what they show now.
+    int surfacesMade() const { return surfacesMade_; }
     // Composes BoardGrid on picWork over picBack and copies it onto PicBoard.
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
@@ -92,6 +95,7 @@ private:
     Toolkit& toolkit_;
     const SpriteSet& sprites_;
     bool boardDrawn_ = false;
+    int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
 };
 

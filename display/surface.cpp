@@ -168,8 +168,8 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
         return reinterpret_cast<const QRgb*>(fromBits + y * fromStride) + sx;
     };
 
-    if (mode == RasterMode::Copy && !sameImage && dx == 0 && sx == 0 && w == width() &&
-        w == source.width() && toStride == fromStride) {
+    if (mode == RasterMode::Copy && !sameImage && dx == 0 && sx == 0 && w == image_.width() &&
+        w == source.image_.width() && toStride == fromStride) {
         // Whole rows of two surfaces of one width: a single block.
         std::memcpy(rowTo(dy), rowFrom(sy), static_cast<size_t>(h) * static_cast<size_t>(toStride));
         notify();

@@ -3,15 +3,21 @@
 #include "store/builder.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "position/formats.h"
 #include "store/database.h"
@@ -38,10 +44,10 @@ Read readRecord(QFile& file, qint64 number, QString& record)
     return Read::Whole;
 }
 
-void removeBuildingFile(const QString& building)
+void removeDatabaseFiles(const QString& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(building + QLatin1String(suffix));
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 // Makes a rename in the folder durable.
@@ -54,27 +60,179 @@ bool syncFolder(const QString& folder)
     return synced;
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw DatabaseError(message.toStdString());
+}
+
+// One build at a time in a folder: held from before the temporary file is
+// made until the collection is in place. The kernel lets it go with the
+// process, however that ends.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0) fail(QStringLiteral("%1 could not be opened: %2").arg(folder, systemError()));
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            const QString why = systemError();
+            ::close(fd_);
+            fail(QStringLiteral("%1 could not be locked: %2").arg(folder, why));
+        }
+    }
+    ~FolderLock() { ::close(fd_); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The temporary files ("<name>.building-<pid>", with a journal perhaps) of
+// builds whose process is gone. Called with the folder lock held, when no
+// build of this folder is running.
+void removeLeftovers(const QFileInfo& target)
+{
+    const QString prefix = target.fileName() + QLatin1String(kBuildingSuffix) + u'-';
+    QDir folder(target.absolutePath());
+    const QStringList names = folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        qsizetype end = prefix.size();
+        while (end < name.size() && name[end].isDigit()) ++end;
+        bool number = false;
+        const qint64 pid = name.mid(prefix.size(), end - prefix.size()).toLongLong(&number);
+        if (!number || pid <= 0 || pid == ::getpid()) continue;
+        if (pid <= std::numeric_limits<pid_t>::max() && ::kill(pid_t(pid), 0) == 0) continue;
+        if (pid <= std::numeric_limits<pid_t>::max() && errno == EPERM) continue;
+        folder.remove(name);
+    }
+}
+
+// How many rows Games holds in the existing database at path.
+int rowsIn(const QString& path)
+{
+    Connection connection;
+    connection.openPath(path, Access::Shared);
+    RecordSet rows;
+    rows.open(QString::fromLatin1(kScoreQuery), connection);
+    return rows.rowCount();
+}
+
+sqlite3* handleOf(const Connection& connection)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Copies the database built at `built` into the existing one at target, in
+// one transaction of target's, so that a stop at any moment leaves either.
+void copyInto(const QString& built, const QString& target)
+{
+    const QString name = QFileInfo(target).fileName();
+    Connection into;
+    // Opened alone: SQLite rolls back a journal a stopped writer left hot,
+    // and no program marks a collection about to be replaced under it.
+    into.openPath(target, Access::Sole);
+    {
+        QSqlDatabase db = into.database();
+        QSqlQuery probe(db);
+        // The write lock of SQLite itself: no process of an older kind
+        // is reading or writing the file either.
+        if (!probe.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            throw DatabaseInUse(QStringLiteral("%1 is in use by another program: %2. Nothing "
+                                               "was changed.")
+                                    .arg(name, probe.lastError().databaseText())
+                                    .toStdString());
+        probe.exec(QStringLiteral("COMMIT"));
+    }
+    Connection from;
+    from.openPath(built, Access::Sole);
+    sqlite3* const to = handleOf(into);
+    sqlite3* const source = handleOf(from);
+    if (!to || !source)
+        fail(QStringLiteral("%1 could not be replaced: no SQLite handle.").arg(name));
+    sqlite3_backup* const backup = sqlite3_backup_init(to, "main", source, "main");
+    if (!backup)
+        fail(QStringLiteral("%1 could not be replaced: %2")
+                 .arg(name, QString::fromUtf8(sqlite3_errmsg(to))));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        fail(QStringLiteral("%1 could not be replaced: %2. It holds its old collection still.")
+                 .arg(name, QString::fromUtf8(
+                                sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished))));
+}
+
+// Puts the database built at `built` in place at target, whole.
+void putInPlace(const QString& built, const QFileInfo& target)
+{
+    const QString path = target.absoluteFilePath();
+    const QString name = target.fileName();
+    if (QFileInfo::exists(path)) {
+        copyInto(built, path);
+        removeDatabaseFiles(built);
+        return;
+    }
+    // A journal without its database would be played into the new one
+    // when it is first opened.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("%1 could not be put in place: %2").arg(name, systemError()));
+    if (!syncFolder(target.absolutePath()))
+        fail(QStringLiteral("%1 was built, but its folder could not be synced: %2")
+                 .arg(name, systemError()));
+}
+
 }  // namespace
 
-BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, bool marksNew)
+int builtTestNumber(int index, int count)
+{
+    if (index == count - 1) return 1;
+    return index % 10 == 9 ? 1 : index % 10 + 2;
+}
+
+BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, bool marksNew,
+                              WhenFilled whenFilled)
 {
     const QFileInfo targetInfo(target);
-    const QString building = targetInfo.absoluteFilePath() + QLatin1String(kBuildingSuffix);
     const QString name = targetInfo.fileName();
-    removeBuildingFile(building);
+    const FolderLock lock(targetInfo.absolutePath());
+    removeLeftovers(targetInfo);
 
     BuildReport report;
+    if (whenFilled != WhenFilled::Replace && QFileInfo::exists(targetInfo.absoluteFilePath())) {
+        report.heldRows = rowsIn(targetInfo.absoluteFilePath());
+        if (report.heldRows > 0) {
+            if (whenFilled == WhenFilled::Keep) {
+                report.keptFilled = true;
+                return report;
+            }
+            report.refusedFilled = true;
+            report.error = QStringLiteral("%1 holds puzzles already.").arg(name);
+            return report;
+        }
+    }
+
+    const QString building = targetInfo.absoluteFilePath() + QLatin1String(kBuildingSuffix) + u'-' +
+                             QString::number(::getpid());
+    removeDatabaseFiles(building);
     try {
         Connection connection;
         connection.openOrCreate(building);
         {
             QSqlDatabase db = connection.database();
-            // The file is of no use before it is renamed, so its rows need
+            // The file is of no use before it is in place, so its rows need
             // not each be durable: one transaction, made durable at commit.
             if (!db.transaction())
-                throw DatabaseError(QStringLiteral("%1 could not be built: %2")
-                                        .arg(name, db.lastError().text())
-                                        .toStdString());
+                fail(QStringLiteral("%1 could not be built: %2").arg(name, db.lastError().text()));
             RecordSet adoGamesRS;
             adoGamesRS.open(bookQuery(1), connection);
             report = BuildDatabase(puzzlePath, adoGamesRS);
@@ -83,32 +241,36 @@ BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, 
             } else {
                 if (marksNew) connection.execute(QString::fromLatin1(kResetStatement));
                 if (!db.commit())
-                    throw DatabaseError(QStringLiteral("%1 could not be built: %2")
-                                            .arg(name, db.lastError().text())
-                                            .toStdString());
+                    fail(QStringLiteral("%1 could not be built: %2")
+                             .arg(name, db.lastError().text()));
             }
         }
+        connection.close();
+        if (report.ok()) putInPlace(building, targetInfo);
     } catch (...) {
-        removeBuildingFile(building);
+        removeDatabaseFiles(building);
         throw;
     }
-    if (!report.ok()) {
-        removeBuildingFile(building);
-        return report;
-    }
-
-    if (std::rename(QFile::encodeName(building).constData(),
-                    QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        removeBuildingFile(building);
-        throw DatabaseError(
-            QStringLiteral("%1 could not be put in place: %2").arg(name, why).toStdString());
-    }
-    if (!syncFolder(targetInfo.absolutePath()))
-        throw DatabaseError(QStringLiteral("%1 was built, but its folder could not be synced: %2")
-                                .arg(name, QString::fromLocal8Bit(std::strerror(errno)))
-                                .toStdString());
+    removeDatabaseFiles(building);
     return report;
+}
+
+int KeepLatestOfEachTest(const QString& target)
+{
+    const QFileInfo targetInfo(target);
+    const FolderLock lock(targetInfo.absolutePath());
+    Connection connection;
+    connection.openPath(targetInfo.absoluteFilePath(), Access::Sole);
+    RecordSet rows;
+    rows.open(QString::fromLatin1(kScoreQuery), connection);
+    const int before = rows.rowCount();
+    // Rows are numbered as they are added, so the highest number of a book
+    // and test is its row added last.
+    connection.execute(QStringLiteral(
+        "DELETE FROM Games WHERE rowid NOT IN (SELECT MAX(rowid) FROM Games GROUP BY Book, "
+        "Puzzle)"));
+    rows.requery();
+    return before - rows.rowCount();
 }
 
 BuildReport BuildDatabase(const QString& path, RecordSet& adoGamesRS)
@@ -176,7 +338,6 @@ BuildReport BuildDatabase(const QString& path, RecordSet& adoGamesRS)
     walk(report, [&](const QString& MovesText) {
         const QString board = MovesText.mid(kBoardStart, kBoardLength);
         const QString moves = trimBlanks(MovesText.left(kStoredMovesLength));
-        const bool lastPuzzle = report.stored + 1 == counted.stored;
 
         adoGamesRS.addNew();
         adoGamesRS.setField(QStringLiteral("Book"), CurrentBook);
@@ -186,7 +347,10 @@ BuildReport BuildDatabase(const QString& path, RecordSet& adoGamesRS)
             PuzzleCounter = 1;
             ++CurrentBook;
         }
-        adoGamesRS.setField(QStringLiteral("Puzzle"), lastPuzzle ? 1 : PuzzleCounter);
+        // PuzzleCounter, but 1 for the last puzzle: the rule the importer
+        // orders its books by.
+        adoGamesRS.setField(QStringLiteral("Puzzle"),
+                            builtTestNumber(report.stored, counted.stored));
         adoGamesRS.setField(QStringLiteral("board"), board);
         adoGamesRS.setField(QStringLiteral("moves"), moves);
         adoGamesRS.setField(QStringLiteral("status"), QString::fromLatin1(kMarkMissed));

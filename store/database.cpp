@@ -2,7 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -10,6 +15,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace quorvane {
 
@@ -110,12 +117,31 @@ void Connection::open(const QString& connectionString)
     const QString source = dataSourceOf(connectionString);
     if (source.isEmpty())
         fail(QStringLiteral("The connection string names no database file (no Data Source)."));
-    openFile(source, false);
+    openFile(source, false, Access::Shared);
 }
 
-void Connection::openOrCreate(const QString& path) { openFile(path, true); }
+void Connection::openOrCreate(const QString& path)
+{
+    openFile(path, true, Access::Shared);
+}
 
-void Connection::openFile(const QString& path, bool create)
+void Connection::openPath(const QString& path, Access access)
+{
+    openFile(path, false, access);
+}
+
+bool Connection::lockFile(Access access)
+{
+    lockDescriptor_ = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
+    if (lockDescriptor_ < 0) return false;
+    const int how = access == Access::Sole ? LOCK_EX : LOCK_SH;
+    for (;;) {
+        if (::flock(lockDescriptor_, how | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+void Connection::openFile(const QString& path, bool create, Access access)
 {
     close();
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -149,6 +175,25 @@ void Connection::openFile(const QString& path, bool create)
         close();
         fail(QStringLiteral("%1 in %2 could not be opened: %3")
                  .arg(name, folderOf(absolute), openError));
+    }
+    // The lock is taken before the first read, so a journal that a stopped
+    // writer left is rolled back by a connection that holds it.
+    if (!lockFile(access)) {
+        const int why = errno;
+        close();
+        if (why == EWOULDBLOCK) {
+            if (access == Access::Sole)
+                throw DatabaseInUse(QStringLiteral("%1 in %2 is open in another program; close it "
+                                                   "and try again. Nothing was changed.")
+                                        .arg(name, folderOf(absolute))
+                                        .toStdString());
+            throw DatabaseInUse(QStringLiteral("%1 in %2 is being replaced by quorvane-build; "
+                                               "try again when it is done.")
+                                    .arg(name, folderOf(absolute))
+                                    .toStdString());
+        }
+        fail(QStringLiteral("%1 in %2 could not be opened: %3")
+                 .arg(name, folderOf(absolute), QString::fromLocal8Bit(std::strerror(why))));
     }
 
     try {
@@ -198,6 +243,12 @@ void Connection::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(name_);
+    // Closing a descriptor of the file drops every POSIX lock the process
+    // holds on it, SQLite's included: the lock goes after SQLite's own file
+    // is closed, and no connection keeps a transaction open between its
+    // statements.
+    if (lockDescriptor_ >= 0) ::close(lockDescriptor_);
+    lockDescriptor_ = -1;
     name_.clear();
     fileName_.clear();
 }

@@ -56,6 +56,21 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The file is in use by another connection, in this program or another,
+// in a way that rules out what was asked: opening it alone while another has
+// it open, or opening it while another holds it alone.
+class DatabaseInUse : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// How a connection shares its file with the others. Every connection holds
+// a lock on the file for as long as it is open: shared by the program and
+// the tools that read or mark it, sole by a build that replaces the
+// collection in place, so a collection is never replaced under a program
+// that is using it.
+enum class Access { Shared, Sole };
+
 // The Data Source of a connection string ("Quorbase.mdb" for the program's).
 QString dataSourceOf(const QString& connectionString);
 
@@ -87,6 +102,11 @@ public:
     // Opens the file named by path, creating it and the table Games when
     // they do not exist (the builder's way in).
     void openOrCreate(const QString& path);
+    // Opens the existing puzzle database at path, as open() does. With
+    // Access::Sole it fails with DatabaseInUse while any other connection
+    // has the file open; with Access::Shared (and through open()), while
+    // one holds it alone.
+    void openPath(const QString& path, Access access);
     void close();
     bool isOpen() const;
 
@@ -104,8 +124,12 @@ public:
     QSqlQuery* statement(const QString& sql, QSqlError& error);
 
 private:
-    void openFile(const QString& path, bool create);
+    void openFile(const QString& path, bool create, Access access);
+    // Takes the connection's lock on its file; false, with errno set, when
+    // the file cannot be opened or the lock is held the other way.
+    bool lockFile(Access access);
     QString name_;
+    int lockDescriptor_ = -1;
     QString fileName_;
     std::map<QString, QSqlQuery> statements_;
 };

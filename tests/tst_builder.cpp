@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <memory>
 
 #include "store/builder.h"
 #include "store/database.h"
@@ -120,6 +124,10 @@ private slots:
     void smallCollectionsNumberEveryBookFromOne();
     void commandRefusesATableThatHoldsPuzzles();
     void stoppedBuildLeavesNoPartialCollection();
+    void replaceAfterAWriterWasKilledMidWrite();
+    void replaceRefusesACollectionInUse();
+    void buildsAndFirstStartsAtOnceMakeOneCollection();
+    void deduplicateKeepsTheLaterRowOfEachTest();
 };
 
 void TestBuilder::numbersAndStops_data()
@@ -429,7 +437,7 @@ void TestBuilder::stoppedBuildLeavesNoPartialCollection()
     QVERIFY2(QFile::exists(kCommand), "build the target quorvane-build first");
     ScratchDir dir;
     writeFile(dir.file(kPuzzleFile), numberedFile(150));
-    const QString building = dir.file(kDatabase + QLatin1String(kBuildingSuffix));
+    QString building = dir.file(kDatabase + QLatin1String(kBuildingSuffix));
 
     // How long a whole first build takes here.
     QElapsedTimer clock;
@@ -457,6 +465,7 @@ void TestBuilder::stoppedBuildLeavesNoPartialCollection()
     }
 
     // A temporary file left by a stopped build goes with the next one.
+    building += QStringLiteral("-4194304");  // above any process number
     writeFile(building, "half a database");
     writeFile(building + QStringLiteral("-journal"), "its journal");
     const Run build = runCommand(dir.path(), {QStringLiteral("--new")});
@@ -464,6 +473,201 @@ void TestBuilder::stoppedBuildLeavesNoPartialCollection()
     QCOMPARE(storedRows(dir.file(kDatabase)).size(), 150);
     const QStringList left = filesIn(dir.path());
     QCOMPARE(QSet<QString>(left.begin(), left.end()), QSet<QString>({kDatabase, kPuzzleFile}));
+}
+
+namespace {
+
+// What PRAGMA integrity_check says of the file, through a connection of its
+// own (which rolls back a journal left hot).
+QString integrityOf(const QString& path)
+{
+    return test::withConnection(path, [](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("PRAGMA integrity_check"));
+        return query.next() ? query.value(0).toString() : query.lastError().text();
+    });
+}
+
+// Runs python3's own SQLite on the collection in folder: a transaction that
+// changes every row and adds many more, with a page cache so small that the
+// changed pages reach the file before the commit, then the writer kills
+// itself. The journal is left hot.
+void killWriterMidTransaction(const QString& folder)
+{
+    QProcess writer;
+    writer.setWorkingDirectory(folder);
+    writer.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import os, signal, sqlite3\n"
+             "c = sqlite3.connect('Quorbase.mdb', isolation_level=None)\n"
+             "c.execute('PRAGMA cache_size = 2')\n"
+             "c.execute('BEGIN')\n"
+             "c.execute(\"UPDATE Games SET Moves = Moves || ?, Status = ' '\", ('w' * 300,))\n"
+             "for i in range(200):\n"
+             "    c.execute('INSERT INTO Games VALUES (99, ?, ?, ?, ?)',"
+             " (i, '*' * 64, 'old' * 100, 'X'))\n"
+             "os.kill(os.getpid(), signal.SIGKILL)\n")});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+}
+
+}  // namespace
+
+// A writer of the old collection was killed in the middle of a transaction:
+// its journal is hot. Replacing the collection then leaves the new one, whole
+// and alone, however the next program opens it.
+void TestBuilder::replaceAfterAWriterWasKilledMidWrite()
+{
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(150));
+    QCOMPARE(runCommand(dir.path(), {QStringLiteral("--new")}).exitCode, 0);
+    killWriterMidTransaction(dir.path());
+    QVERIFY(QFileInfo(dir.file(kDatabase + QStringLiteral("-journal"))).size() > 0);
+
+    writeFile(dir.file(kPuzzleFile), numberedFile(12).replace('r', 'u'));
+    const Run replaced = runCommand(dir.path(), {QStringLiteral("--replace")});
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    QCOMPARE(integrityOf(dir.file(kDatabase)), QStringLiteral("ok"));
+    // Tests 2..10, 1 of book 1, then 2, 1 of book 2.
+    const int puzzles[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, 1};
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n)
+        expected << QStringLiteral("%1|%2|%3|u%4|X")
+                        .arg(n <= 10 ? 1 : 2)
+                        .arg(puzzles[n - 1])
+                        .arg(QString(64, u'*'))
+                        .arg(n);
+    QCOMPARE(storedRows(dir.file(kDatabase)), expected);
+    QVERIFY(!QFile::exists(dir.file(kDatabase + QStringLiteral("-journal"))));
+}
+
+// While a program has the collection open, --replace changes nothing and
+// says why: the program would go on marking a collection that is gone.
+void TestBuilder::replaceRefusesACollectionInUse()
+{
+    ScratchDir dir;
+    writeFile(dir.file(kPuzzleFile), numberedFile(20));
+    QCOMPARE(runCommand(dir.path()).exitCode, 0);
+    const QByteArray before = contentsOf(dir.file(kDatabase));
+    writeFile(dir.file(kPuzzleFile), numberedFile(5));
+    {
+        Connection program;
+        program.open(QString::fromLatin1(kConnectionString));
+        const Run refused = runCommand(dir.path(), {QStringLiteral("--replace")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("is open in another program")),
+                 qPrintable(refused.err));
+        QCOMPARE(refused.out, QString());
+        QCOMPARE(contentsOf(dir.file(kDatabase)), before);
+    }
+    const Run replaced = runCommand(dir.path(), {QStringLiteral("--replace")});
+    QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
+    QCOMPARE(storedRows(dir.file(kDatabase)).size(), 5);
+}
+
+// Builds and first starts of the launcher, several at once in one folder,
+// again and again: each time one collection, whole, is there; only the
+// process that built it says it did, and each start opens it.
+void TestBuilder::buildsAndFirstStartsAtOnceMakeOneCollection()
+{
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString share = root.filePath(QStringLiteral("share/quorvane"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(share));
+    const QString launcher = bin + QStringLiteral("/quorvane-launch");
+    QVERIFY(QFile::copy(QStringLiteral(QUORVANE_BINARY_DIR "/desktop/quorvane-launch"), launcher));
+    QFile(launcher).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QVERIFY(QFile::link(kCommand, bin + QStringLiteral("/quorvane-build")));
+    // The program itself only says whether it found a collection to open.
+    writeFile(bin + QStringLiteral("/quorvane"),
+              "#!/bin/sh\ntest -s Quorbase.mdb && echo opened\n");
+    QFile(bin + QStringLiteral("/quorvane"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeFile(share + QStringLiteral("/cmate.dat"), numberedFile(150));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+    const QString data = root.filePath(QStringLiteral("quorvane"));
+
+    for (int round = 0; round < 4; ++round) {
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        writeFile(data + QStringLiteral("/cmate.dat"), numberedFile(150));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 6; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->setWorkingDirectory(data);
+            if (i % 2 == 0)
+                p->start(launcher, {});
+            else
+                p->start(kCommand, {QStringLiteral("--new")});
+            runs.push_back(std::move(p));
+        }
+        int built = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            QProcess& p = *runs[i];
+            QVERIFY(p.waitForFinished(60000));
+            const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+            const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+            if (out.contains(QStringLiteral("Added 150 puzzles"))) ++built;
+            if (i % 2 == 0) {
+                QVERIFY2(p.exitCode() == 0 && out.endsWith(QStringLiteral("opened\n")),
+                         qPrintable(out + err));
+            } else if (p.exitCode() != 0) {
+                // A build that found the collection there says so.
+                QVERIFY2(err.contains(QStringLiteral("already holds 150 puzzles")),
+                         qPrintable(err));
+            }
+        }
+        QCOMPARE(built, 1);
+        QCOMPARE(integrityOf(data + u'/' + kDatabase), QStringLiteral("ok"));
+        const QStringList rows = storedRows(data + u'/' + kDatabase);
+        QCOMPARE(rows.size(), 150);
+        QCOMPARE(QSet<QString>(rows.begin(), rows.end()).size(), 150);
+        for (const QString& row : rows)
+            QVERIFY2(row.endsWith(QStringLiteral("|x")), qPrintable(row));
+        const QStringList left = filesIn(data);
+        QCOMPARE(QSet<QString>(left.begin(), left.end()), QSet<QString>({kDatabase, kPuzzleFile}));
+    }
+}
+
+// A table built twice by an older version holds two puzzles under one test
+// number; --deduplicate keeps one row for each test, the later one, with
+// its mark, and the program opens the table again.
+void TestBuilder::deduplicateKeepsTheLaterRowOfEachTest()
+{
+    ScratchDir dir;
+    QVector<test::FixtureRow> rows = test::fullBooks(2, QStringLiteral("x"));
+    for (int i = 0; i < 3; ++i) {
+        test::FixtureRow later = rows[i];
+        later.board[0] = u'*';
+        later.moves = QStringLiteral("7578");
+        later.status = i == 1 ? QStringLiteral(" ") : QStringLiteral("X");
+        rows.append(later);
+    }
+    rows.append(rows[5]);  // a plain copy
+    test::writeDatabase(dir.file(kDatabase), rows);
+
+    const Run run = runCommand(dir.path(), {QStringLiteral("--deduplicate")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("4 rows")), qPrintable(run.out));
+    const QStringList stored = storedRows(dir.file(kDatabase));
+    QCOMPARE(stored.size(), 20);
+    QMap<QString, QString> byTest;
+    for (const QString& row : stored) {
+        const QStringList f = row.split(u'|');
+        QVERIFY2(!byTest.contains(f[0] + u'.' + f[1]), qPrintable(row));
+        byTest[f[0] + u'.' + f[1]] = f[3] + u'|' + f[4];
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(byTest.value(QStringLiteral("1.%1").arg(rows[i].puzzle)),
+                 QStringLiteral("7578|") + (i == 1 ? u' ' : u'X'));
+    QCOMPARE(byTest.value(QStringLiteral("1.4")), rows[3].moves + QStringLiteral("|x"));
+    Connection connection;
+    connection.open(QString::fromLatin1(kConnectionString));
+    QVERIFY(!sharedTestNumber(connection));
 }
 
 QTEST_GUILESS_MAIN(TestBuilder)

@@ -189,7 +189,8 @@ private slots:
             kKingInCorner,  // CSV: after the opponent's g8h8
             kKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
         };
-        QCOMPARE(run.records, expected.join());
+        // In the builder's order: the book's first puzzle last, as in any book.
+        QCOMPARE(run.records, (expected.mid(1) + expected.mid(0, 1)).join());
     }
 
     // The builder numbers a block of ten records as tests 2, ..., 10, 1, so

@@ -401,6 +401,9 @@ private slots:
             return;
         }
         QVERIFY2(message.contains(error), qPrintable(message));
+        // The way out that keeps the marks is named.
+        QVERIFY2(message.contains(QStringLiteral("quorvane-build --deduplicate")),
+                 qPrintable(message));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
     }

@@ -281,6 +281,59 @@ private slots:
                               fresh.painter.PicBoard.image());
     }
 
+    // Moved to a screen of another scale and back again between two frames:
+    // the board is made anew twice at the scale it had, and the frames after
+    // it still show every piece the slide passes over.
+    void rescaleThereAndBackDuringASlide()
+    {
+        ScaledBoard board(2.0);
+        PieceAnimator animator(board.painter, board.toolkit);
+        board.painter.DrawRollUpBoard();
+        board.painter.ShowCBoard(allPieces());
+        bool moved = false;
+        board.toolkit.onProcessEvents = [&] {
+            if (moved || animator.FrameIndex < 20) return;
+            board.sprites = SpriteSet::fromResources(1.0);
+            board.painter.setDeviceScale(1.0);
+            board.sprites = SpriteSet::fromResources(2.0);
+            board.painter.setDeviceScale(2.0);
+            moved = true;
+        };
+        animator.MovePiece(1, 8, 8, 1, u'q');
+        QVERIFY(moved);
+
+        ScaledBoard fresh(2.0);
+        fresh.painter.DrawRollUpBoard();
+        fresh.painter.ShowCBoard(allPieces());
+        checkLastFrameAtTwice(animator, board.painter.PicBoard.image(),
+                              fresh.painter.PicBoard.image());
+    }
+
+    // A copy of a rectangle as wide, in device pixels, as the surface is in
+    // board pixels changes that rectangle only: the rows beside it stay.
+    void partRowCopyAtScale_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("1.5") << 1.5 << 276;
+        QTest::newRow("2") << 2.0 << 207;
+    }
+    void partRowCopyAtScale()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(int, width);
+        Surface target(414, 414, kBlack, scale);
+        const Surface source(414, 414, kRed, scale);
+        QCOMPARE(target.toDevice(width), 414);
+        target.rasterCopy(0, 10, width, 20, source, 0, 10, RasterMode::Copy);
+        QCOMPARE(target.pixel(0, 10), kRed);
+        QCOMPARE(target.pixel(width - 1, 29), kRed);
+        QCOMPARE(target.pixel(width, 10), kBlack);
+        QCOMPARE(target.pixel(413, 29), kBlack);
+        QCOMPARE(target.pixel(0, 9), kBlack);
+        QCOMPARE(target.pixel(0, 30), kBlack);
+    }
+
     // A sliding piece at scale 2 follows the path in board pixels: the last
     // frame differs from the snapshot only where the sprite stands.
     void animationFramesAtTwice()

@@ -6,6 +6,8 @@
 // on, the filters and the layout choose the puzzles, a collection appears
 // whole or not at all, and the launcher opens and lists collections.
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -29,6 +32,7 @@ namespace {
 const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
 const QString kImporter = kBin + QStringLiteral("/tools/import/quorvane-import");
 const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collection");
+const QString kBuilder = kBin + QStringLiteral("/tools/quorvane-build");
 const QString kLauncher = kBin + QStringLiteral("/desktop/quorvane-launch");
 const QString kGenerator = QStringLiteral(QUORVANE_SOURCE_DIR "/bench/gen-puzzles");
 
@@ -376,9 +380,120 @@ private slots:
         QCOMPARE(lines.size(), 150);
         for (int i = 0; i < 150; ++i) {
             const QStringList f = lines[i].split(u'\t');
-            QCOMPARE(f[2].toInt(), 2 + i / 50);
-            if (i % 50) QVERIFY(lines[i - 1].split(u'\t')[3].toInt() <= f[3].toInt());
+            QCOMPARE(f[0].toInt(), 1 + i / 10);
+            QCOMPARE(f[1].toInt(), 1 + i % 10);
+            QCOMPARE(f[4].toInt(), 2 + i / 50);
+            if (i % 50) QVERIFY(lines[i - 1].split(u'\t')[5].toInt() <= f[5].toInt());
         }
+    }
+
+    // Thirteen puzzles, imported and built: the last book, of three, holds
+    // puzzles 11 to 13 in the importer's order as tests 1 to 3, as the
+    // manifest says, whether the puzzles were written as they were taken or
+    // sorted into a layout that fell short.
+    void shortLastBookKeepsTheImportersOrder_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::newRow("as taken") << QStringList{QStringLiteral("--max"), QStringLiteral("13")};
+        QTest::newRow("layout short")
+            << QStringList{QStringLiteral("--layout"), QStringLiteral("1:2")};
+    }
+    void shortLastBookKeepsTheImportersOrder()
+    {
+        QFETCH(QStringList, choice);
+        // Thirteen mates in one, told apart by where white's king stands,
+        // easiest first.
+        QByteArray input = kHeader;
+        QList<int> kings;  // the king's square, counted from a1 = 0
+        for (int i = 0; i < 13; ++i) {
+            const int square = i < 6 ? 2 + i : 8 + 1 + (i - 6);
+            kings << square;
+            QByteArray rank1 = "R7", rank2 = "8";
+            if (square < 8)
+                rank1 = "R" + QByteArray::number(square - 1) + "K" +
+                        (square < 7 ? QByteArray::number(7 - square) : QByteArray());
+            else
+                rank2 = QByteArray::number(square - 8) + "K" +
+                        (square < 15 ? QByteArray::number(15 - square) : QByteArray());
+            const QByteArray fen = "6k1/5ppp/8/8/8/8/" + rank2 + "/" + rank1 + " b - - 0 1";
+            input += "p" + QByteArray::number(i) + "," + fen + ",g8h8 a1a8," +
+                     QByteArray::number(1000 + i) + ",80,90,1000,mate mateIn1,,\n";
+        }
+        QTemporaryDir dir;
+        const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
+        Run r = run(kImporter,
+                    QStringList{QStringLiteral("--no-engine"), QStringLiteral("--quiet"),
+                                QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
+                                dir.filePath(QStringLiteral("cmate.dat"))} +
+                        choice + QStringList{QStringLiteral("-")},
+                    input);
+        QCOMPARE(r.exitCode, 0);
+        QProcess build;
+        build.setWorkingDirectory(dir.path());
+        build.start(kBuilder, {});
+        QVERIFY(build.waitForFinished(60000));
+        QCOMPARE(build.exitCode(), 0);
+
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 13);
+        quorvane::Connection c;
+        c.open(QStringLiteral("Data Source=%1;").arg(dir.filePath(QStringLiteral("Quorbase.mdb"))));
+        quorvane::RecordSet rows;
+        rows.open(QStringLiteral("select Book, Puzzle, Board from Games"), c);
+        QCOMPARE(rows.rowCount(), 13);
+        QMap<QPair<int, int>, int> kingAt;
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+            kingAt[{rows.field(QStringLiteral("Book")).toInt(),
+                    rows.field(QStringLiteral("Puzzle")).toInt()}] =
+                int(rows.field(QStringLiteral("Board")).indexOf(u'c'));
+        for (int i = 0; i < 13; ++i) {
+            const QStringList f = lines[i].split(u'\t');
+            QCOMPARE(f[3], QStringLiteral("puzzle p%1").arg(i));
+            const QPair<int, int> test{1 + i / 10, 1 + i % 10};
+            QCOMPARE((QPair<int, int>{f[0].toInt(), f[1].toInt()}), test);
+            QCOMPARE(kingAt.value(test, -1), kings[i]);
+        }
+    }
+
+    // The output takes the place of an older file in one rename: at no
+    // moment is there no cmate.dat.
+    void outputReplacesTheOldFileInOneStep()
+    {
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("cmate.dat"));
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                  IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) >= 0);
+        const Run r =
+            run(kImporter,
+                {QStringLiteral("--no-engine"), QStringLiteral("-o"), output, QStringLiteral("-")},
+                kHeader + row("a", 2));
+        QCOMPARE(r.exitCode, 0);
+        QStringList events;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && QByteArray(event->name) == "cmate.dat")
+                    events << ((event->mask & IN_DELETE)     ? QStringLiteral("deleted")
+                               : (event->mask & IN_MOVED_TO) ? QStringLiteral("renamed to")
+                                                             : QStringLiteral("renamed from"));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        QCOMPARE(events, QStringList{QStringLiteral("renamed to")});
+        QFile written(output);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.size(), 459);
     }
 
     void layoutSaysWhatIsShort()

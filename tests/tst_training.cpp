@@ -427,6 +427,76 @@ private slots:
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
     }
 
+    // However a test is loaded after the panel told the user to click
+    // anywhere for the next one, the panel then asks for the new test's
+    // first move: a click "anywhere" on it would be judged as a miss.
+    void loadedTestNeverKeepsTheNextTestInstruction_data()
+    {
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<bool>("showFirst");
+        QTest::addColumn<QString>("leaveBy");
+        const QString mate = QStringLiteral("7578");
+        const QString withReply = QStringLiteral("1213 8685 0");
+        QTest::newRow("mate, grid") << mate << false << "grid";
+        QTest::newRow("mate, Show, grid") << mate << true << "grid";
+        QTest::newRow("reply, Show, grid") << withReply << true << "grid";
+        QTest::newRow("mate, Reset") << mate << false << "reset";
+        QTest::newRow("reply, Show, Reset") << withReply << true << "reset";
+    }
+    void loadedTestNeverKeepsTheNextTestInstruction()
+    {
+        QFETCH(QString, moves);
+        QFETCH(bool, showFirst);
+        QFETCH(QString, leaveBy);
+        const bool mate = moves == u"7578";
+        Session s(book(mate ? board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}})
+                            : board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       moves));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.ActivateGame();
+        t.BoardMouseDown(mate ? px(8) : px(3), mate ? py(7) : py(1));
+        if (showFirst) t.ShowMeClick();
+        const QString nextTest = QString::fromLatin1(kNextTestInstruction);
+        QVERIFY(s.lblTalk.caption().contains(nextTest));
+        if (leaveBy == u"grid") {
+            s.grid.setRow(2);
+            t.GridMouseDown();
+            QCOMPARE(t.CurrentBook, std::int16_t(2));
+            QCOMPARE(s.lblTalk.caption(),
+                     QStringLiteral("Click on the square that white should land on.\r\r"));
+        } else {
+            t.ResetCommand();
+            QVERIFY(s.lblTalk.caption().contains(QStringLiteral("Do NOT click the piece")));
+        }
+        QVERIFY2(!s.lblTalk.caption().contains(nextTest), qPrintable(s.lblTalk.caption()));
+        // A click on the board now is a first move, judged as such: a wrong
+        // square is one miss, on the test that was loaded.
+        QCOMPARE(t.LineFinished, false);
+    }
+
+    // A book of a single test (every collection of 10n + 1 puzzles ends with
+    // one) is left after one solve: the mark stored at check mate counts.
+    void oneTestBookIsLeftAfterOneSolve()
+    {
+        QVector<FixtureRow> rows{{1, 1, board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}),
+                                  QStringLiteral("7578"), QStringLiteral("x")}};
+        for (const FixtureRow& row : fullBooks(2, QStringLiteral("x")))
+            if (row.book == 2) rows << row;
+        Session s(rows);
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        t.BoardMouseDown(px(8), py(7));
+        QVERIFY(t.LineFinished);
+        QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
+        t.BoardMouseDown(px(1), py(1));
+        QCOMPARE(t.CurrentBook, std::int16_t(2));
+        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(s.lblBook.caption(), QStringLiteral("2"));
+        QVERIFY(s.toolkit.messages.isEmpty());
+    }
+
 private:
     static int countOf(const QStringList& list, const QString& item)
     {

@@ -66,7 +66,12 @@ void Trainer::leaveFinishedTest()
 {
     Say(QStringLiteral("Click on the square that white should land on."));
     LineFinished = false;
-    // The done mark was stored when the line ended (dochessmove).
+    // The done mark was stored when the line ended (dochessmove); the marks
+    // are read again before the next test is chosen, so the test just solved
+    // counts as done, also when it is the only test of its book and the
+    // next test would be itself.
+    adoScoresRS.requery();
+    RefillScores();
     SetNextPuzzle();
     if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
         CheckForBookDone();

@@ -25,6 +25,12 @@ void Trainer::LoadChess()
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
 
     painter.ShowCBoard(BoardGrid);
+
+    // However this test came (a click after check mate, a grid click,
+    // Reset), a panel that still tells the user to click anywhere for the
+    // next test would have the first click on this one judged as its move.
+    if (controls_.lblTalk.caption().contains(QLatin1String(kNextTestInstruction)))
+        Say(QStringLiteral("Click on the square that white should land on."));
 }
 
 }  // namespace quorvane

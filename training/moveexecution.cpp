@@ -48,12 +48,7 @@ void Trainer::dochessmove()
             CheckForBookDone();
             CheckForOpenPuzzle();
         }
-        // Show may have told the user to click for the next test; now that
-        // it is here, the panel asks for its first move.
-        const bool toldToClickOn =
-            controls_.lblTalk.caption().startsWith(QLatin1String(kNextTestInstruction));
         LoadChess();
-        if (toldToClickOn) Say(QStringLiteral("Click on the square that white should land on."));
         // The new test has not been judged: its stored miss is no miss of
         // this click.
         CurrentStatus.clear();

@@ -54,7 +54,9 @@ void Trainer::SetGame()
     // Two different puzzles under one book and test would share every mark.
     if (const std::optional<TestNumber> shared = sharedTestNumber(adoGamesDB))
         throw DatabaseError(QStringLiteral("%1 holds two different puzzles as book %2, test %3; "
-                                           "a mark could not tell them apart.")
+                                           "a mark could not tell them apart. Run "
+                                           "quorvane-build --deduplicate in its folder to keep "
+                                           "the puzzle added last for each test, with its mark.")
                                 .arg(adoGamesDB.fileName())
                                 .arg(shared->book)
                                 .arg(shared->puzzle)

@@ -2,18 +2,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/import/importer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "store/builder.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/cleanup.h"
 #include "tools/import/puzzleline.h"
@@ -189,18 +194,35 @@ QString refusalKind(const QString& reason)
 
 QByteArray inBuilderOrder(const QList<QByteArray>& records)
 {
+    // The record the builder stores at index is test builtTestNumber of its
+    // book: that test's puzzle goes there, so each book reads in the order
+    // the puzzles were taken, its last one too.
     QByteArray file;
-    for (qsizetype start = 0; start < records.size(); start += 10) {
-        const QList<QByteArray> block = records.mid(start, 10);
-        if (block.size() < 10) {
-            for (const QByteArray& r : block) file += r;
-            break;
-        }
-        for (int i = 1; i < 10; ++i) file += block[i];
-        file += block[0];
-    }
+    const int count = int(records.size());
+    for (int index = 0; index < count; ++index)
+        file += records[index / 10 * 10 + quorvane::builtTestNumber(index, count) - 1];
     return file;
 }
+
+namespace {
+
+// A line of the manifest: the puzzle's book and test, then its note.
+QString manifestLine(int index, const QString& note)
+{
+    return QStringLiteral("%1\t%2\t").arg(index / 10 + 1).arg(index % 10 + 1) + note;
+}
+
+// Makes a rename in the folder durable.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+}  // namespace
 
 struct Importer::Private {
     ImportOptions options;
@@ -333,7 +355,8 @@ bool Importer::readInput(const QString& path)
             return;
         }
         d->block << record;
-        if (d->manifest.isOpen() && d->manifest.write((note + u'\n').toUtf8()) < 0)
+        if (d->manifest.isOpen() &&
+            d->manifest.write((manifestLine(int(counts_.taken - 1), note) + u'\n').toUtf8()) < 0)
             d->failed = true;
         if (d->block.size() == 10) {
             if (d->records.write(inBuilderOrder(d->block)) < 0) d->failed = true;
@@ -488,8 +511,8 @@ bool Importer::finish()
         QList<QByteArray> records;
         QStringList notes;
         for (const Selection::Taken& t : d->selection->ordered()) {
+            notes << manifestLine(int(records.size()), t.note);
             records << t.record;
-            notes << t.note;
         }
         if (d->records.write(inBuilderOrder(records)) < 0) d->failed = true;
         if (d->manifest.isOpen() && d->manifest.write((notes.join(u'\n') + u'\n').toUtf8()) < 0)
@@ -503,10 +526,20 @@ bool Importer::finish()
         if (target.isEmpty()) continue;
         if (!file->flush() || d->failed)
             return fail(QStringLiteral("cannot write %1: %2").arg(target, file->errorString()));
+        // Made durable, then renamed over the old file in one step, and the
+        // rename made durable with its folder: whenever the run is stopped,
+        // the old file or the whole new one is there.
+        if (::fsync(file->handle()) != 0)
+            return fail(QStringLiteral("cannot write %1: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
         file->close();
-        QFile::remove(target);
-        if (!QFile::rename(file->fileName(), target))
-            return fail(QStringLiteral("cannot put %1 in place").arg(target));
+        if (std::rename(QFile::encodeName(file->fileName()).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            return fail(QStringLiteral("cannot put %1 in place: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        if (!syncFolder(QFileInfo(target).absolutePath()))
+            return fail(QStringLiteral("cannot sync the folder of %1: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
         unregisterTemporary(file->fileName());
         file->setFileName(QString());
     }

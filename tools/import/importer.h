@@ -81,9 +81,9 @@ private:
 QString refusalKind(const QString& reason);
 
 // quorvane-build numbers the records of each block of ten it stores as
-// tests 2, 3, ..., 10, 1 of a book. Writing each full block with its first
-// puzzle last makes the books read in the order the puzzles were taken; a
-// final block of fewer than ten keeps its order.
+// tests 2, 3, ..., 10, 1 of a book, and those of a last block of fewer than
+// ten as 2, ..., k, 1 (builtTestNumber). Writing each block with its first
+// puzzle last makes every book read in the order the puzzles were taken.
 QByteArray inBuilderOrder(const QList<QByteArray>& records);
 
 }  // namespace quorvane::import

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     const QCommandLineOption manifest(
         QStringLiteral("manifest"),
         QStringLiteral("Also write one tab-separated line per puzzle "
-                       "taken: file, label, depth, rating, White, Black, Site, Date."),
+                       "taken: book, test, file, label, depth, rating, White, Black, Site, Date."),
         QStringLiteral("file"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("No line for each puzzle, only the totals."));
