@@ -56,6 +56,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The program's connection string with another database file.
+QString connectionStringFor(const QString& path);
+
 // The Data Source of a connection string ("Quorbase.mdb" for the program's).
 QString dataSourceOf(const QString& connectionString);
 
