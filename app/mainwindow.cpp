@@ -19,6 +19,7 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
+#include "app/newcollectiondialog.h"
 #include "app/layout.h"
 #include "app/optionsdialog.h"
 #include "app/sysinfo.h"
@@ -250,8 +251,11 @@ void MainWindow::buildMenus()
     mnuOpenCollection =
         makeAction(Filex, "mnuOpenCollection", QStringLiteral("&Open Collection..."), true);
     mnuOpenCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuNewCollection =
+        makeAction(Filex, "mnuNewCollection", QStringLiteral("&New Collection..."), true);
+    mnuNewCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
-    Filex->addActions({mnuOpenCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -277,6 +281,7 @@ void MainWindow::connectRoutes()
     connect(mnuHelp, &QAction::triggered, this, &MainWindow::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
     connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
+    connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -436,6 +441,16 @@ void MainWindow::mnuOpenCollection_Click()
 {
     CollectionDialog dialog(currentFolder_, this);
     if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
+}
+
+void MainWindow::mnuNewCollection_Click()
+{
+    NewCollectionDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    CollectionInfo made;
+    made.name = dialog.createdName();
+    made.folder = quorvane::collectionFolder(made.name);
+    openCollection(made);
 }
 
 void MainWindow::openCollection(const CollectionInfo& collection)

@@ -93,6 +93,7 @@ public:
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
     QAction* mnuOpenCollection;
+    QAction* mnuNewCollection;
     QAction* Exitx;
     QAction* mnuOptions;
     QAction* mnuReset;
@@ -135,6 +136,7 @@ private:
     void mnuHelp_Click();
     void mnuAbout_Click();
     void mnuOpenCollection_Click();
+    void mnuNewCollection_Click();
     void switchCollection();
     void showCollectionTitle();
 

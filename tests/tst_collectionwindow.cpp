@@ -5,7 +5,15 @@
 // list, switching the training to another database without a restart (also
 // while a piece slides), the remembered choice, and removing and renaming.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +24,12 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/boardview.h"
+#include "app/classicbutton.h"
 #include "app/collectiondialog.h"
 #include "app/collections.h"
 #include "app/mainwindow.h"
+#include "app/newcollectiondialog.h"
 #include "support/fakes.h"
 #include "support/session.h"
 #include "support/testdb.h"
@@ -106,12 +117,65 @@ void whenModal(std::function<void(W*)> fn)
     timer->start();
 }
 
+const QByteArray kHeader =
+    "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
+
+// Puzzle rows of one kind: mate in 2 (or 3) with its opening move first.
+QByteArray rows(int count, int depth = 2, int from = 0)
+{
+    static const char* lines[] = {"", "", "g8h8 g1g2 h8g8 a1a8", "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8"};
+    QByteArray text;
+    for (int i = from; i < from + count; ++i) {
+        const QByteArray id = "p" + QByteArray::number(depth) + "x" + QByteArray::number(i);
+        text += id + ",6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1," + lines[depth] + "," +
+                QByteArray::number(1000 + i) + ",80,90,1000,mate mateIn" +
+                QByteArray::number(depth) + ",https://example.org/" + id + ",\n";
+    }
+    return text;
+}
+
+QByteArray zst(const QByteArray& bytes)
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
+    out.resize(qsizetype(
+        ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 3)));
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+// Fills the New Collection dialog: no engine, one book of mate in 2.
+void fill(NewCollectionDialog* dialog, const QString& file, const QString& name)
+{
+    dialog->fileEdit->setText(file);
+    dialog->nameEdit->setText(name);
+    dialog->layoutMode->setCurrentIndex(1);
+    dialog->layoutEdit->setText(QStringLiteral("2:1"));
+    dialog->proveCheck->setChecked(false);
+}
+
+// What the data folder holds besides the bundled puzzles.
+QStringList dataEntries(const QString& data)
+{
+    QStringList entries = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral("Quorbase.mdb"));
+    return entries;
+}
+
 QStringList column(const QTableWidget* table, int col)
 {
     QStringList cells;
     for (int row = 0; row < table->rowCount(); ++row) cells << table->item(row, col)->text();
     return cells;
 }
+
+const QString kTool =
+    QStringLiteral(QUORVANE_BINARY_DIR) + QStringLiteral("/tools/import/quorvane-collection");
 
 }  // namespace
 
@@ -325,6 +389,199 @@ private slots:
         QVERIFY(!removeCollection(QString(), &why));
         QVERIFY(!renameCollection(QString(), QStringLiteral("x"), &why));
         QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // New Collection from a CSV file and from the same file compressed:
+    // the tool runs in its own process, and the collection made opens.
+    void newCollectionOpens_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("csv") << false;
+        QTest::newRow("zst") << true;
+    }
+    void newCollectionOpens()
+    {
+        QFETCH(bool, compressed);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QByteArray csv = kHeader + rows(4, 3) + rows(12);
+        const QString file = c.home.filePath(compressed ? "p.csv.zst" : "p.csv");
+        writeFile(file, compressed ? zst(csv) : csv);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QCOMPARE(window.mnuNewCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QString figures;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("fresh"));
+            dialog->createButton->click();
+            figures = dialog->figures->text();
+        });
+        window.mnuNewCollection->trigger();
+        QCOMPARE(figures, QStringLiteral("Starting..."));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
+        QCOMPARE(c.remembered(), QStringLiteral("fresh\n"));
+        QCOMPARE(dataEntries(c.data), (QStringList{"fresh", "mine", "other"}));
+        QCOMPARE(test::storedStatus(c.data + QStringLiteral("/fresh/Quorbase.mdb"), 1, 10),
+                 QStringLiteral("x"));
+        QCOMPARE(window.lblBook->text(), QStringLiteral("1"));
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // Input that cannot make a collection is explained in the dialog; no
+    // folder is left and the current collection stays open.
+    void badInputStaysInDialog_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        const QByteArray csv = kHeader + rows(10);
+        QTest::newRow("not a puzzle file") << "p.txt" << csv << "n" << "not a puzzle file";
+        QTest::newRow("missing") << "" << QByteArray() << "n" << "cannot be read";
+        QTest::newRow("name taken") << "p.csv" << csv << "mine" << "exists already";
+        QTest::newRow("name not allowed") << "p.csv" << csv << "../n" << "letters, digits";
+        QTest::newRow("no puzzles in it") << "p.csv" << QByteArray("a,b\n1,2\n") << "n"
+                                          << "No collection was made";
+        QTest::newRow("truncated zst") << "p.csv.zst" << zst(csv + rows(50, 2, 20)).left(200)
+                                       << "n" << "No collection was made";
+    }
+    void badInputStaysInDialog()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(fileName.isEmpty() ? "gone.csv" : fileName);
+        if (!fileName.isEmpty()) writeFile(file, content);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString message;
+        bool stayed = false;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, name);
+            dialog->createButton->click();
+            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
+            message = dialog->message->text();
+            stayed = dialog->isVisible() && dialog->createButton->isEnabled();
+            dialog->cancelButton->click();
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY(stayed);
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(toolkit.messages.isEmpty());
+    }
+
+    // Cancel at once, in the middle of reading, and at the shortfall
+    // question: the tool is stopped and nothing is left behind.
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("at once") << "start";
+        QTest::newRow("while reading") << "reading";
+        QTest::newRow("at the shortfall") << "short";
+    }
+    void cancelLeavesNothing()
+    {
+        QFETCH(QString, moment);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        QString file = c.home.filePath(QStringLiteral("p.csv"));
+        if (moment == QLatin1String("reading")) {
+            // A pipe the test feeds: the tool reads as long as it stays open.
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else {
+            writeFile(file, kHeader + rows(moment == QLatin1String("short") ? 4 : 10));
+        }
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString message, figures;
+        bool wasRunning = false;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("gone"));
+            dialog->createButton->click();
+            int pipe = -1;
+            if (moment == QLatin1String("reading")) {
+                (void)QTest::qWaitFor([&] {
+                    pipe = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+                    return pipe >= 0;
+                });
+                ::write(pipe, kHeader.constData(), size_t(kHeader.size()));
+                int next = 0;
+                (void)QTest::qWaitFor([&] {
+                    const QByteArray more = rows(1, 3, next++);
+                    ::write(pipe, more.constData(), size_t(more.size()));
+                    QTest::qWait(20);
+                    return dialog->figures->text().contains(QStringLiteral("rows read"));
+                });
+            } else if (moment == QLatin1String("short")) {
+                (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
+            }
+            figures = dialog->figures->text();
+            wasRunning = dialog->running();
+            dialog->cancelButton->click();
+            if (pipe >= 0) ::close(pipe);
+            message = dialog->message->text();
+            dialog->cancelButton->click();
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY(wasRunning);
+        if (moment == QLatin1String("reading"))
+            QVERIFY2(figures.contains(QStringLiteral("mate in 2: 0/10")), qPrintable(figures));
+        QCOMPARE(message, QStringLiteral("Cancelled; no collection was made."));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+    }
+
+    // A depth that falls short is named; Keep makes the collection with what
+    // was found and opens it, Discard leaves nothing.
+    void shortfallKeptOrDiscarded_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("discarded") << false;
+    }
+    void shortfallKeptOrDiscarded()
+    {
+        QFETCH(bool, keep);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        writeFile(file, kHeader + rows(6));
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString question, after;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("short"));
+            dialog->createButton->click();
+            (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
+            question = dialog->message->text();
+            (keep ? dialog->keepButton : dialog->discardButton)->click();
+            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
+            if (!keep) {
+                after = dialog->message->text();
+                dialog->cancelButton->click();
+            }
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY2(question.contains(QStringLiteral("mate in 2: 6 of 10 found")), qPrintable(question));
+        if (keep) {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - short"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other", "short"}));
+            QCOMPARE(test::storedStatus(c.data + QStringLiteral("/short/Quorbase.mdb"), 1, 6),
+                     QStringLiteral("x"));
+        } else {
+            QCOMPARE(after, QStringLiteral("Discarded; no collection was made."));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        }
     }
 };
 
