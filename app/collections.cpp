@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -121,9 +120,21 @@ bool rememberCollection(const QString& name, QString* why)
         *why = QStringLiteral("cannot make %1").arg(QFileInfo(path).path());
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8() + '\n') < 0 || !file.commit()) {
+    // Written beside and renamed over, so a reader sees the old line or the
+    // new one. Not forced to disk: a choice lost to a crash costs the user
+    // one more choice, while a wait for the disk would slow every switch.
+    const QString next = path + QStringLiteral(".new");
+    QFile file(next);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(name.toUtf8() + '\n') < 0 || !file.flush()) {
         *why = file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(next);
         return false;
     }
     return true;

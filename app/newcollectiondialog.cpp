@@ -53,7 +53,7 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("New Collection"));
 
     fileEdit = new QLineEdit(this);
-    browseButton = new QPushButton(QStringLiteral("&Browse..."), this);
+    browseButton = new QPushButton(QStringLiteral("Bro&wse..."), this);
     nameEdit = new QLineEdit(this);
     minRating = new QSpinBox(this);
     maxRating = new QSpinBox(this);
@@ -116,12 +116,18 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     layoutRow->addWidget(layoutMode);
     layoutRow->addWidget(layoutEdit);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Puzzle &file:"), fileRow);
-    form->addRow(QStringLiteral("&Name:"), nameEdit);
-    form->addRow(QStringLiteral("&Rating:"), ratingRow);
-    form->addRow(QStringLiteral("&Themes:"), themesRow);
-    form->addRow(QStringLiteral("Lowest &popularity:"), minPopularity);
-    form->addRow(QStringLiteral("&Books:"), layoutRow);
+    // Each caption's access key goes to the first field of its row.
+    auto caption = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(caption(QStringLiteral("Puzzle &file:"), fileEdit), fileRow);
+    form->addRow(caption(QStringLiteral("&Name:"), nameEdit), nameEdit);
+    form->addRow(caption(QStringLiteral("&Rating:"), minRating), ratingRow);
+    form->addRow(caption(QStringLiteral("&Themes:"), themesMode), themesRow);
+    form->addRow(caption(QStringLiteral("Lowest p&opularity:"), minPopularity), minPopularity);
+    form->addRow(caption(QStringLiteral("&Books:"), layoutMode), layoutRow);
     form->addRow(QString(), proveCheck);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
