@@ -85,8 +85,7 @@ void CollectionDialog::reload()
         QString title = info.title();
         if (sameFolder(info.folder, currentFolder_)) title += QStringLiteral(" (open)");
         const QStringList cells = {
-            title,
-            info.error.isEmpty() ? QString::number(info.solved) : QString(),
+            title, info.error.isEmpty() ? QString::number(info.solved) : QString(),
             info.error.isEmpty() ? QString::number(info.missed) : QString(),
             info.error.isEmpty() ? QString::number(info.fresh) : QString(),
             info.error.isEmpty() ? locale.toString(info.lastTrained, QLocale::ShortFormat)
@@ -168,9 +167,10 @@ void CollectionDialog::removeSelected()
     const CollectionInfo* info = selected();
     if (!info || info->bundled() || sameFolder(info->folder, currentFolder_)) return;
     const QString name = info->name;
-    QMessageBox confirm(QMessageBox::Question, QStringLiteral("Remove Collection"),
-                        QStringLiteral("Remove the collection %1 and all progress in it?").arg(name),
-                        QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox confirm(
+        QMessageBox::Question, QStringLiteral("Remove Collection"),
+        QStringLiteral("Remove the collection %1 and all progress in it?").arg(name),
+        QMessageBox::Yes | QMessageBox::No, this);
     confirm.setDefaultButton(QMessageBox::No);
     if (confirm.exec() != QMessageBox::Yes) return;
     QString why;

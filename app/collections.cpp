@@ -29,8 +29,7 @@ void readMarks(CollectionInfo& info)
 {
     try {
         Connection connection;
-        connection.open(
-            connectionStringFor(info.database()));
+        connection.open(connectionStringFor(info.database()));
         RecordSet scores;
         scores.open(QString::fromLatin1(kScoreQuery), connection);
         for (scores.moveFirst(); !scores.eof(); scores.moveNext()) {
@@ -49,7 +48,10 @@ void readMarks(CollectionInfo& info)
 
 }  // namespace
 
-QString collectionsFolder() { return fromEnvironment("XDG_DATA_HOME", ".local/share"); }
+QString collectionsFolder()
+{
+    return fromEnvironment("XDG_DATA_HOME", ".local/share");
+}
 
 QString rememberedCollectionFile()
 {
@@ -107,9 +109,10 @@ QList<CollectionInfo> listCollections()
     add(QString());
     for (const QString& name : QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         if (validCollectionName(name)) add(name);
-    std::stable_sort(list.begin(), list.end(), [](const CollectionInfo& a, const CollectionInfo& b) {
-        return a.lastTrained > b.lastTrained;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CollectionInfo& a, const CollectionInfo& b) {
+                         return a.lastTrained > b.lastTrained;
+                     });
     return list;
 }
 
@@ -155,15 +158,16 @@ bool renameCollection(const QString& from, const QString& to, QString* why)
         return false;
     }
     if (!validCollectionName(to)) {
-        *why = QStringLiteral("A name is letters, digits, '.', '_' and '-', starting with a letter "
-                              "or digit, at most 64 characters.");
+        *why = QStringLiteral(
+            "A name is letters, digits, '.', '_' and '-', starting with a letter "
+            "or digit, at most 64 characters.");
         return false;
     }
     const QByteArray source = QFile::encodeName(collectionFolder(from));
     const QByteArray target = QFile::encodeName(collectionFolder(to));
     // In one step, and never over a collection of that name.
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) !=
+        0) {
         *why = errno == EEXIST ? QStringLiteral("A collection named %1 exists already.").arg(to)
                                : QStringLiteral("Cannot rename %1: %2")
                                      .arg(from, QString::fromLocal8Bit(std::strerror(errno)));

@@ -71,8 +71,9 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     minPopularity->setSpecialValueText(QStringLiteral("any"));
     minPopularity->setValue(-101);
     layoutMode = new QComboBox(this);
-    layoutMode->addItems({QStringLiteral("as the bundled puzzles (5 books each of mate in 2, 3, 4)"),
-                          QStringLiteral("books per depth:")});
+    layoutMode->addItems(
+        {QStringLiteral("as the bundled puzzles (5 books each of mate in 2, 3, 4)"),
+         QStringLiteral("books per depth:")});
     layoutEdit = new QLineEdit(QStringLiteral("2:5,3:5,4:5"), this);
     layoutEdit->setEnabled(false);
     connect(layoutMode, &QComboBox::currentIndexChanged, this,
@@ -181,15 +182,20 @@ QStringList NewCollectionDialog::arguments()
     if (!info.exists() || info.isDir() || !info.isReadable())
         return refuse(QStringLiteral("%1 cannot be read.").arg(file));
     if (!validCollectionName(name))
-        return refuse(QStringLiteral("A name is letters, digits, '.', '_' and '-', starting with a "
-                                     "letter or digit, at most 64 characters."));
+        return refuse(
+            QStringLiteral("A name is letters, digits, '.', '_' and '-', starting with a "
+                           "letter or digit, at most 64 characters."));
     if (QFileInfo::exists(collectionFolder(name)))
         return refuse(QStringLiteral("A collection named %1 exists already.").arg(name));
     if (minRating->value() && maxRating->value() && minRating->value() > maxRating->value())
         return refuse(QStringLiteral("The lowest rating is above the highest."));
 
-    QStringList args = {name, file, QStringLiteral("--machine"), QStringLiteral("--if-short"),
-                        QStringLiteral("ask"), QStringLiteral("--no-progress")};
+    QStringList args = {name,
+                        file,
+                        QStringLiteral("--machine"),
+                        QStringLiteral("--if-short"),
+                        QStringLiteral("ask"),
+                        QStringLiteral("--no-progress")};
     if (minRating->value() || maxRating->value())
         args << QStringLiteral("--rating")
              << (minRating->value() ? QString::number(minRating->value()) : QString()) +
@@ -203,9 +209,11 @@ QStringList NewCollectionDialog::arguments()
     if (minPopularity->value() >= -100)
         args << QStringLiteral("--min-popularity") << QString::number(minPopularity->value());
     if (layoutMode->currentIndex() == 1) {
-        static const QRegularExpression pairs(QStringLiteral("^\\s*[1-4]:\\d+(\\s*,\\s*[1-4]:\\d+)*\\s*$"));
+        static const QRegularExpression pairs(
+            QStringLiteral("^\\s*[1-4]:\\d+(\\s*,\\s*[1-4]:\\d+)*\\s*$"));
         if (!pairs.match(layoutEdit->text()).hasMatch())
-            return refuse(QStringLiteral("Books per depth are depth:books pairs such as 2:5,3:5,4:5."));
+            return refuse(
+                QStringLiteral("Books per depth are depth:books pairs such as 2:5,3:5,4:5."));
         args << QStringLiteral("--layout") << layoutEdit->text().remove(QLatin1Char(' '));
     }
     if (proveCheck->isChecked())
@@ -240,7 +248,8 @@ void NewCollectionDialog::start()
     connect(process_, &QProcess::finished, this, &NewCollectionDialog::finished);
     process_->start(tool, args);
     if (!process_->waitForStarted(5000)) {
-        message->setText(QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
+        message->setText(
+            QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
         progress->setRange(0, 1);
         figures->clear();
         return;
@@ -370,7 +379,8 @@ void NewCollectionDialog::cancel()
 
 void NewCollectionDialog::removeLeftovers()
 {
-    if (pid_ > 0) QDir(collectionsFolder() + QStringLiteral("/.partial-%1").arg(pid_)).removeRecursively();
+    if (pid_ > 0)
+        QDir(collectionsFolder() + QStringLiteral("/.partial-%1").arg(pid_)).removeRecursively();
 }
 
 void NewCollectionDialog::reject()

@@ -13,11 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QProgressBar>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -162,7 +162,8 @@ void fill(NewCollectionDialog* dialog, const QString& file, const QString& name)
 // What the data folder holds besides the bundled puzzles.
 QStringList dataEntries(const QString& data)
 {
-    QStringList entries = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList entries =
+        QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     entries.removeAll(QStringLiteral("Quorbase.mdb"));
     return entries;
 }
@@ -362,9 +363,8 @@ private slots:
             }
             // Remove: No keeps it, Yes removes it.
             for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-                whenModal<QMessageBox>([answer](QMessageBox* box) {
-                    box->button(answer)->click();
-                });
+                whenModal<QMessageBox>(
+                    [answer](QMessageBox* box) { box->button(answer)->click(); });
                 dialog->select(QStringLiteral("Mine-2"));
                 dialog->removeButton->click();
                 names << column(dialog->list, 0).join(u',');
@@ -376,7 +376,8 @@ private slots:
         QVERIFY(otherLocked);
         QCOMPARE(says.size(), 5);
         QVERIFY2(says[0].contains(QStringLiteral("exists")), qPrintable(says[0]));
-        for (int i : {1, 2, 3}) QVERIFY2(says[i].contains(QStringLiteral("letters")), qPrintable(says[i]));
+        for (int i : {1, 2, 3})
+            QVERIFY2(says[i].contains(QStringLiteral("letters")), qPrintable(says[i]));
         QCOMPARE(says[4], QStringLiteral("mine is now Mine-2."));
         QCOMPARE(names, (QStringList{"other (open),Mine-2,bundled puzzles",
                                      "other (open),bundled puzzles"}));
@@ -437,14 +438,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("says");
         const QByteArray csv = kHeader + rows(10);
-        QTest::newRow("not a puzzle file") << "p.txt" << csv << "n" << "not a puzzle file";
-        QTest::newRow("missing") << "" << QByteArray() << "n" << "cannot be read";
-        QTest::newRow("name taken") << "p.csv" << csv << "mine" << "exists already";
-        QTest::newRow("name not allowed") << "p.csv" << csv << "../n" << "letters, digits";
+        QTest::newRow("not a puzzle file") << "p.txt" << csv << "n"
+                                           << "not a puzzle file";
+        QTest::newRow("missing") << "" << QByteArray() << "n"
+                                 << "cannot be read";
+        QTest::newRow("name taken") << "p.csv" << csv << "mine"
+                                    << "exists already";
+        QTest::newRow("name not allowed") << "p.csv" << csv << "../n"
+                                          << "letters, digits";
         QTest::newRow("no puzzles in it") << "p.csv" << QByteArray("a,b\n1,2\n") << "n"
                                           << "No collection was made";
-        QTest::newRow("truncated zst") << "p.csv.zst" << zst(csv + rows(50, 2, 20)).left(200)
-                                       << "n" << "No collection was made";
+        QTest::newRow("truncated zst") << "p.csv.zst" << zst(csv + rows(50, 2, 20)).left(200) << "n"
+                                       << "No collection was made";
     }
     void badInputStaysInDialog()
     {
@@ -571,7 +576,8 @@ private slots:
             }
         });
         window.mnuNewCollection->trigger();
-        QVERIFY2(question.contains(QStringLiteral("mate in 2: 6 of 10 found")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("mate in 2: 6 of 10 found")),
+                 qPrintable(question));
         if (keep) {
             QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - short"));
             QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other", "short"}));
