@@ -4,18 +4,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 #include <exception>
 
 #include "app/aboutbox.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/collectiondialog.h"
+#include "app/newcollectiondialog.h"
 #include "app/layout.h"
 #include "app/optionsdialog.h"
 #include "app/sysinfo.h"
@@ -138,6 +142,13 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
 
     connectRoutes();
 
+    currentFolder_ = QDir::currentPath();
+    switchRetry_ = new QTimer(this);
+    switchRetry_->setSingleShot(true);
+    switchRetry_->setInterval(20);
+    connect(switchRetry_, &QTimer::timeout, this, &MainWindow::switchCollection);
+    showCollectionTitle();
+
     // The client area holds the menu bar and below it every control; the
     // board is the tallest at 414 pixels.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -237,8 +248,14 @@ void MainWindow::buildMenus()
     mnuPageSetup = makeAction(Filex, "mnuPageSetup", QStringLiteral("Page Set&up..."), false);
     mnuPrintPreview = makeAction(Filex, "mnuPrintPreview", QStringLiteral("Print Pre&view"), false);
     mnuPrint = makeAction(Filex, "mnuPrint", QStringLiteral("&Print..."), false);
+    mnuOpenCollection =
+        makeAction(Filex, "mnuOpenCollection", QStringLiteral("&Open Collection..."), true);
+    mnuOpenCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuNewCollection =
+        makeAction(Filex, "mnuNewCollection", QStringLiteral("&New Collection..."), true);
+    mnuNewCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
-    Filex->addActions({mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -263,6 +280,8 @@ void MainWindow::connectRoutes()
     connect(mnuReset, &QAction::triggered, this, &MainWindow::mnuReset_Click);
     connect(mnuHelp, &QAction::triggered, this, &MainWindow::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
+    connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
+    connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -414,6 +433,83 @@ void MainWindow::mnuAbout_Click()
     about_->show();
     about_->raise();
     about_->activateWindow();
+}
+
+// --- Collections ----------------------------------------------------------------
+
+void MainWindow::mnuOpenCollection_Click()
+{
+    CollectionDialog dialog(currentFolder_, this);
+    if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
+}
+
+void MainWindow::mnuNewCollection_Click()
+{
+    NewCollectionDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    CollectionInfo made;
+    made.name = dialog.createdName();
+    made.folder = quorvane::collectionFolder(made.name);
+    openCollection(made);
+}
+
+void MainWindow::openCollection(const CollectionInfo& collection)
+{
+    pendingSwitch_ = collection;
+    switchCollection();
+}
+
+void MainWindow::switchCollection()
+{
+    if (!pendingSwitch_) return;
+    // A command or a sliding piece is not cut short: the switch comes when
+    // it has ended.
+    if (trainer_->busy()) {
+        switchRetry_->start();
+        return;
+    }
+    const CollectionInfo collection = *pendingSwitch_;
+    pendingSwitch_.reset();
+    const QString previous = trainer_->ConnectionString;
+    auto closeAll = [this] {
+        trainer_->adoGamesRS.close();
+        trainer_->adoScoresRS.close();
+        trainer_->adoGamesDB.close();
+    };
+    closeAll();
+    trainer_->ConnectionString = connectionStringFor(collection.database());
+    try {
+        trainer_->SetGame();
+    } catch (const DatabaseError& error) {
+        // The current collection stays open.
+        closeAll();
+        trainer_->ConnectionString = previous;
+        toolkit_.messageBox(QStringLiteral("%1 cannot be opened: %2")
+                                .arg(collection.title(), error.message()));
+        route([this] {
+            trainer_->SetGame();
+            trainer_->ActivateGame();
+        });
+        return;
+    }
+    currentFolder_ = collection.folder;
+    showCollectionTitle();
+    QString why;
+    if (!rememberCollection(collection.name, &why))
+        toolkit_.messageBox(
+            QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
+                .arg(why));
+    route([this] { trainer_->ActivateGame(); });
+}
+
+void MainWindow::showCollectionTitle()
+{
+    CollectionInfo collection;
+    if (collectionInFolder(currentFolder_, &collection))
+        setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle),
+                                                      collection.title()));
+    else
+        setWindowTitle(QString::fromLatin1(kAppTitle));
 }
 
 }  // namespace quorvane

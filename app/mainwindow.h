@@ -9,7 +9,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
+#include "app/collections.h"
 #include "app/flexgrid.h"
 #include "app/labeladapter.h"
 #include "display/boardpainter.h"
@@ -19,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWindow;
 
 namespace quorvane {
@@ -54,6 +57,17 @@ public:
     // The about box while it is open.
     AboutBox* aboutBox() const;
 
+    // Switches the training to another collection without a restart: the
+    // old connection and record sets are closed, the new database set up as
+    // at start, and the choice remembered for the launcher. A switch asked
+    // for while a command is handled or a piece slides waits for it to end.
+    // A collection that cannot be opened is reported and the current one
+    // stays.
+    void openCollection(const CollectionInfo& collection);
+    bool switchPending() const { return pendingSwitch_.has_value(); }
+    // The folder of the database in training.
+    QString collectionFolder() const { return currentFolder_; }
+
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
     QGroupBox* Frame3;
@@ -78,6 +92,8 @@ public:
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
+    QAction* mnuOpenCollection;
+    QAction* mnuNewCollection;
     QAction* Exitx;
     QAction* mnuOptions;
     QAction* mnuReset;
@@ -119,6 +135,10 @@ private:
     void mnuReset_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    void mnuOpenCollection_Click();
+    void mnuNewCollection_Click();
+    void switchCollection();
+    void showCollectionTitle();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;
@@ -131,6 +151,9 @@ private:
     std::unique_ptr<FlexGridAdapter> gridAdapter_;
     std::unique_ptr<Trainer> trainer_;
     QPointer<AboutBox> about_;
+    QString currentFolder_;
+    std::optional<CollectionInfo> pendingSwitch_;
+    QTimer* switchRetry_ = nullptr;
 
     bool loaded_ = false;
     int activations_ = 0;

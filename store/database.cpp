@@ -91,6 +91,11 @@ QString bookQuery(int book)
     return QString::fromLatin1(kBookQueryHead) + number + QString::fromLatin1(kBookQueryTail);
 }
 
+QString connectionStringFor(const QString& path)
+{
+    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";").arg(path);
+}
+
 QString dataSourceOf(const QString& connectionString)
 {
     const QStringList settings = connectionString.split(u';', Qt::SkipEmptyParts);

@@ -71,6 +71,9 @@ public:
 // that is using it.
 enum class Access { Shared, Sole };
 
+// The program's connection string with another database file.
+QString connectionStringFor(const QString& path);
+
 // The Data Source of a connection string ("Quorbase.mdb" for the program's).
 QString dataSourceOf(const QString& connectionString);
 

@@ -625,11 +625,31 @@ private slots:
             c.openOrCreate(data + QStringLiteral("/mine/Quorbase.mdb"));
             c.openOrCreate(data + QStringLiteral("/Quorbase.mdb"));
         }
-        const auto env = dataHome(dir.filePath(QStringLiteral("home")));
+        auto env = dataHome(dir.filePath(QStringLiteral("home")));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         const QString launch = bin + QStringLiteral("/quorvane-launch");
         QCOMPARE(run(launch, {QStringLiteral("mine")}, {}, env).out,
                  data + QStringLiteral("/mine \n"));
         QCOMPARE(run(launch, {}, {}, env).out, data + QStringLiteral(" \n"));
+        // Without a name, the collection the window opened last, while it
+        // exists; an empty line or a name that is gone or not allowed means
+        // the bundled puzzles.
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/quorvane")));
+        const QList<QPair<QByteArray, QString>> remembered = {
+            {"mine\n", QStringLiteral("/mine")},
+            {"\n", QString()},
+            {"gone\n", QString()},
+            {"../quorvane/mine\n", QString()}};
+        for (const auto& [line, folder] : remembered) {
+            QFile file(config + QStringLiteral("/quorvane/collection"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(line);
+            file.close();
+            QCOMPARE(run(launch, {}, {}, env).out, data + folder + QStringLiteral(" \n"));
+        }
+        QCOMPARE(run(launch, {QStringLiteral("--fullscreen")}, {}, env).out,
+                 data + QStringLiteral(" --fullscreen\n"));
         for (const char* bad : {"other", "../quorvane", ".partial-1"}) {
             const Run r = run(launch, {QString::fromLatin1(bad)}, {}, env);
             QCOMPARE(r.exitCode, 1);

@@ -17,7 +17,7 @@ namespace quorvane {
 void Trainer::OpenDatabase()
 {
     adoGamesDB.close();
-    adoGamesDB.open(QString::fromLatin1(kConnectionString));
+    adoGamesDB.open(ConnectionString);
 }
 
 void Trainer::OpenGameRecordSet()

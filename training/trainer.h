@@ -110,6 +110,9 @@ public:
     bool busy() const;
 
     // --- State -------------------------------------------------------------
+    // The database OpenDatabase opens: Quorbase.mdb in the working
+    // directory unless another collection was chosen.
+    QString ConnectionString = QString::fromLatin1(kConnectionString);
     Connection adoGamesDB;
     RecordSet adoGamesRS;
     RecordSet adoScoresRS;

@@ -138,8 +138,18 @@ int main(int argc, char** argv)
         QStringLiteral("layout"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("A line for each puzzle taken or refused."));
+    const QCommandLineOption machine(
+        QStringLiteral("machine"),
+        QStringLiteral("For the window: progress as tab-separated lines on standard output, a "
+                       "\"short\" line when a depth falls short, \"done\" and the folder at the "
+                       "end."));
+    const QCommandLineOption ifShort(
+        QStringLiteral("if-short"),
+        QStringLiteral("When a depth falls short: keep what was found (the default), discard it, "
+                       "or ask (read keep or discard from standard input)."),
+        QStringLiteral("keep|discard|ask"), QStringLiteral("keep"));
     const ImportOptionSet shared;
-    parser.addOptions({listOption, replace, layoutOption, verbose});
+    parser.addOptions({listOption, replace, layoutOption, verbose, machine, ifShort});
     parser.addOptions(shared.all);
     parser.process(app);
 
@@ -169,6 +179,17 @@ int main(int argc, char** argv)
         return 2;
     }
     options.eachPuzzle = parser.isSet(verbose);
+    const QString whenShort = parser.value(ifShort);
+    if (whenShort != QLatin1String("keep") && whenShort != QLatin1String("discard") &&
+        whenShort != QLatin1String("ask")) {
+        err << "quorvane-collection: --if-short wants keep, discard or ask\n";
+        return 2;
+    }
+    if (parser.isSet(machine)) {
+        options.machine = &out;
+        options.progress = false;
+        options.eachPuzzle = false;
+    }
 
     const QString data = dataFolder();
     const QString target = data + u'/' + name;
@@ -203,15 +224,37 @@ int main(int argc, char** argv)
         if (!importer.begin(built + QStringLiteral("/cmate.dat"),
                             built + QStringLiteral("/manifest.tsv")))
             return abandon();
+        bool allRead = true;
         for (const QString& path : arguments.mid(1)) {
             if (importer.done()) break;
-            importer.readInput(path);
+            allRead = importer.readInput(path) && allRead;
+        }
+        // For the window a file that could not be read whole makes no
+        // collection: the user chose that file and expects all of it.
+        if (parser.isSet(machine) && !allRead) {
+            err << "quorvane-collection: the file could not be read to its end\n";
+            return abandon();
         }
         for (const QString& line : importer.summary()) err << line << "\n";
         err.flush();
         if (importer.counts().taken == 0) {
             err << "quorvane-collection: no puzzle taken, no collection made\n";
             return abandon();
+        }
+        if (const QStringList short_ = importer.shortfall(); !short_.isEmpty()) {
+            bool keep = whenShort == QLatin1String("keep");
+            if (parser.isSet(machine)) {
+                out << "short\t" << short_.join(u'\t') << "\n";
+                out.flush();
+            }
+            if (whenShort == QLatin1String("ask")) {
+                QTextStream in(stdin);
+                keep = in.readLine().trimmed() == QLatin1String("keep");
+            }
+            if (!keep) {
+                err << "quorvane-collection: a depth fell short; nothing kept\n";
+                return abandon();
+            }
         }
         if (!importer.finish()) return abandon();
     }
@@ -238,7 +281,10 @@ int main(int argc, char** argv)
             << why << "\n";
         return abandon();
     }
-    out << "Collection " << name << " is ready in " << target << "; start it with quorvane-launch "
-        << name << "\n";
+    if (parser.isSet(machine))
+        out << "done\t" << target << "\n";
+    else
+        out << "Collection " << name << " is ready in " << target
+            << "; start it with quorvane-launch " << name << "\n";
     return 0;
 }

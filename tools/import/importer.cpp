@@ -453,10 +453,34 @@ bool Importer::readInput(const QString& path)
 
 void Importer::showProgress(bool last)
 {
-    if (!d->options.progress) return;
+    if (!d->options.progress && !d->options.machine) return;
     const qint64 now = d->clock.elapsed();
     if (!last && now - d->lastProgress < 250) return;
     d->lastProgress = now;
+    if (d->options.machine) {
+        const double seconds = now / 1000.0;
+        double left = -1;
+        if (d->options.layout && counts_.taken > 0)
+            left = seconds * double(d->options.layout->total() - counts_.taken) /
+                   double(counts_.taken);
+        else if (d->source && !d->source->compressed() && d->inputSize > 0 &&
+                 d->source->bytesRead() > 0)
+            left = seconds * double(d->inputSize - d->source->bytesRead()) /
+                   double(d->source->bytesRead());
+        QStringList depths;
+        if (d->options.layout)
+            for (const auto& [depth, books] : d->options.layout->depthBooks)
+                depths << QStringLiteral("%1:%2/%3")
+                              .arg(depth)
+                              .arg(counts_.takenByDepth.value(depth))
+                              .arg(books * 10);
+        *d->options.machine << "progress\t" << counts_.rows << '\t' << counts_.taken << '\t'
+                            << counts_.refused() << '\t'
+                            << (seconds > 0 ? qint64(counts_.rows / seconds) : 0) << '\t'
+                            << (last ? 0 : qint64(left)) << '\t' << depths.join(u' ') << '\n';
+        d->options.machine->flush();
+        return;
+    }
     QStringList pieces;
     pieces << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
     if (d->options.layout) {
@@ -544,6 +568,11 @@ bool Importer::finish()
         file->setFileName(QString());
     }
     return true;
+}
+
+QStringList Importer::shortfall() const
+{
+    return d->selection ? d->selection->shortfall() : QStringList();
 }
 
 QStringList Importer::summary() const

@@ -33,6 +33,11 @@ struct ImportOptions {
     bool eachPuzzle = true;
     // A progress line on the terminal.
     bool progress = false;
+    // Progress for another program instead: a line at most every quarter
+    // second, "progress" and tab-separated figures: rows read, taken,
+    // refused, rows a second, seconds left (-1 when unknown) and, with a
+    // layout, each depth as depth:taken/wanted separated by blanks.
+    QTextStream* machine = nullptr;
 };
 
 struct ImportCounts {
@@ -68,6 +73,9 @@ public:
     const ImportCounts& counts() const { return counts_; }
     // Lines for the end of the run: totals, refusals by reason, shortfall.
     QStringList summary() const;
+    // With a layout, each depth whose books are not full: "mate in 3: 12 of
+    // 50 found".
+    QStringList shortfall() const;
     bool usesEngine() const;
 
 private:

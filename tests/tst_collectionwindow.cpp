@@ -1,0 +1,595 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Collections from the main window: the Open Collection dialog and its
+// list, switching the training to another database without a restart (also
+// while a piece slides), the remembered choice, and removing and renaming.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/boardview.h"
+#include "app/classicbutton.h"
+#include "app/collectiondialog.h"
+#include "app/collections.h"
+#include "app/mainwindow.h"
+#include "app/newcollectiondialog.h"
+#include "support/fakes.h"
+#include "support/session.h"
+#include "support/testdb.h"
+#include "training/trainer.h"
+
+using namespace quorvane;
+using quorvane::test::FakeToolkit;
+using quorvane::test::ScratchDir;
+
+namespace {
+
+// A data folder and a configuration folder of their own, with the bundled
+// puzzles and two collections: "mine" with its first book solved, and
+// "other" all new. The working directory holds the database the window
+// starts with.
+struct Collections {
+    QTemporaryDir home;
+    ScratchDir start;
+    QString data;
+
+    Collections()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        data = collectionsFolder();
+        QDir().mkpath(data + QStringLiteral("/mine"));
+        QDir().mkpath(data + QStringLiteral("/other"));
+        test::writeDatabase(data + QStringLiteral("/Quorbase.mdb"),
+                            test::fullBooks(3, QStringLiteral("x")));
+        auto mine = test::fullBooks(2, QStringLiteral("x"));
+        for (int i = 0; i < 10; ++i) mine[i].status = QStringLiteral(" ");
+        mine[10].status = QStringLiteral("X");
+        test::writeDatabase(data + QStringLiteral("/mine/Quorbase.mdb"), mine);
+        test::writeDatabase(data + QStringLiteral("/other/Quorbase.mdb"),
+                            test::fullBooks(1, QStringLiteral("x")));
+        // One line, ending with the user's move: solving it stores a mark.
+        test::writeDatabase(start.file(QStringLiteral("Quorbase.mdb")),
+                            test::fullBooks(1, QStringLiteral("x"), QStringLiteral("1213 0")));
+        // Last trained: other, then mine, then the bundled puzzles.
+        const QDateTime now = QDateTime::currentDateTime();
+        setTime(data + QStringLiteral("/Quorbase.mdb"), now.addDays(-3));
+        setTime(data + QStringLiteral("/mine/Quorbase.mdb"), now.addDays(-2));
+        setTime(data + QStringLiteral("/other/Quorbase.mdb"), now.addDays(-1));
+    }
+    ~Collections()
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    static void setTime(const QString& path, const QDateTime& time)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+    QString remembered() const
+    {
+        QFile file(rememberedCollectionFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                              : QStringLiteral("(none)");
+    }
+    CollectionInfo info(const QString& name) const
+    {
+        CollectionInfo c;
+        c.name = name;
+        c.folder = collectionFolder(name);
+        return c;
+    }
+};
+
+// Runs `fn` on the first modal window of type W once it shows, from inside
+// the modal loop that shows it.
+template <typename W>
+void whenModal(std::function<void(W*)> fn)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            fn(window);
+        }
+    });
+    timer->start();
+}
+
+const QByteArray kHeader =
+    "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
+
+// Puzzle rows of one kind: mate in 2 (or 3) with its opening move first.
+QByteArray rows(int count, int depth = 2, int from = 0)
+{
+    static const char* lines[] = {"", "", "g8h8 g1g2 h8g8 a1a8", "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8"};
+    QByteArray text;
+    for (int i = from; i < from + count; ++i) {
+        const QByteArray id = "p" + QByteArray::number(depth) + "x" + QByteArray::number(i);
+        text += id + ",6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1," + lines[depth] + "," +
+                QByteArray::number(1000 + i) + ",80,90,1000,mate mateIn" +
+                QByteArray::number(depth) + ",https://example.org/" + id + ",\n";
+    }
+    return text;
+}
+
+QByteArray zst(const QByteArray& bytes)
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
+    out.resize(qsizetype(
+        ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 3)));
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+// Fills the New Collection dialog: no engine, one book of mate in 2.
+void fill(NewCollectionDialog* dialog, const QString& file, const QString& name)
+{
+    dialog->fileEdit->setText(file);
+    dialog->nameEdit->setText(name);
+    dialog->layoutMode->setCurrentIndex(1);
+    dialog->layoutEdit->setText(QStringLiteral("2:1"));
+    dialog->proveCheck->setChecked(false);
+}
+
+// What the data folder holds besides the bundled puzzles.
+QStringList dataEntries(const QString& data)
+{
+    QStringList entries =
+        QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral("Quorbase.mdb"));
+    return entries;
+}
+
+QStringList column(const QTableWidget* table, int col)
+{
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row) cells << table->item(row, col)->text();
+    return cells;
+}
+
+const QString kTool =
+    QStringLiteral(QUORVANE_BINARY_DIR) + QStringLiteral("/tools/import/quorvane-collection");
+
+}  // namespace
+
+class TestCollectionWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // The dialog lists every collection with its marks, last trained first;
+    // opening one switches the training to it at once, names it in the
+    // title, and remembers it. Marks then go to the new database only.
+    void openListsSwitchesAndRemembers()
+    {
+        Collections c;
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(window.mnuOpenCollection->text(), QStringLiteral("&Open Collection..."));
+        QCOMPARE(window.mnuOpenCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+
+        QStringList names, solved, missed, fresh;
+        bool removable = true;
+        whenModal<CollectionDialog>([&](CollectionDialog* dialog) {
+            names = column(dialog->list, 0);
+            solved = column(dialog->list, 1);
+            missed = column(dialog->list, 2);
+            fresh = column(dialog->list, 3);
+            dialog->select(QString());
+            removable = dialog->removeButton->isEnabled() || dialog->renameButton->isEnabled();
+            dialog->select(QStringLiteral("mine"));
+            dialog->openButton->click();
+        });
+        window.mnuOpenCollection->trigger();
+
+        QCOMPARE(names, (QStringList{"other", "mine", "bundled puzzles"}));
+        QCOMPARE(solved, (QStringList{"0", "10", "0"}));
+        QCOMPARE(missed, (QStringList{"0", "1", "0"}));
+        QCOMPARE(fresh, (QStringList{"10", "9", "30"}));
+        QVERIFY(!removable);
+
+        Trainer& t = window.trainer();
+        QCOMPARE(QFileInfo(t.adoGamesDB.fileName()).canonicalFilePath(),
+                 QFileInfo(c.data + QStringLiteral("/mine/Quorbase.mdb")).canonicalFilePath());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - mine"));
+        QCOMPARE(c.remembered(), QStringLiteral("mine\n"));
+        // Set up as at start: the first open test of the first book not done.
+        QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
+        QCOMPARE(window.lblPuzzle->text(), QStringLiteral("1"));
+        QVERIFY(window.lblTalk->text().contains(
+            QStringLiteral("Click the square where white will move to.")));
+
+        window.cmdShowMe->click();
+        QCOMPARE(test::storedStatus(c.data + QStringLiteral("/mine/Quorbase.mdb"), 2, 1),
+                 QStringLiteral("X"));
+        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
+                 QStringLiteral("x"));
+
+        // And back to the bundled puzzles; the open one is marked in the list.
+        QString openRow;
+        whenModal<CollectionDialog>([&](CollectionDialog* dialog) {
+            for (const QString& name : column(dialog->list, 0))
+                if (name.endsWith(QStringLiteral("(open)"))) openRow = name;
+            dialog->select(QString());
+            dialog->openButton->click();
+        });
+        window.mnuOpenCollection->trigger();
+        QCOMPARE(openRow, QStringLiteral("mine (open)"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - bundled puzzles"));
+        QCOMPARE(c.remembered(), QStringLiteral("\n"));
+        QCOMPARE(window.lblBook->text(), QStringLiteral("1"));
+        QVERIFY(toolkit.messages.isEmpty());
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // A switch asked for while the user's move slides waits until the
+    // click is handled: the done mark goes to the database the move was
+    // made in, and only then does the training change.
+    void switchWaitsForSlidingPiece()
+    {
+        Collections c;
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        Trainer& t = window.trainer();
+        bool asked = false, switchedInFlight = false;
+        toolkit.onProcessEvents = [&] {
+            if (t.animator.PieceInFlight && !asked) {
+                asked = true;
+                window.openCollection(c.info(QStringLiteral("other")));
+            }
+            if (asked && t.adoGamesDB.fileName().contains(QStringLiteral("other")))
+                switchedInFlight = switchedInFlight || t.busy();
+        };
+        emit window.PicBoard->mouseDown(test::squareCentre(3), test::squareCentre(8));
+        QVERIFY(asked);
+        QVERIFY(!switchedInFlight);
+        QTRY_VERIFY(!window.switchPending());
+        toolkit.onProcessEvents = nullptr;
+        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
+                 QStringLiteral(" "));
+        QCOMPARE(test::storedStatus(c.data + QStringLiteral("/other/Quorbase.mdb"), 1, 1),
+                 QStringLiteral("x"));
+        QVERIFY(t.adoGamesDB.fileName().contains(QStringLiteral("other")));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
+        QVERIFY(!t.LineFinished);
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // A collection that cannot be trained on is reported and the current
+    // one stays open, untouched, and is not forgotten.
+    void collectionThatCannotOpenKeepsCurrent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not a database") << QByteArray("Event,FEN\n1,2\n") << "not";
+        QTest::newRow("no tests") << QByteArray() << "no tests";
+        QTest::newRow("gone") << QByteArray("-") << "not found";
+    }
+    void collectionThatCannotOpenKeepsCurrent()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        Collections c;
+        const QString bad = c.data + QStringLiteral("/bad/Quorbase.mdb");
+        QDir().mkpath(c.data + QStringLiteral("/bad"));
+        if (content.isEmpty()) {
+            test::writeDatabase(bad, {{20, 1, test::startingBoardText(), "1213 0", "x"}});
+        } else if (content != "-") {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        const QString before = window.trainer().adoGamesDB.fileName();
+        window.openCollection(c.info(QStringLiteral("bad")));
+        QCOMPARE(toolkit.messages.size(), 1);
+        QVERIFY2(toolkit.messages[0].startsWith(QStringLiteral("bad cannot be opened")) &&
+                     toolkit.messages[0].contains(says),
+                 qPrintable(toolkit.messages[0]));
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QCOMPARE(window.trainer().adoGamesDB.fileName(), before);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(c.remembered(), QStringLiteral("(none)"));
+        // Still training on the current database.
+        window.cmdShowMe->click();
+        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
+                 QStringLiteral("X"));
+    }
+
+    // Remove asks first and removes only on Yes; Rename refuses a name
+    // that is taken or not allowed, in the dialog, and follows the
+    // remembered choice. Neither touches the bundled puzzles or the open
+    // collection.
+    void removeAndRename()
+    {
+        Collections c;
+        QString why;
+        QVERIFY(rememberCollection(QStringLiteral("mine"), &why));
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        window.openCollection(c.info(QStringLiteral("other")));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
+
+        QStringList says;
+        QStringList names;
+        bool otherLocked = false;
+        whenModal<CollectionDialog>([&](CollectionDialog* dialog) {
+            dialog->select(QStringLiteral("other"));
+            otherLocked = !dialog->removeButton->isEnabled() && !dialog->renameButton->isEnabled();
+            dialog->select(QStringLiteral("mine"));
+            // Refused names, then a good one.
+            const QStringList tries = {"other", "../x", ".hidden", "mine 2", "Mine-2"};
+            for (const QString& name : tries) {
+                whenModal<QInputDialog>([name](QInputDialog* input) {
+                    input->setTextValue(name);
+                    input->accept();
+                });
+                dialog->renameButton->click();
+                says << dialog->message->text();
+                dialog->select(QStringLiteral("Mine-2"));
+                if (dialog->list->selectedItems().isEmpty()) dialog->select(QStringLiteral("mine"));
+            }
+            // Remove: No keeps it, Yes removes it.
+            for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+                whenModal<QMessageBox>(
+                    [answer](QMessageBox* box) { box->button(answer)->click(); });
+                dialog->select(QStringLiteral("Mine-2"));
+                dialog->removeButton->click();
+                names << column(dialog->list, 0).join(u',');
+            }
+            dialog->closeButton->click();
+        });
+        window.mnuOpenCollection->trigger();
+
+        QVERIFY(otherLocked);
+        QCOMPARE(says.size(), 5);
+        QVERIFY2(says[0].contains(QStringLiteral("exists")), qPrintable(says[0]));
+        for (int i : {1, 2, 3})
+            QVERIFY2(says[i].contains(QStringLiteral("letters")), qPrintable(says[i]));
+        QCOMPARE(says[4], QStringLiteral("mine is now Mine-2."));
+        QCOMPARE(names, (QStringList{"other (open),Mine-2,bundled puzzles",
+                                     "other (open),bundled puzzles"}));
+        QCOMPARE(QDir(c.data).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"other"});
+        QVERIFY(QFile::exists(c.data + QStringLiteral("/Quorbase.mdb")));
+        // "other" was opened last and stays remembered.
+        QCOMPARE(c.remembered(), QStringLiteral("other\n"));
+        // The collection functions themselves refuse the bundled puzzles.
+        QVERIFY(!removeCollection(QString(), &why));
+        QVERIFY(!renameCollection(QString(), QStringLiteral("x"), &why));
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // New Collection from a CSV file and from the same file compressed:
+    // the tool runs in its own process, and the collection made opens.
+    void newCollectionOpens_data()
+    {
+        QTest::addColumn<bool>("compressed");
+        QTest::newRow("csv") << false;
+        QTest::newRow("zst") << true;
+    }
+    void newCollectionOpens()
+    {
+        QFETCH(bool, compressed);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QByteArray csv = kHeader + rows(4, 3) + rows(12);
+        const QString file = c.home.filePath(compressed ? "p.csv.zst" : "p.csv");
+        writeFile(file, compressed ? zst(csv) : csv);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QCOMPARE(window.mnuNewCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QString figures;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("fresh"));
+            dialog->createButton->click();
+            figures = dialog->figures->text();
+        });
+        window.mnuNewCollection->trigger();
+        QCOMPARE(figures, QStringLiteral("Starting..."));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
+        QCOMPARE(c.remembered(), QStringLiteral("fresh\n"));
+        QCOMPARE(dataEntries(c.data), (QStringList{"fresh", "mine", "other"}));
+        QCOMPARE(test::storedStatus(c.data + QStringLiteral("/fresh/Quorbase.mdb"), 1, 10),
+                 QStringLiteral("x"));
+        QCOMPARE(window.lblBook->text(), QStringLiteral("1"));
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // Input that cannot make a collection is explained in the dialog; no
+    // folder is left and the current collection stays open.
+    void badInputStaysInDialog_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        const QByteArray csv = kHeader + rows(10);
+        QTest::newRow("not a puzzle file") << "p.txt" << csv << "n"
+                                           << "not a puzzle file";
+        QTest::newRow("missing") << "" << QByteArray() << "n"
+                                 << "cannot be read";
+        QTest::newRow("name taken") << "p.csv" << csv << "mine"
+                                    << "exists already";
+        QTest::newRow("name not allowed") << "p.csv" << csv << "../n"
+                                          << "letters, digits";
+        QTest::newRow("no puzzles in it") << "p.csv" << QByteArray("a,b\n1,2\n") << "n"
+                                          << "No collection was made";
+        QTest::newRow("truncated zst") << "p.csv.zst" << zst(csv + rows(50, 2, 20)).left(200) << "n"
+                                       << "No collection was made";
+    }
+    void badInputStaysInDialog()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(fileName.isEmpty() ? "gone.csv" : fileName);
+        if (!fileName.isEmpty()) writeFile(file, content);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString message;
+        bool stayed = false;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, name);
+            dialog->createButton->click();
+            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
+            message = dialog->message->text();
+            stayed = dialog->isVisible() && dialog->createButton->isEnabled();
+            dialog->cancelButton->click();
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY(stayed);
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(toolkit.messages.isEmpty());
+    }
+
+    // Cancel at once, in the middle of reading, and at the shortfall
+    // question: the tool is stopped and nothing is left behind.
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("at once") << "start";
+        QTest::newRow("while reading") << "reading";
+        QTest::newRow("at the shortfall") << "short";
+    }
+    void cancelLeavesNothing()
+    {
+        QFETCH(QString, moment);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        QString file = c.home.filePath(QStringLiteral("p.csv"));
+        if (moment == QLatin1String("reading")) {
+            // A pipe the test feeds: the tool reads as long as it stays open.
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else {
+            writeFile(file, kHeader + rows(moment == QLatin1String("short") ? 4 : 10));
+        }
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString message, figures;
+        bool wasRunning = false;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("gone"));
+            dialog->createButton->click();
+            int pipe = -1;
+            if (moment == QLatin1String("reading")) {
+                (void)QTest::qWaitFor([&] {
+                    pipe = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+                    return pipe >= 0;
+                });
+                ::write(pipe, kHeader.constData(), size_t(kHeader.size()));
+                int next = 0;
+                (void)QTest::qWaitFor([&] {
+                    const QByteArray more = rows(1, 3, next++);
+                    ::write(pipe, more.constData(), size_t(more.size()));
+                    QTest::qWait(20);
+                    return dialog->figures->text().contains(QStringLiteral("rows read"));
+                });
+            } else if (moment == QLatin1String("short")) {
+                (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
+            }
+            figures = dialog->figures->text();
+            wasRunning = dialog->running();
+            dialog->cancelButton->click();
+            if (pipe >= 0) ::close(pipe);
+            message = dialog->message->text();
+            dialog->cancelButton->click();
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY(wasRunning);
+        if (moment == QLatin1String("reading"))
+            QVERIFY2(figures.contains(QStringLiteral("mate in 2: 0/10")), qPrintable(figures));
+        QCOMPARE(message, QStringLiteral("Cancelled; no collection was made."));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+    }
+
+    // A depth that falls short is named; Keep makes the collection with what
+    // was found and opens it, Discard leaves nothing.
+    void shortfallKeptOrDiscarded_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("discarded") << false;
+    }
+    void shortfallKeptOrDiscarded()
+    {
+        QFETCH(bool, keep);
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        writeFile(file, kHeader + rows(6));
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QString question, after;
+        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
+            fill(dialog, file, QStringLiteral("short"));
+            dialog->createButton->click();
+            (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
+            question = dialog->message->text();
+            (keep ? dialog->keepButton : dialog->discardButton)->click();
+            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
+            if (!keep) {
+                after = dialog->message->text();
+                dialog->cancelButton->click();
+            }
+        });
+        window.mnuNewCollection->trigger();
+        QVERIFY2(question.contains(QStringLiteral("mate in 2: 6 of 10 found")),
+                 qPrintable(question));
+        if (keep) {
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - short"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other", "short"}));
+            QCOMPARE(test::storedStatus(c.data + QStringLiteral("/short/Quorbase.mdb"), 1, 6),
+                     QStringLiteral("x"));
+        } else {
+            QCOMPARE(after, QStringLiteral("Discarded; no collection was made."));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        }
+    }
+};
+
+QTEST_MAIN(TestCollectionWindow)
+#include "tst_collectionwindow.moc"
