@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -171,6 +172,19 @@ void FlexGrid::mousePressEvent(QMouseEvent* event)
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (currentRow() < 1) return;
+    if (currentColumn() < 1) setCurrentCell(currentRow(), 1);
+    emit mouseDown();
 }
 
 FlexGridAdapter::FlexGridAdapter(FlexGrid* grid) : grid_(grid)

@@ -26,14 +26,17 @@ public:
     Qt::Alignment columnAlignment(int column) const;
 
 signals:
-    // A mouse button went down on a book's row. The cell under the pointer
-    // is already current, so the handler reads the clicked row.
+    // A mouse button went down on a book's row, or Enter was pressed on
+    // one. The cell under the pointer is already current, so the handler
+    // reads the chosen row.
     void mouseDown();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click is not another mouse-down.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Enter on a book's row chooses that book, as a click on it does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QVector<Qt::Alignment> alignments_;

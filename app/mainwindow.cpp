@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/aboutbox.h"
+#include "app/announcer.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/layout.h"
@@ -137,6 +138,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     PicBoard->setSurface(&trainer_->painter.PicBoard);
 
     connectRoutes();
+    setUpKeyboardAndReader();
 
     // The client area holds the menu bar and below it every control; the
     // board is the tallest at 414 pixels.
@@ -401,7 +403,10 @@ void MainWindow::mnuReset_Click()
 
 void MainWindow::mnuHelp_Click()
 {
-    toolkit_.messageBox(QStringLiteral("Click on the square where white should move."));
+    toolkit_.messageBox(
+        QStringLiteral("Click on the square where white should move.\n"
+                       "Or type the square (e4), or the move and Enter (Qh7); on the board, "
+                       "the arrow keys and Space."));
 }
 
 void MainWindow::mnuAbout_Click()

@@ -24,8 +24,10 @@ class QWindow;
 namespace quorvane {
 
 class AboutBox;
+class Announcer;
 class BoardView;
 class ClassicButton;
+class KeyboardInput;
 class ProgramLauncher;
 class SettingsStore;
 class Toolkit;
@@ -53,6 +55,9 @@ public:
     void applyDeviceScale(qreal scale);
     // The about box while it is open.
     AboutBox* aboutBox() const;
+    // Answers typed on the keyboard, and what a screen reader is told.
+    KeyboardInput* keyboard() const { return keyboard_; }
+    Announcer* announcer() const { return announcer_.get(); }
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
@@ -93,6 +98,11 @@ private:
     void buildControls();
     void buildMenus();
     void connectRoutes();
+    // Keyboard answers, the board cursor and the screen reader's names and
+    // announcements (mainwindowaccess.cpp).
+    void setUpKeyboardAndReader();
+    // A click from the keyboard on the centre of screen square (x, y).
+    void keyboardClick(int x, int y);
 
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
@@ -131,6 +141,8 @@ private:
     std::unique_ptr<FlexGridAdapter> gridAdapter_;
     std::unique_ptr<Trainer> trainer_;
     QPointer<AboutBox> about_;
+    KeyboardInput* keyboard_ = nullptr;
+    std::unique_ptr<Announcer> announcer_;
 
     bool loaded_ = false;
     int activations_ = 0;
