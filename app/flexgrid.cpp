@@ -231,7 +231,14 @@ void FlexGridAdapter::addItem(const QString& tabSeparatedCells)
     const int row = grid_->rowCount();
     grid_->setRowCount(row + 1);
     const QStringList cells = tabSeparatedCells.split(u'\t');
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->cell(row, c)->setText(cells.value(c));
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+        QTableWidgetItem* it = grid_->cell(row, c);
+        it->setText(cells.value(c));
+        if (cellSpeech_) {
+            const QString speech = cellSpeech_(row, c, cells.value(c));
+            if (!speech.isEmpty()) it->setData(Qt::AccessibleTextRole, speech);
+        }
+    }
     showCurrentCell();
 }
 

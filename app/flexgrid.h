@@ -9,6 +9,7 @@
 
 #include <QTableWidget>
 #include <QVector>
+#include <functional>
 
 #include "toolkit/toolkit.h"
 
@@ -70,6 +71,11 @@ public:
 
     FlexGrid* grid() const { return grid_; }
 
+    // What a screen reader is told of a cell added with addItem, from its
+    // row, column and text; an empty text tells the cell's own text.
+    using CellSpeech = std::function<QString(int row, int column, const QString& text)>;
+    void setCellSpeech(CellSpeech speech) { cellSpeech_ = std::move(speech); }
+
 private:
     void showCurrentCell();
     // The pixels the header caption of a column needs.
@@ -78,6 +84,7 @@ private:
     FlexGrid* grid_;
     QMetaObject::Connection followsCurrentCell_;
     QVector<int> widthsInTwips_;
+    CellSpeech cellSpeech_;
     int row_ = 1;
     int col_ = 1;
 };

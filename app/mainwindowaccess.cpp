@@ -44,6 +44,18 @@ void MainWindow::setUpKeyboardAndReader()
         announcer_->statusChanged(before, after);
     });
 
+    // A done test shows as a blank cell: each cell of a book's row is told
+    // by its book, test and mark in words.
+    gridAdapter_->setCellSpeech([](int row, int column, const QString& mark) -> QString {
+        if (row < 1 || column < 1) return QString();
+        const QString word = mark == QLatin1String(" ")   ? QStringLiteral("done")
+                             : mark == QLatin1String("x") ? QStringLiteral("new")
+                             : mark == QLatin1String("X") ? QStringLiteral("missed")
+                             : mark == QLatin1String("0") ? QStringLiteral("no test")
+                                                          : mark;
+        return QStringLiteral("Book %1, test %2: %3").arg(row).arg(column).arg(word);
+    });
+
     struct Described {
         QWidget* widget;
         const char* name;  // empty: the caption is the name

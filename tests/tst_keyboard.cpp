@@ -468,6 +468,12 @@ void TestKeyboard::everyFocusableControlIsNamed()
     OpenWindow w;
     MainWindow& window = *w.window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Test 1 solved: its cell in the grid is blank.
+    typeText(window, QStringLiteral("e4"));
+    typeText(window, QStringLiteral("Qh5"));
+    press(window, Qt::Key_Return);
+    press(window, Qt::Key_Space);
+    QCOMPARE(window.MSFlexGrid1->item(1, 1)->text(), QStringLiteral(" "));
     SplashWindow splash;
     splash.show();
     window.mnuAbout->trigger();
@@ -485,6 +491,10 @@ void TestKeyboard::everyFocusableControlIsNamed()
     }
     QCOMPARE(windows, 4);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window.MSFlexGrid1);
+    QCOMPARE(grid->tableInterface()->cellAt(1, 1)->text(QAccessible::Name),
+             QStringLiteral("Book 1, test 1: done"));
 
     // The board reads the position out, piece by piece.
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
