@@ -29,14 +29,16 @@ struct Window {
 
     Window()
     {
-        test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
-                            test::fullBooks(1, QStringLiteral("x"),
-                                            QStringLiteral("2545 7555 1458")));
+        test::writeDatabase(
+            dir.file(QStringLiteral("Quorbase.mdb")),
+            test::fullBooks(1, QStringLiteral("x"), QStringLiteral("2545 7555 1458")));
         toolkit.tick = 1.0;
         window = std::make_unique<MainWindow>(toolkit);
         window->show();
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        // Keys go to the active window only.
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qFatal("the main window did not become active");
     }
 
     // The test on the board again, before its first move.
@@ -59,7 +61,8 @@ void BM_TypedSquare(benchmark::State& state)
         QTest::keyClick(target, 'e');
         QTest::keyClick(target, '4');
     }
-    if (w.window->trainer().line.MoveIndex != 2) state.SkipWithError("the typed square was not judged");
+    if (w.window->trainer().line.MoveIndex != 2)
+        state.SkipWithError("the typed square was not judged");
 }
 BENCHMARK(BM_TypedSquare)->Unit(benchmark::kMicrosecond);
 
