@@ -38,10 +38,10 @@ void MainWindow::setUpKeyboardAndReader()
         return moveText(t.BoardGrid, reply);
     });
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
-        announcer_->panelChanged(before, after);
+        if (announcer_) announcer_->panelChanged(before, after);
     });
     lblStatusLabel_->setChangedCallback([this](const QString& before, const QString& after) {
-        announcer_->statusChanged(before, after);
+        if (announcer_) announcer_->statusChanged(before, after);
     });
 
     // A done test shows as a blank cell: each cell of a book's row is told
