@@ -3,12 +3,17 @@
 #pragma once
 
 // The visible board: shows the board surface the painter draws on, and
-// reports where a mouse button went down, in board pixels.
+// reports where a mouse button went down, in board pixels. It takes the
+// keyboard focus too: the arrow keys move a square cursor over it, and
+// Space or Enter chooses the square under the cursor.
 
+#include <QPoint>
 #include <QWidget>
+#include <functional>
 
 namespace quorvane {
 
+class Position;
 class Surface;
 
 class BoardView : public QWidget {
@@ -18,10 +23,27 @@ public:
 
     // The surface shown; the view repaints whenever the surface changes.
     void setSurface(Surface* surface);
+    // The position on the board, read out to a screen reader.
+    void setPosition(const Position* position) { position_ = position; }
+    const Position* position() const { return position_; }
+    // Where the cursor appears when a key first moves it (a screen square).
+    void setCursorStart(std::function<QPoint()> start) { cursorStart_ = std::move(start); }
+
+    // The cursor shows only once a key has moved it.
+    bool cursorShown() const { return cursorShown_; }
+    // Its screen square, (1, 1) at the top left.
+    QPoint cursorSquare() const { return cursor_; }
+    void hideCursor();
+
+    // The board pixels of the cursor's frame around screen square (x, y):
+    // inside the check-mate and Show frames, so it never touches them.
+    static QRect cursorFrame(int x, int y);
 
 signals:
     // Any button; (x, y) in pixels from the board's top-left corner.
     void mouseDown(int x, int y);
+    // Space or Enter on the cursor's screen square.
+    void squareChosen(int x, int y);
     // The board is shown at a scale other than its surface's: device pixels
     // per pixel of the window.
     void deviceScaleChanged(qreal scale);
@@ -32,9 +54,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click is not another mouse-down.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void moveCursor(int dx, int dy);
+    void cursorChanged(QPoint before);
+
     Surface* surface_ = nullptr;
+    const Position* position_ = nullptr;
+    std::function<QPoint()> cursorStart_;
+    QPoint cursor_{5, 5};
+    bool cursorShown_ = false;
     bool scaleChangePending_ = false;
 };
 

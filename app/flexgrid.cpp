@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -173,6 +174,19 @@ void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+void FlexGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (currentRow() < 1) return;
+    if (currentColumn() < 1) setCurrentCell(currentRow(), 1);
+    emit mouseDown();
+}
+
 FlexGridAdapter::FlexGridAdapter(FlexGrid* grid) : grid_(grid)
 {
     // The user moves the current cell too, by clicking or with the keys.
@@ -217,7 +231,14 @@ void FlexGridAdapter::addItem(const QString& tabSeparatedCells)
     const int row = grid_->rowCount();
     grid_->setRowCount(row + 1);
     const QStringList cells = tabSeparatedCells.split(u'\t');
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->cell(row, c)->setText(cells.value(c));
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+        QTableWidgetItem* it = grid_->cell(row, c);
+        it->setText(cells.value(c));
+        if (cellSpeech_) {
+            const QString speech = cellSpeech_(row, c, cells.value(c));
+            if (!speech.isEmpty()) it->setData(Qt::AccessibleTextRole, speech);
+        }
+    }
     showCurrentCell();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QTableWidget>
 #include <QVector>
+#include <functional>
 
 #include "toolkit/toolkit.h"
 
@@ -26,14 +27,17 @@ public:
     Qt::Alignment columnAlignment(int column) const;
 
 signals:
-    // A mouse button went down on a book's row. The cell under the pointer
-    // is already current, so the handler reads the clicked row.
+    // A mouse button went down on a book's row, or Enter was pressed on
+    // one. The cell under the pointer is already current, so the handler
+    // reads the chosen row.
     void mouseDown();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click is not another mouse-down.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Enter on a book's row chooses that book, as a click on it does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QVector<Qt::Alignment> alignments_;
@@ -67,6 +71,11 @@ public:
 
     FlexGrid* grid() const { return grid_; }
 
+    // What a screen reader is told of a cell added with addItem, from its
+    // row, column and text; an empty text tells the cell's own text.
+    using CellSpeech = std::function<QString(int row, int column, const QString& text)>;
+    void setCellSpeech(CellSpeech speech) { cellSpeech_ = std::move(speech); }
+
 private:
     void showCurrentCell();
     // The pixels the header caption of a column needs.
@@ -75,6 +84,7 @@ private:
     FlexGrid* grid_;
     QMetaObject::Connection followsCurrentCell_;
     QVector<int> widthsInTwips_;
+    CellSpeech cellSpeech_;
     int row_ = 1;
     int col_ = 1;
 };

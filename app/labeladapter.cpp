@@ -25,8 +25,10 @@ QString LabelAdapter::displayText(const QString& caption)
 
 void LabelAdapter::setCaption(const QString& text)
 {
+    const QString before = caption_;
     caption_ = text;
     if (label_) label_->setText(displayText(text));
+    if (changed_) changed_(before, caption_);
 }
 
 void LabelAdapter::setForeColor(QRgb colour)

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <functional>
 
 #include "toolkit/toolkit.h"
 
@@ -24,6 +25,10 @@ public:
 
     QLabel* label() const { return label_; }
 
+    // Called with the caption before and after each setCaption.
+    using Changed = std::function<void(const QString& before, const QString& after)>;
+    void setChangedCallback(Changed changed) { changed_ = std::move(changed); }
+
     // The text as the label shows it.
     static QString displayText(const QString& caption);
 
@@ -31,6 +36,7 @@ private:
     QPointer<QLabel> label_;
     QString caption_;
     QRgb foreColor_;
+    Changed changed_;
 };
 
 }  // namespace quorvane

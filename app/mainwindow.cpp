@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/aboutbox.h"
+#include "app/announcer.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     PicBoard->setSurface(&trainer_->painter.PicBoard);
 
     connectRoutes();
+    setUpKeyboardAndReader();
 
     currentFolder_ = QDir::currentPath();
     switchRetry_ = new QTimer(this);
@@ -420,7 +422,10 @@ void MainWindow::mnuReset_Click()
 
 void MainWindow::mnuHelp_Click()
 {
-    toolkit_.messageBox(QStringLiteral("Click on the square where white should move."));
+    toolkit_.messageBox(
+        QStringLiteral("Click on the square where white should move.\n"
+                       "Or type the square (e4), or the move and Enter (Qh7); on the board, "
+                       "the arrow keys and Space."));
 }
 
 void MainWindow::mnuAbout_Click()

@@ -27,8 +27,10 @@ class QWindow;
 namespace quorvane {
 
 class AboutBox;
+class Announcer;
 class BoardView;
 class ClassicButton;
+class KeyboardInput;
 class ProgramLauncher;
 class SettingsStore;
 class Toolkit;
@@ -56,6 +58,9 @@ public:
     void applyDeviceScale(qreal scale);
     // The about box while it is open.
     AboutBox* aboutBox() const;
+    // Answers typed on the keyboard, and what a screen reader is told.
+    KeyboardInput* keyboard() const { return keyboard_; }
+    Announcer* announcer() const { return announcer_.get(); }
 
     // Switches the training to another collection without a restart: the
     // old connection and record sets are closed, the new database set up as
@@ -109,6 +114,11 @@ private:
     void buildControls();
     void buildMenus();
     void connectRoutes();
+    // Keyboard answers, the board cursor and the screen reader's names and
+    // announcements (mainwindowaccess.cpp).
+    void setUpKeyboardAndReader();
+    // A click from the keyboard on the centre of screen square (x, y).
+    void keyboardClick(int x, int y);
 
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
@@ -154,6 +164,8 @@ private:
     QString currentFolder_;
     std::optional<CollectionInfo> pendingSwitch_;
     QTimer* switchRetry_ = nullptr;
+    KeyboardInput* keyboard_ = nullptr;
+    std::unique_ptr<Announcer> announcer_;
 
     bool loaded_ = false;
     int activations_ = 0;

@@ -38,6 +38,7 @@ OptionsDialog::OptionsDialog(Toolkit& toolkit, QWidget* owner)
     // controls are shown.
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setAccessibleName(QStringLiteral("Options"));
     SSTab1->setGeometry(twipsRect(120, 120, 5775, 1935));
     for (const char* caption : {"How to &Show Me", "&Display", "&Score Tracking"})
         SSTab1->addTab(new QWidget, QString::fromLatin1(caption));

@@ -318,7 +318,10 @@ void TestWindows::helpShowsItsMessage()
     FakeToolkit toolkit;
     MainWindow window(toolkit);
     window.mnuHelp->trigger();
-    QCOMPARE(toolkit.messages, QStringList{"Click on the square where white should move."});
+    QCOMPARE(toolkit.messages,
+             QStringList{"Click on the square where white should move.\n"
+                         "Or type the square (e4), or the move and Enter (Qh7); on the board, "
+                         "the arrow keys and Space."});
     QVERIFY(!toolkit.ended);
 }
 

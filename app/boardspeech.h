@@ -1,0 +1,31 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The board in words, for a screen reader and for typed answers: square
+// names as drawn (white at the bottom, file a at the left), a position read
+// out piece by piece, and a move of the line written the usual way.
+
+#include <QString>
+
+#include "position/formats.h"
+
+namespace quorvane {
+
+// "e4" for screen square (x, y); x and y run 1 to 8.
+QString squareName(int x, int y);
+
+// "e4, white pawn" or "e4, empty".
+QString squareText(const Position& grid, int x, int y);
+
+// "White: king g1, rook a1, pawns f2 g2 h2. Black: king g8, queen d8."
+// Pieces in the order king, queen, rooks, bishops, knights, pawns; squares
+// rank by rank from the first, files from a.
+QString describePosition(const Position& grid);
+
+// The move of an entry on the position before it is played, written the
+// usual way ("Kh8", "Rxe8", "exd5", "e8=Q", "O-O"), without check marks or
+// the file or rank that tells two like pieces apart.
+QString moveText(const Position& before, const MoveEntry& move);
+
+}  // namespace quorvane

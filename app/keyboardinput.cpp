@@ -1,0 +1,84 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/keyboardinput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace quorvane {
+
+KeyboardInput::KeyboardInput(QWidget* window, Session session)
+    : QObject(window), window_(window), session_(std::move(session))
+{
+    // At the application, so keys reach it before the control that has the
+    // focus: the grid would otherwise search its cells for typed letters.
+    qApp->installEventFilter(this);
+}
+
+bool KeyboardInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+    // The main window's own controls only; its menu bar and menus keep
+    // their letters.
+    if (receiver->window() != window_ || QApplication::activeWindow() != window_ ||
+        qobject_cast<QMenuBar*>(receiver) || qobject_cast<QMenu*>(receiver))
+        return false;
+    return keyPressed(static_cast<QKeyEvent*>(event));
+}
+
+bool KeyboardInput::keyPressed(QKeyEvent* key)
+{
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+    switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+            return false;
+        case Qt::Key_Escape:
+            if (!typed_.pending()) return false;
+            typed_.clear();
+            return true;
+        case Qt::Key_Backspace:
+            if (!typed_.pending()) return false;
+            typed_.erase();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (typed_.pending()) {
+                // A move typed whole; or a square clicked already, whose Enter
+                // ends it and clicks nothing more.
+                if (const auto square = typed_.enter(session_.position()))
+                    session_.click(square->x(), square->y());
+                return true;
+            }
+            [[fallthrough]];
+        case Qt::Key_Space:
+            typed_.clear();
+            // After check mate they leave the finished test wherever the focus
+            // is, a button's included: any square will do.
+            if (!session_.lineFinished()) return false;
+            session_.click(1, 1);
+            return true;
+        default:
+            break;
+    }
+    const QString text = key->text();
+    if (text.size() != 1 || !text[0].isPrint() || text[0].isSpace()) {
+        // Any other key (an arrow, Tab) ends what was typed.
+        typed_.clear();
+        return false;
+    }
+    // Every other printable key is taken here, used or not, so no control
+    // acts on a character that was meant as part of an answer.
+    if (typed_.type(text[0]) == TypedMoves::Outcome::Square)
+        session_.click(typed_.square().x(), typed_.square().y());
+    return true;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,49 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Answers from the keyboard while the main window is active, whatever
+// control has the focus: a typed square or move (TypedMoves) becomes a click
+// on that square's centre, and after check mate Space or Enter is the click
+// that leaves the test. Escape drops what was typed, Backspace its last
+// character. Keys with Ctrl, Alt or Meta are left to the access keys.
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+
+#include "app/typedmoves.h"
+
+class QKeyEvent;
+class QWidget;
+
+namespace quorvane {
+
+class KeyboardInput : public QObject {
+    Q_OBJECT
+public:
+    struct Session {
+        // The line ended with the user's move: the next click leaves the test.
+        std::function<bool()> lineFinished;
+        // The position on the board, for castling.
+        std::function<const Position&()> position;
+        // A click on the centre of screen square (x, y).
+        std::function<void(int x, int y)> click;
+    };
+
+    KeyboardInput(QWidget* window, Session session);
+
+    const TypedMoves& typed() const { return typed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool keyPressed(QKeyEvent* key);
+
+    QWidget* window_;
+    Session session_;
+    TypedMoves typed_;
+};
+
+}  // namespace quorvane

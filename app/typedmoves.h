@@ -1,0 +1,49 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Answers typed on the keyboard: a square's name ("e4") is a click on that
+// square as soon as its digit is typed; a move written the usual way ("Qh7",
+// "Rxe8+", "O-O", "e8=Q") is a click on its destination once Enter is
+// pressed. A character that continues nothing that can be typed is ignored.
+
+#include <QPoint>
+#include <QString>
+#include <optional>
+
+#include "position/formats.h"
+
+namespace quorvane {
+
+class TypedMoves {
+public:
+    enum class Outcome {
+        Ignored,  // the character starts or continues nothing
+        Taken,    // kept; nothing to click yet
+        Square,   // a square's name is complete: click square()
+    };
+
+    Outcome type(QChar character);
+    // Enter: the screen square of a complete move, on `grid` for castling.
+    // Empty when nothing was typed (Enter is then for someone else) and when
+    // what was typed is no whole move, which is dropped; taken() tells them
+    // apart.
+    std::optional<QPoint> enter(const Position& grid);
+    void erase();
+    void clear();
+
+    // Something is typed and waits for more or for Enter.
+    bool pending() const { return !text_.isEmpty(); }
+    QString text() const { return text_; }
+    // The screen square of the last square typed or move entered.
+    QPoint square() const { return square_; }
+
+private:
+    QString text_;
+    QPoint square_;
+    // The text is a square that was clicked already; what follows can only
+    // finish it as a move ("e8" then "=Q"), and Enter adds no second click.
+    bool clicked_ = false;
+};
+
+}  // namespace quorvane

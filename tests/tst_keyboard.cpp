@@ -1,0 +1,548 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Training without a mouse: typed squares and moves, the board cursor, Enter
+// on the score grid and the access keys, through the real main window with
+// key events only; and what a screen reader finds and is told.
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "app/announcer.h"
+#include "app/boardspeech.h"
+#include "app/boardview.h"
+#include "app/classicbutton.h"
+#include "app/flexgrid.h"
+#include "app/keyboardinput.h"
+#include "app/mainwindow.h"
+#include "app/optionsdialog.h"
+#include "app/splashwindow.h"
+#include "app/typedmoves.h"
+#include "display/surface.h"
+#include "support/fakes.h"
+#include "support/testdb.h"
+#include "training/trainer.h"
+
+using namespace quorvane;
+using quorvane::test::FakeToolkit;
+using quorvane::test::ScratchDir;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("Quorbase.mdb");
+// From the starting position: e4 e5 Qh5, the line ending with white's move.
+const QString kLine = QStringLiteral("2545 7555 1458");
+
+QWidget* keyTarget(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == window ? focus : window;
+}
+
+void typeText(MainWindow& window, const QString& text)
+{
+    for (const QChar c : text) QTest::keyClick(keyTarget(&window), c.toLatin1());
+}
+
+void press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(keyTarget(&window), key, modifiers);
+}
+
+// Tab until the board has the focus.
+bool tabToBoard(MainWindow& window)
+{
+    for (int i = 0; i < 20 && !window.PicBoard->hasFocus(); ++i) press(window, Qt::Key_Tab);
+    return window.PicBoard->hasFocus();
+}
+
+// Arrow keys until the cursor stands on screen square (x, y).
+void cursorTo(MainWindow& window, int x, int y)
+{
+    if (!window.PicBoard->cursorShown()) press(window, Qt::Key_Left);
+    for (int i = 0; i < 20 && window.PicBoard->cursorSquare() != QPoint(x, y); ++i) {
+        const QPoint at = window.PicBoard->cursorSquare();
+        press(window, at.x() < x   ? Qt::Key_Right
+                      : at.x() > x ? Qt::Key_Left
+                      : at.y() < y ? Qt::Key_Down
+                                   : Qt::Key_Up);
+    }
+}
+
+struct OpenWindow {
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    std::unique_ptr<MainWindow> window;
+
+    explicit OpenWindow(const QString& moves = kLine)
+    {
+        test::writeDatabase(dir.file(kDatabase), test::fullBooks(2, QStringLiteral("x"), moves));
+        window = std::make_unique<MainWindow>(toolkit);
+        window->show();
+        window->activateWindow();
+    }
+    Trainer& t() { return window->trainer(); }
+};
+
+// Announcements recorded by the accessibility update handler: the new
+// description of the panel or the status line, in order.
+QStringList* announcements = nullptr;
+
+void recordUpdate(QAccessibleEvent* event)
+{
+    if (!announcements || event->type() != QAccessible::DescriptionChanged) return;
+    auto* label = qobject_cast<QLabel*>(event->object());
+    if (!label) return;
+    const QString name = label->objectName();
+    if (name == u"lblTalk" || name == u"lblStatus")
+        *announcements << name + QStringLiteral(": ") + label->accessibleDescription();
+}
+
+// Every shown control that takes the focus and has no accessible name.
+void findNameless(QAccessibleInterface* iface, const QString& path, QStringList& nameless)
+{
+    if (!iface) return;
+    const QAccessible::State state = iface->state();
+    if (state.focusable && !state.invisible && !state.disabled &&
+        iface->text(QAccessible::Name).trimmed().isEmpty()) {
+        QObject* object = iface->object();
+        nameless << path + u'/' + (object ? object->objectName() : QString()) +
+                        QStringLiteral(" role ") + QString::number(iface->role());
+    }
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QObject* object = iface->object();
+        findNameless(iface->child(i), path + u'/' + (object ? object->objectName() : QString()),
+                     nameless);
+    }
+}
+
+}  // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void typedInput_data();
+    void typedInput();
+    void moveTexts_data();
+    void moveTexts();
+    void positionReadOut();
+
+    void wholeBookByKeys();
+    void typedSquareIsTheClick();
+    void ignoredWhileBusy();
+    void cursorFrameLeavesBoardAlone();
+    void gridEnterChoosesBook();
+    void accessKeysAndTab();
+
+    void everyFocusableControlIsNamed();
+    void announcementsInOrder();
+};
+
+void TestKeyboard::initTestCase()
+{
+    // Offscreen there is no screen reader: switch the accessibility layer on
+    // as one would, so its events are sent, to the handler of the tests that
+    // want them.
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
+
+void TestKeyboard::typedInput_data()
+{
+    // Keys typed in order; what each click went to ("-" none), and the
+    // square Enter gives at the end ("-" none).
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("entered");
+    QTest::newRow("square") << "e4" << QStringList{"e4"} << "-";
+    QTest::newRow("two squares") << "e4d5" << QStringList{"e4", "d5"} << "-";
+    QTest::newRow("stray letters") << "zie4" << QStringList{"e4"} << "-";
+    QTest::newRow("piece move") << "Qh7" << QStringList{} << "h7";
+    QTest::newRow("capture with check") << "Rxe8+" << QStringList{} << "e8";
+    QTest::newRow("pawn capture") << "exd5" << QStringList{} << "d5";
+    QTest::newRow("promotion clicks once") << "e8=Q" << QStringList{"e8"} << "-";
+    QTest::newRow("told apart by file") << "Rae1" << QStringList{} << "e1";
+    QTest::newRow("castling short") << "O-O" << QStringList{} << "g1";
+    QTest::newRow("castling long, zeros") << "0-0-0" << QStringList{} << "c1";
+    QTest::newRow("not a whole move") << "Qh" << QStringList{} << "-";
+    QTest::newRow("digit first") << "4e4" << QStringList{"e4"} << "-";
+}
+
+void TestKeyboard::typedInput()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, entered);
+    const Position start = Position::fromBoardText(test::startingBoardText());
+    TypedMoves typed;
+    QStringList clicked;
+    for (const QChar c : keys) {
+        if (typed.type(c) == TypedMoves::Outcome::Square)
+            clicked << squareName(typed.square().x(), typed.square().y());
+    }
+    QCOMPARE(clicked, clicks);
+    const auto square = typed.enter(start);
+    QCOMPARE(square ? squareName(square->x(), square->y()) : QStringLiteral("-"), entered);
+    QVERIFY(!typed.pending());
+}
+
+void TestKeyboard::moveTexts_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("text");
+    const QString start = test::startingBoardText();
+    QTest::newRow("pawn") << start << "7555"
+                          << "e5";
+    QTest::newRow("knight") << start << "8766"
+                            << "Nf6";
+    // Rows bottom first: a black king on g8 and a white rook on e8.
+    Position mate = Position::fromBoardText(QString(64, u'*'));
+    mate(8, 7) = u'C';
+    mate(8, 5) = u'r';
+    mate(7, 4) = u'P';
+    mate(6, 5) = u'q';
+    QString text;
+    for (int row = 1; row <= 8; ++row)
+        for (int column = 1; column <= 8; ++column) text += mate(row, column);
+    QTest::newRow("king") << text << "8788"
+                          << "Kh8";
+    QTest::newRow("pawn takes") << text << "7465"
+                                << "dxe6";
+    QTest::newRow("queen takes") << text << "6574"
+                                 << "Qxd7";
+    QTest::newRow("castling") << start << "8587"
+                              << "O-O";
+    QTest::newRow("empty square") << start << "4444"
+                                  << "d4";
+}
+
+void TestKeyboard::moveTexts()
+{
+    QFETCH(QString, board);
+    QFETCH(QString, move);
+    QFETCH(QString, text);
+    QCOMPARE(moveText(Position::fromBoardText(board), MoveEntry::parse(move)), text);
+}
+
+void TestKeyboard::positionReadOut()
+{
+    Position grid = Position::fromBoardText(QString(64, u'*'));
+    grid(1, 7) = u'c';
+    grid(1, 1) = u'r';
+    for (int column : {6, 7, 8}) grid(2, column) = u'p';
+    grid(8, 7) = u'C';
+    grid(7, 8) = u'P';
+    QCOMPARE(describePosition(grid),
+             QStringLiteral("White: king g1, rook a1, pawns f2 g2 h2. Black: king g8, pawn h7."));
+    QCOMPARE(squareText(grid, 7, 8), QStringLiteral("g1, white king"));
+    QCOMPARE(squareText(grid, 7, 1), QStringLiteral("g8, black king"));
+    QCOMPARE(squareText(grid, 5, 5), QStringLiteral("e4, empty"));
+}
+
+void TestKeyboard::wholeBookByKeys()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(w.t().CurrentPuzzle, 1);
+
+    // Tests 1 to 4 solved by typing; 5 to 7 missed, then finished with the
+    // cursor; 8 to 10 shown with the access key of Show.
+    for (int test = 1; test <= 10; ++test) {
+        QCOMPARE(w.t().CurrentBook, 1);
+        QCOMPARE(w.t().CurrentPuzzle, test);
+        if (test <= 4) {
+            typeText(window, QStringLiteral("e4"));
+        } else if (test <= 7) {
+            typeText(window, QStringLiteral("d4"));
+            QCOMPARE(w.t().PuzzleMissed, 1);
+        } else {
+            press(window, Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(w.t().PuzzleMissed, 1);
+            QCOMPARE(window.lblStatus->text(), QStringLiteral("Miss"));
+        }
+        if (test <= 7 && test >= 5) {
+            QVERIFY(tabToBoard(window));
+            cursorTo(window, 8, 4);  // h5
+            press(window, Qt::Key_Space);
+        } else {
+            if (test >= 8) typeText(window, QStringLiteral("e4"));
+            typeText(window, QStringLiteral("Qh5"));
+            press(window, Qt::Key_Return);
+        }
+        QVERIFY2(w.t().LineFinished, qPrintable(QStringLiteral("test %1").arg(test)));
+        press(window, test % 2 ? Qt::Key_Space : Qt::Key_Return);
+        QVERIFY(!w.t().LineFinished);
+    }
+
+    for (int test = 1; test <= 10; ++test) {
+        QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, test),
+                 test <= 4 ? QStringLiteral(" ") : QStringLiteral("X"));
+    }
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestKeyboard::typedSquareIsTheClick()
+{
+    // A typed square and a mouse click on its centre leave the same panel,
+    // status, position and stored mark: right, wrong, and a square with a
+    // white piece on it.
+    for (const QString& square :
+         {QStringLiteral("e4"), QStringLiteral("d4"), QStringLiteral("a1")}) {
+        QStringList seen[2];
+        for (int byKey = 0; byKey < 2; ++byKey) {
+            OpenWindow w;
+            MainWindow& window = *w.window;
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            if (byKey) {
+                typeText(window, square);
+            } else {
+                const int x = square[0].unicode() - u'a' + 1, y = 9 - square[1].digitValue();
+                QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
+                                  QPoint(46 * x - 3, 46 * y - 3));
+            }
+            seen[byKey] << w.t().controls().lblTalk.caption() << window.lblStatus->text()
+                        << test::boardText(w.t().BoardGrid) << QString::number(w.t().line.MoveIndex)
+                        << test::storedStatus(w.dir.file(kDatabase), 1, 1);
+        }
+        QCOMPARE(seen[1], seen[0]);
+    }
+}
+
+void TestKeyboard::ignoredWhileBusy()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString panel = w.t().controls().lblTalk.caption();
+
+    // While a click is being handled a typed square is dropped, as a click is.
+    w.t().CommandInProgress = true;
+    typeText(window, QStringLiteral("e4"));
+    w.t().CommandInProgress = false;
+    QCOMPARE(w.t().line.MoveIndex, 0);
+    QCOMPARE(w.t().controls().lblTalk.caption(), panel);
+
+    // Escape drops a move half typed; Backspace its last character.
+    typeText(window, QStringLiteral("Qh"));
+    QVERIFY(window.keyboard()->typed().pending());
+    press(window, Qt::Key_Escape);
+    QVERIFY(!window.keyboard()->typed().pending());
+    typeText(window, QStringLiteral("Qh6"));
+    press(window, Qt::Key_Backspace);
+    QCOMPARE(window.keyboard()->typed().text(), QStringLiteral("Qh"));
+    typeText(window, QStringLiteral("5"));
+    press(window, Qt::Key_Enter);
+    // h5 is a miss on the first move: the right move and the reply follow.
+    QCOMPARE(w.t().PuzzleMissed, 1);
+    QCOMPARE(w.t().line.MoveIndex, 2);
+    QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, 1), QStringLiteral("X"));
+}
+
+void TestKeyboard::cursorFrameLeavesBoardAlone()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The line played to check mate: the grey frame is on h5.
+    typeText(window, QStringLiteral("e4"));
+    typeText(window, QStringLiteral("Qh5"));
+    press(window, Qt::Key_Return);
+    QVERIFY(w.t().LineFinished);
+    QVERIFY(tabToBoard(window));
+    QVERIFY(!window.PicBoard->cursorShown());
+
+    const QImage surfaceBefore = w.t().painter.PicBoard.image().copy();
+    const QImage before = window.PicBoard->grab().toImage();
+    // It starts on the last move's square (h5), moved once to the left: g5.
+    press(window, Qt::Key_Left);
+    QVERIFY(window.PicBoard->cursorShown());
+    QCOMPARE(window.PicBoard->cursorSquare(), QPoint(7, 4));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.PicBoard)->text(QAccessible::Name),
+             QStringLiteral("g5, empty"));
+    press(window, Qt::Key_Right);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.PicBoard)->text(QAccessible::Name),
+             QStringLiteral("h5, white queen"));
+    // No wrap at the edge.
+    press(window, Qt::Key_Right);
+    QCOMPARE(window.PicBoard->cursorSquare(), QPoint(8, 4));
+
+    const QImage shown = window.PicBoard->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    const QRect frame = BoardView::cursorFrame(8, 4);
+    const QRect devFrame =
+        QRectF(QPointF(frame.topLeft()) * scale, QSizeF(frame.size()) * scale).toAlignedRect();
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == before.pixel(x, y)) continue;
+            ++changed;
+            // Only the cursor's two-pixel frame changes.
+            const QRect inner = devFrame.adjusted(2 * scale, 2 * scale, -2 * scale, -2 * scale);
+            QVERIFY2(devFrame.contains(x, y) && !inner.contains(x, y),
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(changed > 0);
+    // The board's own picture, the check-mate frame included, is untouched.
+    QCOMPARE(w.t().painter.PicBoard.image(), surfaceBefore);
+
+    // Leaving the board by Tab takes the cursor away without a trace.
+    press(window, Qt::Key_Tab);
+    QVERIFY(!window.PicBoard->cursorShown());
+    QCOMPARE(window.PicBoard->grab().toImage(), before);
+}
+
+void TestKeyboard::gridEnterChoosesBook()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int i = 0; i < 20 && !window.MSFlexGrid1->hasFocus(); ++i) press(window, Qt::Key_Tab);
+    QVERIFY(window.MSFlexGrid1->hasFocus());
+    // Moving the current cell loads nothing; Enter chooses its book.
+    press(window, Qt::Key_Down);
+    QCOMPARE(w.t().CurrentBook, 1);
+    press(window, Qt::Key_Return);
+    QCOMPARE(w.t().CurrentBook, 2);
+    QCOMPARE(w.t().CurrentPuzzle, 2);
+    QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
+}
+
+void TestKeyboard::accessKeysAndTab()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Tab goes round every enabled control of the window.
+    QSet<QString> reached;
+    for (int i = 0; i < 12; ++i) {
+        press(window, Qt::Key_Tab);
+        if (QWidget* focus = QApplication::focusWidget()) reached << focus->objectName();
+    }
+    QCOMPARE(reached, (QSet<QString>{"cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
+
+    // Every menu entry the user sees has its own access key, and so has
+    // every button.
+    QSet<QKeySequence> keys;
+    QList<QAction*> entries = window.menuBar()->actions() + window.Filex->actions();
+    for (QAction* entry : entries) {
+        if (!entry->isVisible()) continue;
+        const QKeySequence key = QKeySequence::mnemonic(entry->text());
+        QVERIFY2(!key.isEmpty(), qPrintable(entry->text()));
+        if (entry != window.Exitx) QVERIFY2(!keys.contains(key), qPrintable(entry->text()));
+        keys << key;
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisible())
+            QVERIFY2(!QKeySequence::mnemonic(button->text()).isEmpty(), qPrintable(button->text()));
+    }
+
+    // Alt+H is Help, Alt+S is Show, from wherever the focus is.
+    press(window, Qt::Key_H, Qt::AltModifier);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QVERIFY(w.toolkit.messages.first().startsWith(
+        QStringLiteral("Click on the square where white should move.\n")));
+    // A button's access key presses it as a click would, a moment later.
+    press(window, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(w.t().PuzzleMissed, 1);
+    QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, 1), QStringLiteral("X"));
+}
+
+void TestKeyboard::everyFocusableControlIsNamed()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Test 1 solved: its cell in the grid is blank.
+    typeText(window, QStringLiteral("e4"));
+    typeText(window, QStringLiteral("Qh5"));
+    press(window, Qt::Key_Return);
+    press(window, Qt::Key_Space);
+    QCOMPARE(window.MSFlexGrid1->item(1, 1)->text(), QStringLiteral(" "));
+    SplashWindow splash;
+    splash.show();
+    window.mnuAbout->trigger();
+    QVERIFY(window.aboutBox());
+    OptionsDialog options(w.toolkit, &window);
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+
+    QStringList nameless;
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        ++windows;
+        findNameless(QAccessible::queryAccessibleInterface(top), top->objectName(), nameless);
+    }
+    QCOMPARE(windows, 4);
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
+
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window.MSFlexGrid1);
+    QCOMPARE(grid->tableInterface()->cellAt(1, 1)->text(QAccessible::Name),
+             QStringLiteral("Book 1, test 1: done"));
+
+    // The board reads the position out, piece by piece.
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Board"));
+    QCOMPARE(board->text(QAccessible::Description),
+             describePosition(Position::fromBoardText(test::startingBoardText())));
+    QVERIFY(board->text(QAccessible::Description)
+                .startsWith(QStringLiteral("White: king e1, queen d1, rooks a1 h1, bishops c1 f1, "
+                                           "knights b1 g1, pawns a2 b2 c2 d2 e2 f2 g2 h2. Black: "
+                                           "king e8,")));
+}
+
+void TestKeyboard::announcementsInOrder()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList told;
+    announcements = &told;
+    QAccessible::installUpdateHandler(&recordUpdate);
+
+    // Test 1 solved by keys; test 2 begun with a wrong square.
+    typeText(window, QStringLiteral("e4"));
+    typeText(window, QStringLiteral("Qh5"));
+    press(window, Qt::Key_Return);
+    press(window, Qt::Key_Space);
+    typeText(window, QStringLiteral("a3"));
+
+    QAccessible::installUpdateHandler(nullptr);
+    announcements = nullptr;
+    const QStringList expected = {
+        "lblTalk: Good!",
+        "lblTalk: Black plays e5",
+        "lblTalk: Ready.",
+        "lblTalk: Good!",
+        "lblStatus: Done",
+        "lblTalk: Check Mate!",
+        "lblTalk: Click anywhere on the board for the next test.",
+        "lblTalk: Click on the square that white should land on.",
+        "lblStatus: new",
+        "lblTalk: White will not land there.",
+        "lblTalk: Miss.",
+        "lblTalk: Good!",
+        "lblTalk: Black plays e5",
+        "lblTalk: Ready.",
+    };
+    QCOMPARE(told, expected);
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
