@@ -24,6 +24,7 @@ class QWindow;
 namespace quorvane {
 
 class AboutBox;
+class StatisticsWindow;
 class BoardView;
 class ClassicButton;
 class ProgramLauncher;
@@ -53,6 +54,8 @@ public:
     void applyDeviceScale(qreal scale);
     // The about box while it is open.
     AboutBox* aboutBox() const;
+    // The statistics window while it is open.
+    StatisticsWindow* statisticsWindow() const;
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
@@ -79,6 +82,8 @@ public:
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
     QAction* Exitx;
+    QAction* mnuStatistics;
+    QAction* mnuDrill;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -119,6 +124,8 @@ private:
     void mnuReset_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    void mnuStatistics_Click();
+    void mnuDrill_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;
@@ -131,6 +138,7 @@ private:
     std::unique_ptr<FlexGridAdapter> gridAdapter_;
     std::unique_ptr<Trainer> trainer_;
     QPointer<AboutBox> about_;
+    QPointer<StatisticsWindow> statistics_;
 
     bool loaded_ = false;
     int activations_ = 0;

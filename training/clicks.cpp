@@ -66,6 +66,10 @@ void Trainer::leaveFinishedTest()
 {
     Say(QStringLiteral("Click on the square that white should land on."));
     LineFinished = false;
+    if (drilling_) {
+        NextDrillTest();
+        return;
+    }
     // The done mark was stored when the line ended (dochessmove).
     SetNextPuzzle();
     if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {

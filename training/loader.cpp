@@ -25,6 +25,7 @@ void Trainer::LoadChess()
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
 
     painter.ShowCBoard(BoardGrid);
+    TestStarted();
 }
 
 }  // namespace quorvane

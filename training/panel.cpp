@@ -26,6 +26,12 @@ void Trainer::SetStatus()
 {
     const QString status = adoGamesRS.field(QStringLiteral("Status"));
     CurrentStatus = status;
+    // A drill stores no mark: its miss is known here only.
+    if (drilling_) {
+        if (PuzzleMissed) CurrentStatus = QString::fromLatin1(kMarkMissed);
+        showDrillStatus();
+        return;
+    }
     struct Shown {
         const char* mark;
         const char* text;
@@ -47,8 +53,8 @@ void Trainer::SetStatus()
 
 void Trainer::StoreMark(const char* mark)
 {
-    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(mark));
-    adoGamesRS.update();
+    // With the attempt of the test, in one transaction (attempts.cpp).
+    writeAttempt(mark);
 }
 
 void Trainer::SetXStatus()
