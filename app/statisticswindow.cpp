@@ -134,7 +134,6 @@ void StatisticsWindow::display(const Statistics& s)
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Thinking time and clean share per cycle"));
     auto* minutes = new QBarSet(QStringLiteral("Thinking minutes"));
-    minutes->setColor(QColor(70, 110, 180));
     auto* bars = new QBarSeries;
     auto* clean = new QLineSeries;
     clean->setName(QStringLiteral("Clean %"));
@@ -143,7 +142,6 @@ void StatisticsWindow::display(const Statistics& s)
     target->setName(QStringLiteral("Target: half the previous time"));
     target->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     target->setMarkerSize(9);
-    target->setColor(QColor(200, 60, 40));
     QStringList categories;
     double top = 1;
     for (int i = 0; i < s.cycles.size(); ++i) {
@@ -159,6 +157,11 @@ void StatisticsWindow::display(const Statistics& s)
     chart->addSeries(bars);
     chart->addSeries(target);
     chart->addSeries(clean);
+    // Colours after the series joined the chart, whose theme sets its own.
+    minutes->setColor(QColor(70, 110, 180));
+    minutes->setBorderColor(QColor(70, 110, 180));
+    target->setColor(QColor(200, 60, 40));
+    clean->setColor(QColor(40, 150, 60));
     auto* cycleAxis = new QBarCategoryAxis;
     cycleAxis->append(categories.isEmpty() ? QStringList{QStringLiteral("1")} : categories);
     cycleAxis->setTitleText(QStringLiteral("Cycle"));

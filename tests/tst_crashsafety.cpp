@@ -359,8 +359,11 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
     }
     // The script must have recorded something for the check to mean anything.
     QVERIFY(recordedSeen > 0);
-    qInfo("%d kills, %d marks shown as recorded, %.1f s", rounds, recordedSeen,
-          runTime.elapsed() / 1000.0);
+    QVERIFY(!matedShown.empty());
+    int mates = 0;
+    for (const auto& [test, count] : matedShown) mates += count;
+    qInfo("%d kills, %d marks shown as recorded, %d attempts shown as ended, %.1f s", rounds,
+          recordedSeen, mates, runTime.elapsed() / 1000.0);
 }
 
 int main(int argc, char* argv[])

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "app/boardview.h"
+#include "app/classicbutton.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/statisticswindow.h"
@@ -128,6 +129,18 @@ struct Window {
     std::unique_ptr<MainWindow> window;
 };
 
+// The clock moves only while a piece slides, so no attempt has thinking
+// time and none counts as slow.
+void slidesOnlyClock(Window& w)
+{
+    w.toolkit.tick = 0;
+    Trainer& t = w.window->trainer();
+    FakeToolkit& toolkit = w.toolkit;
+    toolkit.onProcessEvents = [&t, &toolkit] {
+        if (t.animator.PieceInFlight) toolkit.now += 0.01;
+    };
+}
+
 void setActive(MainWindow& window, bool active)
 {
     QEvent event(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
@@ -159,6 +172,7 @@ void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(digest(dir.file(kDatabase)), before);
 
+    toolkit.now += 2;  // thinking
     solve(window);
     QVERIFY(window.trainer().LineFinished);
     QCOMPARE(attempts(dir.file(kDatabase)), QStringList{"1 1/1 clean 0 0 1"});
@@ -293,6 +307,7 @@ void TestHistory::drillToItsEnd()
     MainWindow& window = *w.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Trainer& t = window.trainer();
+    slidesOnlyClock(w);
     // The first cycle: 1/1 clean, 1/2 missed, 1/3 shown.
     solve(window);
     nextTest(window);
@@ -347,9 +362,11 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     chooseBook(2);
     QCOMPARE(int(t.CurrentBook), 2);
     QCOMPARE(int(t.CurrentPuzzle), 2);
+    w.toolkit.now += 240;  // four minutes of thinking
     clickWrong(window);
     solve(window);
     window.mnuReset->trigger();
+    w.toolkit.now += 90;
     solve(window);
 
     window.mnuStatistics->trigger();

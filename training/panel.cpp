@@ -26,9 +26,10 @@ void Trainer::SetStatus()
 {
     const QString status = adoGamesRS.field(QStringLiteral("Status"));
     CurrentStatus = status;
-    // A drill stores no mark: its miss is known here only.
+    // A drill stores no mark: whether its test was missed is known here
+    // only, not from the mark the cycle gave it.
     if (drilling_) {
-        if (PuzzleMissed) CurrentStatus = QString::fromLatin1(kMarkMissed);
+        CurrentStatus = PuzzleMissed ? QString::fromLatin1(kMarkMissed) : QString();
         showDrillStatus();
         return;
     }
