@@ -167,6 +167,7 @@ void StatisticsWindow::display(const Statistics& s)
     cycleAxis->setTitleText(QStringLiteral("Cycle"));
     auto* minuteAxis = new QValueAxis;
     minuteAxis->setRange(0, top * 1.1);
+    minuteAxis->applyNiceNumbers();
     minuteAxis->setTitleText(QStringLiteral("Minutes"));
     minuteAxis->setLabelFormat(QStringLiteral("%.0f"));
     auto* percentAxis = new QValueAxis;

@@ -118,6 +118,21 @@ void BM_RecordMiss_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_RecordMiss_Floor)->Unit(benchmark::kMillisecond);
 
+// The same with a mark that changes at every run, so each one is a durable
+// write (the floor above rewrites the same mark, which SQLite skips).
+void BM_RecordMiss_DurableFloor(benchmark::State& state)
+{
+    Training training;
+    Bare bare(training.path());
+    sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(update, 1, ++n % 2 ? "X" : "x", -1, SQLITE_STATIC);
+        Bare::run(update);
+    }
+}
+BENCHMARK(BM_RecordMiss_DurableFloor)->Unit(benchmark::kMillisecond);
+
 // --- A solved test: its attempt and its done mark in one transaction -----------
 
 void BM_RecordSolve(benchmark::State& state)
@@ -135,9 +150,14 @@ void BM_RecordSolve_Floor(benchmark::State& state)
 {
     Training training;
     Bare bare(training.path());
-    sqlite3_stmt* update =
-        bare.prepare("UPDATE Games SET Status = ' ' WHERE Book = 1 AND Puzzle = 1");
-    for (auto _ : state) Bare::run(update);
+    // The mark changes at every run: an UPDATE that leaves a row as it was
+    // writes nothing, and would measure no durable write at all.
+    sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(update, 1, ++n % 2 ? " " : "x", -1, SQLITE_STATIC);
+        Bare::run(update);
+    }
 }
 BENCHMARK(BM_RecordSolve_Floor)->Unit(benchmark::kMillisecond);
 

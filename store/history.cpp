@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/history.h"
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
@@ -78,6 +81,23 @@ QString historyDamage(const QSqlDatabase& db, bool& exists)
 
 QDateTime parseTime(const QString& text)
 {
+    // The form the history writes, read by hand: a long history holds a
+    // hundred thousand of them.
+    if (text.size() == 20 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' &&
+        text[13] == u':' && text[16] == u':' && text[19] == u'Z') {
+        const auto number = [&text](int from, int length) {
+            int value = 0;
+            for (int i = from; i < from + length; ++i) {
+                const int digit = text[i].unicode() - u'0';
+                if (digit < 0 || digit > 9) return -1;
+                value = value * 10 + digit;
+            }
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid()) return QDateTime(date, time, Qt::UTC);
+    }
     QDateTime time = QDateTime::fromString(text, Qt::ISODate);
     if (time.isValid()) time = time.toUTC();
     return time;
@@ -112,29 +132,50 @@ History readFrom(const QSqlDatabase& db, const QString& file)
     }
     if (cycles.query.lastError().isValid()) failRead(file, engineText(cycles.query.lastError()));
 
-    Query attempts(db);
-    if (!attempts.query.exec(QStringLiteral(
-            "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, "
-            "Ended FROM Attempts ORDER BY Started, Id")))
-        failRead(file, engineText(attempts.query.lastError()));
-    while (attempts.query.next()) {
-        const QSqlQuery& q = attempts.query;
+    // A long history is read straight through the engine's own interface,
+    // on the connection's handle: Qt's per-value wrapping would cost more
+    // than the reading itself.
+    const QVariant handle = db.driver()->handle();
+    sqlite3* engine = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                          ? *static_cast<sqlite3* const*>(handle.constData())
+                          : nullptr;
+    if (!engine) failRead(file, QStringLiteral("the database engine is not SQLite"));
+    const char* sql =
+        "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, Ended "
+        "FROM Attempts ORDER BY Started, Id";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(engine, sql, -1, &statement, nullptr) != SQLITE_OK)
+        failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
+    struct Finalize {
+        sqlite3_stmt* statement;
+        ~Finalize() { sqlite3_finalize(statement); }
+    } finalize{statement};
+    const auto text = [statement](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+            sqlite3_column_bytes(statement, column));
+    };
+    const QString clean = QString::fromLatin1(kResultClean);
+    const QString left = QString::fromLatin1(kResultLeft);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         Attempt a;
-        a.id = q.value(0).toLongLong();
-        a.cycle = q.value(1).toInt();
-        a.book = q.value(2).toInt();
-        a.puzzle = q.value(3).toInt();
-        a.key = q.value(4).toString();
-        a.started = parseTime(q.value(5).toString());
-        a.tenths = q.value(6).toInt();
-        a.result = q.value(7).toString();
-        a.wrong = q.value(8).toInt();
-        a.drill = q.value(9).toInt() != 0;
-        a.ended = q.value(10).toInt() != 0;
-        history.attempts.append(a);
+        a.id = sqlite3_column_int64(statement, 0);
+        a.cycle = sqlite3_column_int(statement, 1);
+        a.book = sqlite3_column_int(statement, 2);
+        a.puzzle = sqlite3_column_int(statement, 3);
+        a.key = text(4);
+        a.started = parseTime(text(5));
+        a.tenths = sqlite3_column_int(statement, 6);
+        // The usual results share one text each.
+        const QString result = text(7);
+        a.result = result == clean ? clean : result == left ? left : result;
+        a.wrong = sqlite3_column_int(statement, 8);
+        a.drill = sqlite3_column_int(statement, 9) != 0;
+        a.ended = sqlite3_column_int(statement, 10) != 0;
+        history.attempts.append(std::move(a));
     }
-    if (attempts.query.lastError().isValid())
-        failRead(file, engineText(attempts.query.lastError()));
+    if (rc != SQLITE_DONE) failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
     return history;
 }
 
@@ -381,6 +422,11 @@ History readHistoryFile(const QString& path)
 
 QVector<CycleFigures> cycleFigures(const History& history, const QDateTime& now)
 {
+    // The attempts of each cycle, gathered in one pass.
+    std::map<int, QVector<const Attempt*>> byCycle;
+    for (const Attempt& a : history.attempts) {
+        if (!a.drill) byCycle[a.cycle].append(&a);
+    }
     QVector<CycleFigures> result;
     for (const CycleRow& cycle : history.cycles) {
         CycleFigures figures;
@@ -393,12 +439,13 @@ QVector<CycleFigures> cycleFigures(const History& history, const QDateTime& now)
                 static_cast<int>(cycle.started.toUTC().date().daysTo(end.toUTC().date())) + 1;
         QVector<int> solved;
         int clean = 0;
-        for (const Attempt& a : history.attempts) {
-            if (a.cycle != cycle.cycle || a.drill) continue;
-            figures.totalTenths += a.tenths;
-            if (!reachedMate(a)) continue;
-            solved.append(a.tenths);
-            if (a.result == QLatin1String(kResultClean)) ++clean;
+        const auto found = byCycle.find(cycle.cycle);
+        for (const Attempt* a :
+             found == byCycle.end() ? QVector<const Attempt*>() : found->second) {
+            figures.totalTenths += a->tenths;
+            if (!reachedMate(*a)) continue;
+            solved.append(a->tenths);
+            if (a->result == QLatin1String(kResultClean)) ++clean;
         }
         figures.testsDone = static_cast<int>(solved.size());
         figures.cleanPercent = solved.isEmpty() ? 0 : 100.0 * clean / solved.size();
@@ -481,7 +528,9 @@ QString cycleColumns(const QStringList& cells)
     for (int i = 0; i < cells.size(); ++i)
         padded << (i == 1 || i == 2 ? cells[i].leftJustified(widths[i])
                                     : cells[i].rightJustified(widths[i]));
-    return padded.join(u' ').trimmed();
+    QString line = padded.join(u' ');
+    while (line.endsWith(u' ')) line.chop(1);
+    return line;
 }
 }  // namespace
 

@@ -59,6 +59,10 @@ struct Attempt {
     bool ended = false;
 };
 
+}  // namespace quorvane
+Q_DECLARE_TYPEINFO(quorvane::Attempt, Q_RELOCATABLE_TYPE);
+namespace quorvane {
+
 // Writing the history of one open puzzle database.
 class HistoryWriter {
 public:
