@@ -302,7 +302,7 @@ void TestWindows::menuBarEntries()
     for (QAction* action : window.Filex->actions()) {
         if (action->isVisible()) shown << action->text();
     }
-    QCOMPARE(shown, QStringList({"&Exit"}));
+    QCOMPARE(shown, QStringList({"&Statistics...", "&Drill Missed and Slow", "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());
         QVERIFY(!print->isEnabled());
