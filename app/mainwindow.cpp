@@ -23,6 +23,7 @@
 #include "app/newcollectiondialog.h"
 #include "app/layout.h"
 #include "app/optionsdialog.h"
+#include "app/statisticswindow.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
 #include "training/trainer.h"
@@ -170,6 +171,11 @@ AboutBox* MainWindow::aboutBox() const
     return about_;
 }
 
+StatisticsWindow* MainWindow::statisticsWindow() const
+{
+    return statistics_;
+}
+
 void MainWindow::buildControls()
 {
     auto* client = new QWidget(this);
@@ -258,6 +264,10 @@ void MainWindow::buildMenus()
     mnuNewCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
     Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+    // The cycles of training and the drill of their missed and slow tests.
+    mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
+    mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
+    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill});
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -284,6 +294,12 @@ void MainWindow::connectRoutes()
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
     connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
     connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
+    connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
+    connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
+    // An open statistics window shows every attempt as it is written.
+    trainer_->onAttemptWritten = [this] {
+        if (statistics_) statistics_->refresh();
+    };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -304,6 +320,10 @@ void MainWindow::route(Handler&& handler)
 bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
+    // Thinking time counts only while this window is the active one.
+    if (trainer_ && (event->type() == QEvent::WindowActivate ||
+                     event->type() == QEvent::WindowDeactivate))
+        trainer_->WindowActive(event->type() == QEvent::WindowActivate);
     if (event->type() == QEvent::WindowActivate && activationCounts()) Form_Activate();
     return handled;
 }
@@ -321,6 +341,8 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The test on the board is left unfinished.
+    route([this] { trainer_->TestLeft(); });
     Form_Unload();
     event->accept();
 }
@@ -406,6 +428,7 @@ void MainWindow::MSFlexGrid1_MouseDown()
 
 void MainWindow::Exitx_Click()
 {
+    route([this] { trainer_->TestLeft(); });
     toolkit_.endProgram();
 }
 
@@ -515,6 +538,33 @@ void MainWindow::showCollectionTitle()
                                                       collection.title()));
     else
         setWindowTitle(QString::fromLatin1(kAppTitle));
+}
+
+void MainWindow::mnuStatistics_Click()
+{
+    route([this] {
+        if (!statistics_) {
+            statistics_ = new StatisticsWindow(
+                [this] { return readHistory(trainer_->adoGamesDB); },
+                [this](int book) {
+                    // Through the grid, as a click on the book's row.
+                    MSFlexGrid1->setCurrentCell(book, 1);
+                    MSFlexGrid1_MouseDown();
+                },
+                this);
+            statistics_->setAttribute(Qt::WA_DeleteOnClose);
+        } else {
+            statistics_->refresh();
+        }
+        statistics_->show();
+        statistics_->raise();
+        statistics_->activateWindow();
+    });
+}
+
+void MainWindow::mnuDrill_Click()
+{
+    route([this] { trainer_->DrillCommand(); });
 }
 
 }  // namespace quorvane

@@ -28,6 +28,7 @@ namespace quorvane {
 
 class AboutBox;
 class Announcer;
+class StatisticsWindow;
 class BoardView;
 class ClassicButton;
 class KeyboardInput;
@@ -72,6 +73,8 @@ public:
     bool switchPending() const { return pendingSwitch_.has_value(); }
     // The folder of the database in training.
     QString collectionFolder() const { return currentFolder_; }
+    // The statistics window while it is open.
+    StatisticsWindow* statisticsWindow() const;
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
@@ -100,6 +103,8 @@ public:
     QAction* mnuOpenCollection;
     QAction* mnuNewCollection;
     QAction* Exitx;
+    QAction* mnuStatistics;
+    QAction* mnuDrill;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -149,6 +154,8 @@ private:
     void mnuNewCollection_Click();
     void switchCollection();
     void showCollectionTitle();
+    void mnuStatistics_Click();
+    void mnuDrill_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;
@@ -166,6 +173,7 @@ private:
     QTimer* switchRetry_ = nullptr;
     KeyboardInput* keyboard_ = nullptr;
     std::unique_ptr<Announcer> announcer_;
+    QPointer<StatisticsWindow> statistics_;
 
     bool loaded_ = false;
     int activations_ = 0;

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "store/builder.h"
+#include "store/history.h"
 #include "support/session.h"
 
 using namespace quorvane;
@@ -116,6 +117,128 @@ void BM_RecordMiss_Floor(benchmark::State& state)
     for (auto _ : state) Bare::run(update);
 }
 BENCHMARK(BM_RecordMiss_Floor)->Unit(benchmark::kMillisecond);
+
+// The same with a mark that changes at every run, so each one is a durable
+// write (the floor above rewrites the same mark, which SQLite skips).
+void BM_RecordMiss_DurableFloor(benchmark::State& state)
+{
+    Training training;
+    Bare bare(training.path());
+    sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(update, 1, ++n % 2 ? "X" : "x", -1, SQLITE_STATIC);
+        Bare::run(update);
+    }
+}
+BENCHMARK(BM_RecordMiss_DurableFloor)->Unit(benchmark::kMillisecond);
+
+// --- A solved test: its attempt and its done mark in one transaction -----------
+
+void BM_RecordSolve(benchmark::State& state)
+{
+    Training training;
+    Trainer& t = *training.trainer;
+    for (auto _ : state) {
+        t.TestStarted();
+        t.TestEnded(kMarkDone);
+    }
+}
+BENCHMARK(BM_RecordSolve)->Unit(benchmark::kMillisecond);
+
+void BM_RecordSolve_Floor(benchmark::State& state)
+{
+    Training training;
+    Bare bare(training.path());
+    // The mark changes at every run: an UPDATE that leaves a row as it was
+    // writes nothing, and would measure no durable write at all.
+    sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");
+    int n = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(update, 1, ++n % 2 ? " " : "x", -1, SQLITE_STATIC);
+        Bare::run(update);
+    }
+}
+BENCHMARK(BM_RecordSolve_Floor)->Unit(benchmark::kMillisecond);
+
+// --- The statistics of 100,000 attempts: 650 cycles of 150 tests and some
+// left ones ---------------------------------------------------------------------------
+
+constexpr int kCycles = 650;
+constexpr int kAttemptsPerCycle = 154;  // 150 to mate, 4 left
+
+void writeLongHistory(const QString& path)
+{
+    Bare bare(path);
+    bare.exec(kCreateAttemptsTable);
+    bare.exec(kCreateCyclesTable);
+    bare.exec("BEGIN");
+    sqlite3_stmt* cycle = bare.prepare("INSERT INTO Cycles VALUES (?, ?, ?)");
+    sqlite3_stmt* attempt = bare.prepare(
+        "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, "
+        "Drill, Ended) VALUES (?, ?, ?, 'k', ?, ?, ?, ?, 0, 1)");
+    const QDateTime start = QDateTime::fromString(QStringLiteral("2020-01-01T00:00:00Z"), Qt::ISODate);
+    for (int c = 1; c <= kCycles; ++c) {
+        const QByteArray begun = historyTime(start.addDays(3 * (c - 1))).toLatin1();
+        const QByteArray ended = historyTime(start.addDays(3 * c)).toLatin1();
+        sqlite3_bind_int(cycle, 1, c);
+        sqlite3_bind_text(cycle, 2, begun.constData(), -1, SQLITE_TRANSIENT);
+        if (c < kCycles) sqlite3_bind_text(cycle, 3, ended.constData(), -1, SQLITE_TRANSIENT);
+        else sqlite3_bind_null(cycle, 3);
+        Bare::run(cycle);
+        for (int k = 0; k < kAttemptsPerCycle; ++k) {
+            const QByteArray when =
+                historyTime(start.addDays(3 * (c - 1)).addSecs(60 * k)).toLatin1();
+            const char* result = k >= 150 ? "left" : k % 9 == 0 ? "missed" : k % 23 == 0 ? "shown" : "clean";
+            sqlite3_bind_int(attempt, 1, c);
+            sqlite3_bind_int(attempt, 2, k % 150 / 10 + 1);
+            sqlite3_bind_int(attempt, 3, k % 10 + 1);
+            sqlite3_bind_text(attempt, 4, when.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(attempt, 5, 50 + (k * 37 + c * 11) % 900);
+            sqlite3_bind_text(attempt, 6, result, -1, SQLITE_STATIC);
+            sqlite3_bind_int(attempt, 7, k % 9 == 0 ? 1 : 0);
+            Bare::run(attempt);
+        }
+    }
+    bare.exec("COMMIT");
+}
+
+struct LongHistory {
+    ScratchDir dir;
+    QString path() const { return dir.file(QStringLiteral("Quorbase.mdb")); }
+    LongHistory()
+    {
+        writeDatabase(path(), fullBooks(15, QStringLiteral("x")));
+        writeLongHistory(path());
+    }
+};
+
+void BM_OpenStatistics(benchmark::State& state)
+{
+    LongHistory history;
+    Connection connection;
+    connection.open(QStringLiteral("Data Source=") + history.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        const Statistics s = statistics(readHistory(connection), now);
+        if (s.cycles.size() != kCycles) state.SkipWithError("the cycles were not all read");
+        benchmark::DoNotOptimize(s.slowest.data());
+    }
+}
+BENCHMARK(BM_OpenStatistics)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStatistics_Floor(benchmark::State& state)
+{
+    LongHistory history;
+    Bare bare(history.path());
+    sqlite3_stmt* read = bare.prepare(
+        "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, Ended "
+        "FROM Attempts ORDER BY Started, Id");
+    for (auto _ : state) {
+        if (Bare::run(read) != kCycles * kAttemptsPerCycle) state.SkipWithError("rows missing");
+    }
+}
+BENCHMARK(BM_OpenStatistics_Floor)->Unit(benchmark::kMillisecond);
 
 // --- A grid click: the book reopened, the scores requeried and shown, the test
 // loaded and painted -----------------------------------------------------------------

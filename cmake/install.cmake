@@ -1,9 +1,9 @@
-# cmake --install: the program, the builder and the importer, the bundled
+# cmake --install: the program, the builder, the history export and the importer, the bundled
 # puzzles, and a desktop entry whose launcher starts the program in the
 # user's data folder (building Quorbase.mdb there on first use).
 include(GNUInstallDirs)
 
-install(TARGETS quorvane quorvane-build RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvane quorvane-build quorvane-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quorvane-import)
     install(TARGETS quorvane-import quorvane-collection RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -9,16 +9,20 @@
 //
 // The start-up must either open the file and train, or stop with the
 // database's own message; it must never crash, and it must not change a
-// byte of the file: only a command of the user writes.
+// byte of the file: only a command of the user writes. The sound file holds
+// an attempt history too (two cycles, a few attempts), so damage reaches
+// its tables and the writes that training makes to them.
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <random>
 
 #include "fuzz/fuzzing.h"
+#include "store/history.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
@@ -58,6 +62,26 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     const QString path = startInScratchFolder(argc, argv);
     writeDatabase(path, soundRows());
+    withConnection(path, [](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        bool made = query.exec(QString::fromLatin1(kCreateAttemptsTable)) &&
+                    query.exec(QString::fromLatin1(kCreateCyclesTable)) &&
+                    query.exec(QStringLiteral(
+                        "INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', "
+                        "'2026-01-02T10:00:00Z'), (2, '2026-01-02T10:00:00Z', NULL)"));
+        for (int i = 1; made && i <= 6; ++i)
+            made = query.exec(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, "
+                                             "Started, Tenths, Result, Wrong, Drill, Ended) "
+                                             "VALUES (%1, 1, %2, 'k', '2026-01-0%1T11:00:00Z', "
+                                             "%3, '%4', %5, 0, 1)")
+                                  .arg(i <= 3 ? 1 : 2)
+                                  .arg(i)
+                                  .arg(100 * i)
+                                  .arg(i % 3 ? QStringLiteral("clean") : QStringLiteral("missed"))
+                                  .arg(i % 3 ? 0 : 1));
+        require(made, "the sound database holds an attempt history");
+        return 0;
+    });
     sound = readAll(path);
     QFile::remove(path);
     return 0;

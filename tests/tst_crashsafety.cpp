@@ -127,6 +127,9 @@ int drive(int argc, char* argv[])
         // A clean solve is stored as done with "Check Mate!".
         if (command == QLatin1String("click") && !leaving && t.LineFinished && !t.PuzzleMissed)
             report(QStringLiteral("recorded %1 %2 done").arg(current.first).arg(current.second));
+        // "Check Mate!" shows an attempt as ended.
+        if (command == QLatin1String("click") && !leaving && t.LineFinished)
+            report(QStringLiteral("ended %1 %2").arg(current.first).arg(current.second));
         if (window.lblStatus->text() == u"Miss")
             report(QStringLiteral("recorded %1 %2 X")
                        .arg(window.lblBook->text(), window.lblPuzzle->text()));
@@ -153,6 +156,35 @@ Marks storedMarks(const QString& path)
         while (query.next())
             marks[{query.value(0).toInt(), query.value(1).toInt()}] = query.value(2).toString();
         return marks;
+    });
+}
+
+// Per test, the finished attempts that reached check mate, and the results
+// of the running cycle's attempts (whether finished or not).
+struct StoredAttempts {
+    std::map<Test, int> mated;
+    std::map<Test, QStringList> running;
+    int cycles = 0;
+};
+
+StoredAttempts storedAttempts(const QString& path)
+{
+    return withConnection(path, [](QSqlDatabase& db) {
+        StoredAttempts stored;
+        if (!db.tables().contains(QStringLiteral("Attempts"))) return stored;
+        QSqlQuery cycles(QStringLiteral("SELECT COUNT(*), MAX(Cycle) FROM Cycles"), db);
+        const int running = cycles.next() ? cycles.value(1).toInt() : 0;
+        stored.cycles = cycles.value(0).toInt();
+        QSqlQuery query(
+            QStringLiteral("SELECT Book, Puzzle, Cycle, Result, Ended FROM Attempts WHERE Drill = 0"),
+            db);
+        while (query.next()) {
+            const Test test{query.value(0).toInt(), query.value(1).toInt()};
+            const QString result = query.value(3).toString();
+            if (query.value(4).toInt() == 1 && result != u"left") ++stored.mated[test];
+            if (query.value(2).toInt() == running) stored.running[test] << result;
+        }
+        return stored;
     });
 }
 
@@ -212,6 +244,7 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
         QVERIFY2(number && rounds > 0, "QUORVANE_KILLS is a number of kills");
     }
     int recordedSeen = 0;
+    std::map<Test, int> matedShown;
     QElapsedTimer runTime;
     runTime.start();
     for (int round = 0; round < rounds; ++round) {
@@ -261,6 +294,8 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
                 inFlightTest = {words[2].toInt(), words[3].toInt()};
             } else if (words[0] == u"end") {
                 inFlight.clear();
+            } else if (words[0] == u"ended") {
+                ++matedShown[{words[1].toInt(), words[2].toInt()}];
             } else if (words[0] == u"recorded") {
                 ++recordedSeen;
                 if (words[1] == u"all") {
@@ -291,11 +326,44 @@ void TestCrashSafety::killedAtRandomLosesNoMark()
                         .arg(test.second)
                         .arg(mark, now, inFlight.isEmpty() ? QStringLiteral("a wait") : inFlight)));
         }
+        // Every attempt shown as ended is in the file; every mark of the
+        // running cycle has its attempt (the first cycle keeps the fixture's
+        // done marks, which no attempt earned).
+        const StoredAttempts attempts = storedAttempts(path);
+        for (const auto& [test, count] : matedShown) {
+            const auto found = attempts.mated.find(test);
+            QVERIFY2(found != attempts.mated.end() && found->second >= count,
+                     qPrintable(QStringLiteral("book %1 test %2: %3 mates shown, %4 stored")
+                                    .arg(test.first)
+                                    .arg(test.second)
+                                    .arg(count)
+                                    .arg(found == attempts.mated.end() ? 0 : found->second)));
+        }
+        for (const auto& [test, mark] : stored) {
+            if (mark == u"x") continue;
+            const bool fixtureMark =
+                attempts.cycles <= 1 && test.first == 1 && test.second <= 3 && mark == u" ";
+            const QStringList results = attempts.running.count(test) ? attempts.running.at(test)
+                                                                     : QStringList();
+            const bool earned = mark == u" " ? results.contains(QStringLiteral("clean"))
+                                             : results.contains(QStringLiteral("missed")) ||
+                                                   results.contains(QStringLiteral("shown")) ||
+                                                   results.contains(QStringLiteral("left"));
+            QVERIFY2(fixtureMark || earned,
+                     qPrintable(QStringLiteral("book %1 test %2: mark \"%3\" without its attempt "
+                                               "(results %4)")
+                                    .arg(test.first)
+                                    .arg(test.second)
+                                    .arg(mark, results.join(u','))));
+        }
     }
     // The script must have recorded something for the check to mean anything.
     QVERIFY(recordedSeen > 0);
-    qInfo("%d kills, %d marks shown as recorded, %.1f s", rounds, recordedSeen,
-          runTime.elapsed() / 1000.0);
+    QVERIFY(!matedShown.empty());
+    int mates = 0;
+    for (const auto& [test, count] : matedShown) mates += count;
+    qInfo("%d kills, %d marks shown as recorded, %d attempts shown as ended, %.1f s", rounds,
+          recordedSeen, mates, runTime.elapsed() / 1000.0);
 }
 
 int main(int argc, char* argv[])

@@ -66,6 +66,10 @@ void Trainer::leaveFinishedTest()
 {
     Say(QStringLiteral("Click on the square that white should land on."));
     LineFinished = false;
+    if (drilling_) {
+        NextDrillTest();
+        return;
+    }
     // The done mark was stored when the line ended (dochessmove); the marks
     // are read again before the next test is chosen, so the test just solved
     // counts as done, also when it is the only test of its book and the

@@ -27,6 +27,7 @@ void Trainer::GridMouseDown()
         return;
     }
 
+    LeaveDrill();
     adoGamesRS.close();
     CurrentBook = static_cast<std::int16_t>(book);
     CurrentPuzzle = 1;

@@ -31,6 +31,7 @@ void Trainer::LoadChess()
     // next test would have the first click on this one judged as its move.
     if (controls_.lblTalk.caption().contains(QLatin1String(kNextTestInstruction)))
         Say(QStringLiteral("Click on the square that white should land on."));
+    TestStarted();
 }
 
 }  // namespace quorvane

@@ -43,6 +43,11 @@ void Trainer::dochessmove()
     // The line ended with a reply: this click leaves for the next test. An
     // entry that is no playable move ends the line the same way.
     if (entry.isReplyEnd() || !entry.isMove()) {
+        TestEnded(nullptr);
+        if (drilling_) {
+            NextDrillTest();
+            return;
+        }
         SetNextPuzzle();
         if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
             CheckForBookDone();
@@ -61,11 +66,13 @@ void Trainer::dochessmove()
     if (!entry.landsOn(ClickX, ClickY)) {
         --line.MoveIndex;
         Say(QStringLiteral("White will not land there."));
+        AttemptWrongSquare();
         SetXStatus();
         return;
     }
 
     Say(QStringLiteral("Good!"));
+    MovesPlaying(true);
 
     // The user's move.
     DestX = static_cast<std::int16_t>(entry.endX());
@@ -93,10 +100,9 @@ void Trainer::dochessmove()
             // user leaves the test, so neither the end of the program nor
             // another command can lose it; the status label shows it, as it
             // shows every mark stored for the test on the board.
-            if (PuzzleMissed == 0) {
-                StoreMark(kMarkDone);
-                SetStatus();
-            }
+            MovesPlaying(false);
+            TestEnded(PuzzleMissed == 0 ? kMarkDone : nullptr);
+            if (PuzzleMissed == 0) SetStatus();
             return;
         }
         Say(QStringLiteral("Black moves..."));
@@ -114,6 +120,7 @@ void Trainer::dochessmove()
         if (CastleFollowOn != 1) break;
         CastleFollowOn = 0;
     }
+    MovesPlaying(false);
     Say(QStringLiteral("Ready."));
 }
 

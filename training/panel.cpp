@@ -26,6 +26,13 @@ void Trainer::SetStatus()
 {
     const QString status = adoGamesRS.field(QStringLiteral("Status"));
     CurrentStatus = status;
+    // A drill stores no mark: whether its test was missed is known here
+    // only, not from the mark the cycle gave it.
+    if (drilling_) {
+        CurrentStatus = PuzzleMissed ? QString::fromLatin1(kMarkMissed) : QString();
+        showDrillStatus();
+        return;
+    }
     struct Shown {
         const char* mark;
         const char* text;
@@ -47,8 +54,8 @@ void Trainer::SetStatus()
 
 void Trainer::StoreMark(const char* mark)
 {
-    adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(mark));
-    adoGamesRS.update();
+    // With the attempt of the test, in one transaction (attempts.cpp).
+    writeAttempt(mark);
 }
 
 void Trainer::SetXStatus()

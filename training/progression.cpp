@@ -195,8 +195,7 @@ void Trainer::Reset()
     board.drawText(notice);
     toolkit_.processEvents();
 
-    adoGamesRS.close();
-    adoGamesRS.open(QString::fromLatin1(kResetStatement), adoGamesDB);
+    ResetMarksAndCycle();
 
     toolkit_.processEvents();
     Delay(1);

@@ -13,7 +13,8 @@
 // progression.cpp (tests, books, Reset), loader.cpp (a test onto the board),
 // moveexecution.cpp (the line played), clicks.cpp (board clicks judged),
 // showme.cpp (Show), panel.cpp (instructions and status line),
-// gridchoice.cpp (a book chosen on the score grid).
+// gridchoice.cpp (a book chosen on the score grid), attempts.cpp (every
+// attempt timed and recorded, Reset's cycles, the drill).
 
 #include <QString>
 #include <cstdint>
@@ -24,6 +25,8 @@
 #include "position/formats.h"
 #include "scores/scoresheet.h"
 #include "store/database.h"
+#include "store/history.h"
+#include <functional>
 
 namespace quorvane {
 
@@ -104,6 +107,41 @@ public:
     void GetRightMove();
     void DrawBox();
 
+    // --- Attempt history (attempts.cpp) -------------------------------------
+    // The test just loaded is on the board, ready for its first click: its
+    // attempt starts (the same test loaded again untouched keeps its own).
+    void TestStarted();
+    // The line of the test on the board is played out: the attempt ends
+    // and is written in one transaction with `mark` (none: no mark earned).
+    void TestEnded(const char* mark);
+    // The user goes elsewhere before the end: the attempt is written as left.
+    void TestLeft();
+    // A wrong square was clicked, or Show was used, on the test on the board.
+    void AttemptWrongSquare();
+    void AttemptShown();
+    // The user's move and black's replies are played: no thinking time.
+    void MovesPlaying(bool playing);
+    // The main window became active or inactive: the clock runs only while
+    // it is active.
+    void WindowActive(bool active);
+    // Reset's statement, in one transaction with the end of the running
+    // cycle and the start of the next.
+    void ResetMarksAndCycle();
+    // The drill of the missed and slow tests of the last cycle (drill.cpp):
+    // starts it, or leaves it and goes back to where the user was.
+    void DrillCommand();
+    // After a drill test: the queue moves on, or the drill is over.
+    void NextDrillTest();
+    // Ends the drill where it stands (another command chose a test).
+    void LeaveDrill();
+    bool drilling() const { return drilling_; }
+    // Tests left in the drill's queue.
+    int drillLeft() const { return static_cast<int>(drill_.size()); }
+    // Thinking seconds of the running attempt so far.
+    double thinkingSeconds();
+    // Called after every attempt that is written as ended (or left).
+    std::function<void()> onAttemptWritten;
+
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece
     // slides, or a Reset runs.
@@ -114,6 +152,7 @@ public:
     // directory unless another collection was chosen.
     QString ConnectionString = QString::fromLatin1(kConnectionString);
     Connection adoGamesDB;
+    HistoryWriter history{adoGamesDB};
     RecordSet adoGamesRS;
     RecordSet adoScoresRS;
 
@@ -150,6 +189,31 @@ private:
     void followRow();
     void leaveFinishedTest();
     void judgeSquare(int x, int y);
+    // Brings the thinking time up to now, then counts on or not.
+    void tickClock();
+    void writeAttempt(const char* mark);
+
+    // The attempt of the test on the board.
+    Attempt attempt_;
+    bool attemptRunning_ = false;
+    bool attemptShown_ = false;
+    bool windowActive_ = true;
+    bool movesPlaying_ = false;
+    double thinking_ = 0;
+    double countingSince_ = -1;
+
+    // The drill: its queue, and the test to go back to at its end.
+    struct DrillEntry {
+        int book = 0;
+        int puzzle = 0;
+        int cleanInARow = 0;
+    };
+    void loadDrillTest();
+    void showDrillStatus();
+    QVector<DrillEntry> drill_;
+    bool drilling_ = false;
+    std::int16_t drillReturnBook_ = 0;
+    std::int16_t drillReturnPuzzle_ = 0;
 
     Toolkit& toolkit_;
     TrainerControls controls_;

@@ -1,0 +1,232 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/statisticswindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/toolkit.h"
+
+namespace quorvane {
+
+namespace {
+
+QTableWidget* makeTable(const QStringList& headers, const char* name)
+{
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setObjectName(QString::fromLatin1(name));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return table;
+}
+
+void fill(QTableWidget* table, const QVector<QStringList>& rows)
+{
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(rows[r][c]);
+            if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+}
+
+QString percentText(double percent)
+{
+    return QString::number(percent, 'f', 1) + QStringLiteral(" %");
+}
+
+QString changeText(const std::optional<double>& change)
+{
+    if (!change) return QStringLiteral("-");
+    return (*change > 0 ? QStringLiteral("+") : QString()) + QString::number(*change, 'f', 1) +
+           QStringLiteral(" %");
+}
+
+QString dateText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+}  // namespace
+
+StatisticsWindow::StatisticsWindow(std::function<History()> read,
+                                   std::function<void(int)> chooseBook, QWidget* parent)
+    : QWidget(parent, Qt::Window), read_(std::move(read)), chooseBook_(std::move(chooseBook))
+{
+    setObjectName(QStringLiteral("frmStatistics"));
+    setWindowTitle(QStringLiteral("Statistics - %1").arg(QLatin1String(kAppTitle)));
+    resize(760, 640);
+
+    chart_ = new QChartView(this);
+    chart_->setObjectName(QStringLiteral("chart"));
+    chart_->setRenderHint(QPainter::Antialiasing);
+    chart_->setMinimumHeight(280);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summary"));
+
+    cycles_ = makeTable(
+        {QStringLiteral("Cycle"), QStringLiteral("Started"), QStringLiteral("Finished"),
+         QStringLiteral("Days"), QStringLiteral("Tests done"), QStringLiteral("Clean"),
+         QStringLiteral("Total time"), QStringLiteral("Median s"), QStringLiteral("Change")},
+        "cycles");
+    books_ = makeTable({QStringLiteral("Book"), QStringLiteral("Done"), QStringLiteral("Clean"),
+                        QStringLiteral("Time"), QStringLiteral("Done before"),
+                        QStringLiteral("Clean before"), QStringLiteral("Time before")},
+                       "books");
+    slowest_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
+                          QStringLiteral("Result")},
+                         "slowest");
+    missed_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
+                         QStringLiteral("Result")},
+                        "missed");
+    for (QTableWidget* table : {slowest_, missed_}) {
+        table->setToolTip(QStringLiteral("Double click a test to go to its book."));
+        connect(table, &QTableWidget::cellDoubleClicked, this,
+                [this, table](int row, int) { testDoubleClicked(table, row); });
+    }
+
+    auto* tabs = new QTabWidget(this);
+    tabs->addTab(cycles_, QStringLiteral("&Cycles"));
+    tabs->addTab(books_, QStringLiteral("&Books"));
+    tabs->addTab(slowest_, QStringLiteral("S&lowest"));
+    tabs->addTab(missed_, QStringLiteral("&Missed"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chart_, 3);
+    layout->addWidget(summary_);
+    layout->addWidget(tabs, 2);
+    refresh();
+}
+
+void StatisticsWindow::refresh()
+{
+    display(statistics(read_ ? read_() : History{}, QDateTime::currentDateTimeUtc()));
+}
+
+void StatisticsWindow::testDoubleClicked(QTableWidget* table, int row)
+{
+    const QTableWidgetItem* item = table->item(row, 0);
+    if (item && chooseBook_) chooseBook_(item->text().toInt());
+}
+
+void StatisticsWindow::display(const Statistics& s)
+{
+    // The chart: minutes per cycle, the clean share, and the target.
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Thinking time and clean share per cycle"));
+    auto* minutes = new QBarSet(QStringLiteral("Thinking minutes"));
+    auto* bars = new QBarSeries;
+    auto* clean = new QLineSeries;
+    clean->setName(QStringLiteral("Clean %"));
+    clean->setPointsVisible(true);
+    auto* target = new QScatterSeries;
+    target->setName(QStringLiteral("Target: half the previous time"));
+    target->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    target->setMarkerSize(9);
+    QStringList categories;
+    double top = 1;
+    for (int i = 0; i < s.cycles.size(); ++i) {
+        const CycleFigures& c = s.cycles[i];
+        const double value = c.totalTenths / 600.0;
+        *minutes << value;
+        top = std::max(top, value);
+        categories << QString::number(c.cycle);
+        clean->append(i, c.cleanPercent);
+        if (i > 0) target->append(i, s.cycles[i - 1].totalTenths / 1200.0);
+    }
+    bars->append(minutes);
+    chart->addSeries(bars);
+    chart->addSeries(target);
+    chart->addSeries(clean);
+    // Colours after the series joined the chart, whose theme sets its own.
+    minutes->setColor(QColor(70, 110, 180));
+    minutes->setBorderColor(QColor(70, 110, 180));
+    target->setColor(QColor(200, 60, 40));
+    clean->setColor(QColor(40, 150, 60));
+    auto* cycleAxis = new QBarCategoryAxis;
+    cycleAxis->append(categories.isEmpty() ? QStringList{QStringLiteral("1")} : categories);
+    cycleAxis->setTitleText(QStringLiteral("Cycle"));
+    auto* minuteAxis = new QValueAxis;
+    minuteAxis->setRange(0, top * 1.1);
+    minuteAxis->applyNiceNumbers();
+    minuteAxis->setTitleText(QStringLiteral("Minutes"));
+    minuteAxis->setLabelFormat(QStringLiteral("%.0f"));
+    auto* percentAxis = new QValueAxis;
+    percentAxis->setRange(0, 100);
+    percentAxis->setTitleText(QStringLiteral("Clean %"));
+    percentAxis->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(cycleAxis, Qt::AlignBottom);
+    chart->addAxis(minuteAxis, Qt::AlignLeft);
+    chart->addAxis(percentAxis, Qt::AlignRight);
+    for (QAbstractSeries* series :
+         {static_cast<QAbstractSeries*>(bars), static_cast<QAbstractSeries*>(target),
+          static_cast<QAbstractSeries*>(clean)})
+        series->attachAxis(cycleAxis);
+    bars->attachAxis(minuteAxis);
+    target->attachAxis(minuteAxis);
+    clean->attachAxis(percentAxis);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = chart_->chart();
+    chart_->setChart(chart);
+    delete old;
+
+    if (s.cycles.isEmpty())
+        summary_->setText(QStringLiteral("No attempt has been recorded yet."));
+    else
+        summary_->setText(QStringLiteral("Cycle %1 against cycle %2 by book; slowest and missed "
+                                         "tests of cycle %3.")
+                              .arg(s.currentCycle)
+                              .arg(s.previousCycle)
+                              .arg(s.reviewedCycle));
+
+    QVector<QStringList> rows;
+    for (const CycleFigures& c : s.cycles) {
+        rows.append({QString::number(c.cycle), dateText(c.started),
+                     c.finished.isValid() ? dateText(c.finished) : QStringLiteral("running"),
+                     QString::number(c.calendarDays), QString::number(c.testsDone),
+                     percentText(c.cleanPercent), durationText(c.totalTenths / 10.0),
+                     QString::number(c.medianSeconds, 'f', 1), changeText(c.changePercent)});
+    }
+    fill(cycles_, rows);
+
+    rows.clear();
+    for (int i = 0; i < s.currentBooks.size(); ++i) {
+        const BookFigures& now = s.currentBooks[i];
+        const BookFigures before = i < s.previousBooks.size() ? s.previousBooks[i] : BookFigures{};
+        if (now.done == 0 && now.tenths == 0 && before.done == 0 && before.tenths == 0) continue;
+        rows.append({QString::number(now.book), QString::number(now.done),
+                     QString::number(now.clean), durationText(now.tenths / 10.0),
+                     QString::number(before.done), QString::number(before.clean),
+                     durationText(before.tenths / 10.0)});
+    }
+    fill(books_, rows);
+
+    for (auto [table, tests] : {std::pair{slowest_, &s.slowest}, std::pair{missed_, &s.missed}}) {
+        rows.clear();
+        for (const TestFigure& t : *tests)
+            rows.append({QString::number(t.book), QString::number(t.puzzle),
+                         QString::number(t.tenths / 10.0, 'f', 1), t.result});
+        fill(table, rows);
+    }
+}
+
+}  // namespace quorvane

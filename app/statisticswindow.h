@@ -1,0 +1,53 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The statistics window: the cycles of training as a chart (thinking time
+// per cycle as bars, the clean share as a line, the target of half the
+// previous cycle's time as points) and as tables, the running cycle against
+// the one before per book, and the slowest and missed tests of the last
+// finished cycle. A double click on one of those tests chooses its book.
+
+#include <QWidget>
+#include <functional>
+
+#include "store/history.h"
+
+class QChartView;
+class QTableWidget;
+class QLabel;
+
+namespace quorvane {
+
+class StatisticsWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `read` reads the history whenever the window shows it anew;
+    // `chooseBook` is called with the book of a test double-clicked.
+    StatisticsWindow(std::function<History()> read, std::function<void(int)> chooseBook,
+                     QWidget* parent = nullptr);
+
+    // Reads the history again and shows it.
+    void refresh();
+
+    QChartView* chartView() const { return chart_; }
+    QTableWidget* cyclesTable() const { return cycles_; }
+    QTableWidget* booksTable() const { return books_; }
+    QTableWidget* slowestTable() const { return slowest_; }
+    QTableWidget* missedTable() const { return missed_; }
+
+private:
+    void display(const Statistics& statistics);
+    void testDoubleClicked(QTableWidget* table, int row);
+
+    std::function<History()> read_;
+    std::function<void(int)> chooseBook_;
+    QChartView* chart_;
+    QLabel* summary_;
+    QTableWidget* cycles_;
+    QTableWidget* books_;
+    QTableWidget* slowest_;
+    QTableWidget* missed_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,417 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The attempt history through the real main window: what start-up leaves
+// alone, how each ending of a test is written with its mark, the thinking
+// clock, a damaged history, the drill played to its end, and the
+// statistics window (its chart drawn, its figures following the play, a
+// double click choosing a book).
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QtCharts/QChartView>
+#include <QtTest>
+
+#include "app/boardview.h"
+#include "app/classicbutton.h"
+#include "app/flexgrid.h"
+#include "app/mainwindow.h"
+#include "app/statisticswindow.h"
+#include "store/history.h"
+#include "support/fakes.h"
+#include "support/testdb.h"
+#include "training/trainer.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("Quorbase.mdb");
+
+int squareCentre(int n)
+{
+    return 20 + 46 * (n - 1) + 23;
+}
+
+void clickSquare(MainWindow& window, int x, int y)
+{
+    QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
+                      QPoint(squareCentre(x), squareCentre(y)));
+}
+
+// Clicks the square the line asks for until the line is over.
+void solve(MainWindow& window)
+{
+    Trainer& t = window.trainer();
+    for (int click = 0; click < 10 && !t.LineFinished; ++click) {
+        const MoveEntry next = t.line.peek();
+        clickSquare(window, next.endX(), next.endY());
+    }
+}
+
+// A square the line does not ask for.
+void clickWrong(MainWindow& window)
+{
+    const MoveEntry next = window.trainer().line.peek();
+    clickSquare(window, next.endX() % 8 + 1, next.endY());
+}
+
+// Clicks past a finished test to the next.
+void nextTest(MainWindow& window)
+{
+    clickSquare(window, 4, 4);
+}
+
+// Two books of tests that end with white's mating move.
+QVector<FixtureRow> twoBooks()
+{
+    return fullBooks(2, QStringLiteral("x"), QStringLiteral("1213 8685 1314"));
+}
+
+bool hasTable(const QString& path, const QString& table)
+{
+    return withConnection(path, [&](QSqlDatabase& db) { return db.tables().contains(table); });
+}
+
+// The attempts as "cycle book/test result wrong drill ended", oldest first.
+QStringList attempts(const QString& path)
+{
+    if (!hasTable(path, QStringLiteral("Attempts"))) return {};
+    return withConnection(path, [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(
+            QStringLiteral("SELECT Cycle, Book, Puzzle, Result, Wrong, Drill, Ended FROM "
+                           "Attempts ORDER BY Id"));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2/%3 %4 %5 %6 %7")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt())
+                        .arg(q.value(3).toString())
+                        .arg(q.value(4).toInt())
+                        .arg(q.value(5).toInt())
+                        .arg(q.value(6).toInt());
+        return rows;
+    });
+}
+
+int lastTenths(const QString& path)
+{
+    return withConnection(path, [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT Tenths FROM Attempts ORDER BY Id DESC LIMIT 1"));
+        return q.next() ? q.value(0).toInt() : -1;
+    });
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+struct Window {
+    explicit Window(const QVector<FixtureRow>& rows)
+    {
+        writeDatabase(dir.file(kDatabase), rows);
+        window = std::make_unique<MainWindow>(toolkit);
+        window->show();
+    }
+    QString file() const { return dir.file(kDatabase); }
+    ScratchDir dir;
+    FakeToolkit toolkit;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The clock moves only while a piece slides, so no attempt has thinking
+// time and none counts as slow.
+void slidesOnlyClock(Window& w)
+{
+    w.toolkit.tick = 0;
+    Trainer& t = w.window->trainer();
+    FakeToolkit& toolkit = w.toolkit;
+    toolkit.onProcessEvents = [&t, &toolkit] {
+        if (t.animator.PieceInFlight) toolkit.now += 0.01;
+    };
+}
+
+void setActive(MainWindow& window, bool active)
+{
+    QEvent event(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &event);
+}
+
+}  // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWritesNothingAndASolveIsWrittenWithItsMark();
+    void endingsOfATest_data();
+    void endingsOfATest();
+    void clockStopsWhileInactiveAndWhilePiecesSlide();
+    void damagedHistoryKeepsTheMark();
+    void drillToItsEnd();
+    void statisticsWindowDrawsFollowsAndChoosesABook();
+};
+
+void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
+{
+    ScratchDir dir;
+    writeDatabase(dir.file(kDatabase), twoBooks());
+    const QByteArray before = digest(dir.file(kDatabase));
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(digest(dir.file(kDatabase)), before);
+
+    toolkit.now += 2;  // thinking
+    solve(window);
+    QVERIFY(window.trainer().LineFinished);
+    QCOMPARE(attempts(dir.file(kDatabase)), QStringList{"1 1/1 clean 0 0 1"});
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral(" "));
+    QVERIFY(lastTenths(dir.file(kDatabase)) > 0);
+
+    // The next test's attempt is in the same cycle.
+    nextTest(window);
+    clickWrong(window);
+    solve(window);
+    QCOMPARE(attempts(dir.file(kDatabase)),
+             (QStringList{"1 1/1 clean 0 0 1", "1 1/2 missed 1 0 1"}));
+    QVERIFY(toolkit.fatalErrors.isEmpty());
+}
+
+void TestHistory::endingsOfATest_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<int>("cycles");
+    // A miss is written with its mark at once, as an unfinished attempt;
+    // the mate finishes it.
+    QTest::newRow("miss") << "miss" << QStringList{"1 1/1 missed 2 0 1"} << "X" << 1;
+    QTest::newRow("Show") << "show" << QStringList{"1 1/1 shown 0 0 1"} << "X" << 1;
+    QTest::newRow("grid") << "grid" << QStringList{"1 1/1 left 0 0 1"} << "x" << 1;
+    QTest::newRow("miss, then grid") << "missgrid" << QStringList{"1 1/1 left 1 0 1"} << "X" << 1;
+    QTest::newRow("Reset") << "reset" << QStringList{"1 1/1 left 0 0 1"} << "x" << 2;
+    QTest::newRow("Exit") << "exit" << QStringList{"1 1/1 left 0 0 1"} << "x" << 1;
+    QTest::newRow("window closed") << "close" << QStringList{"1 1/1 left 0 0 1"} << "x" << 1;
+}
+
+void TestHistory::endingsOfATest()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, mark);
+    QFETCH(int, cycles);
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    if (action == u"miss") {
+        clickWrong(window);
+        QCOMPARE(attempts(w.file()), QStringList{"1 1/1 missed 1 0 0"});
+        QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral("X"));
+        clickWrong(window);
+        solve(window);
+    } else if (action == u"show") {
+        window.cmdShowMe->click();
+        QCOMPARE(attempts(w.file()), QStringList{"1 1/1 shown 0 0 0"});
+        solve(window);
+    } else if (action.endsWith(u"grid")) {
+        if (action == u"missgrid") clickWrong(window);
+        window.MSFlexGrid1->setCurrentCell(2, 3);
+        QTest::mouseClick(
+            window.MSFlexGrid1->viewport(), Qt::LeftButton, {},
+            window.MSFlexGrid1->visualRect(window.MSFlexGrid1->model()->index(2, 3)).center());
+        QCOMPARE(int(window.trainer().CurrentBook), 2);
+    } else if (action == u"reset") {
+        window.mnuReset->trigger();
+    } else if (action == u"exit") {
+        window.Exitx->trigger();
+        QVERIFY(w.toolkit.ended);
+    } else if (action == u"close") {
+        window.close();
+    }
+    QVERIFY2(w.toolkit.fatalErrors.isEmpty(), qPrintable(w.toolkit.fatalErrors.join(u'\n')));
+    QCOMPARE(attempts(w.file()), rows);
+    QCOMPARE(storedStatus(w.file(), 1, 1), mark);
+    const History history = readHistoryFile(w.file());
+    QCOMPARE(history.cycles.size(), cycles);
+    // Reset closes the running cycle; the next attempts belong to the next.
+    QCOMPARE(history.cycles.front().finished.isValid(), cycles > 1);
+    QVERIFY(!history.cycles.back().finished.isValid());
+    if (action == u"reset") {
+        solve(window);
+        QCOMPARE(attempts(w.file()).last(), QStringLiteral("2 1/1 clean 0 0 1"));
+        QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral(" "));
+    }
+}
+
+void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
+{
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakeToolkit& toolkit = w.toolkit;
+    setActive(window, true);
+    toolkit.tick = 0.001;
+    toolkit.now += 5;
+    setActive(window, false);
+    toolkit.now += 100;  // another window had the focus
+    setActive(window, true);
+    toolkit.now += 3;
+    // Every slide takes a long time on this clock.
+    toolkit.onProcessEvents = [&] {
+        if (window.trainer().animator.PieceInFlight) toolkit.now += 10;
+    };
+    solve(window);
+    toolkit.onProcessEvents = nullptr;
+    QVERIFY(window.trainer().LineFinished);
+    const int tenths = lastTenths(w.file());
+    QVERIFY2(tenths >= 80 && tenths <= 82, qPrintable(QString::number(tenths)));
+}
+
+void TestHistory::damagedHistoryKeepsTheMark()
+{
+    ScratchDir dir;
+    writeDatabase(dir.file(kDatabase), twoBooks());
+    withConnection(dir.file(kDatabase), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER)"));
+        q.exec(QString::fromLatin1(kCreateCyclesTable));
+    });
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(toolkit.fatalErrors.isEmpty());
+    solve(window);
+    QCOMPARE(toolkit.fatalErrors.size(), 1);
+    QVERIFY2(toolkit.fatalErrors[0].startsWith(QStringLiteral("Quorbase.mdb: ")) &&
+                 toolkit.fatalErrors[0].contains(QStringLiteral("Attempts has no column Cycle")),
+             qPrintable(toolkit.fatalErrors[0]));
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral(" "));
+}
+
+void TestHistory::drillToItsEnd()
+{
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Trainer& t = window.trainer();
+    slidesOnlyClock(w);
+    // The first cycle: 1/1 clean, 1/2 missed, 1/3 shown.
+    solve(window);
+    nextTest(window);
+    clickWrong(window);
+    solve(window);
+    nextTest(window);
+    window.cmdShowMe->click();
+    solve(window);
+    nextTest(window);
+    QCOMPARE(int(t.CurrentPuzzle), 4);
+    const QStringList cycle = attempts(w.file());
+
+    window.mnuDrill->trigger();
+    QVERIFY(t.drilling());
+    QCOMPARE(t.drillLeft(), 2);
+    QCOMPARE(window.lblStatus->text(), QStringLiteral("Drill"));
+    QCOMPARE(int(t.CurrentPuzzle), 2);
+    // 1/2 clean, 1/3 missed (to the back), 1/2 clean: gone; 1/3 twice.
+    const int expected[] = {2, 3, 2, 3, 3};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(int(t.CurrentPuzzle), expected[i]);
+        if (i == 1) clickWrong(window);
+        solve(window);
+        nextTest(window);
+    }
+    QVERIFY(!t.drilling());
+    QCOMPARE(w.toolkit.messages.last(),
+             QStringLiteral("Drill done: every test was solved cleanly twice in a row."));
+    // Back where the user was, the marks of the cycle untouched.
+    QCOMPARE(int(t.CurrentBook), 1);
+    QCOMPARE(int(t.CurrentPuzzle), 4);
+    QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral("X"));
+    QCOMPARE(storedStatus(w.file(), 1, 3), QStringLiteral("X"));
+    QCOMPARE(storedStatus(w.file(), 1, 4), QStringLiteral("x"));
+    QStringList drill = attempts(w.file()).mid(cycle.size());
+    QCOMPARE(drill, (QStringList{"1 1/4 left 0 0 1", "1 1/2 clean 0 1 1", "1 1/3 missed 1 1 1",
+                                 "1 1/2 clean 0 1 1", "1 1/3 clean 0 1 1", "1 1/3 clean 0 1 1"}));
+}
+
+void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
+{
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Trainer& t = window.trainer();
+    // Cycle 1: 1/1 left for book 2, 2/2 missed. Cycle 2: 1/1 clean.
+    const auto chooseBook = [&](int book) {
+        FlexGrid* grid = window.MSFlexGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(book, 3)).center());
+    };
+    chooseBook(2);
+    QCOMPARE(int(t.CurrentBook), 2);
+    QCOMPARE(int(t.CurrentPuzzle), 2);
+    w.toolkit.now += 240;  // four minutes of thinking
+    clickWrong(window);
+    solve(window);
+    window.mnuReset->trigger();
+    w.toolkit.now += 90;
+    solve(window);
+
+    window.mnuStatistics->trigger();
+    StatisticsWindow* stats = window.statisticsWindow();
+    QVERIFY(stats);
+    QVERIFY(QTest::qWaitForWindowExposed(stats));
+    QCOMPARE(stats->cyclesTable()->rowCount(), 2);
+    QCOMPARE(stats->cyclesTable()->item(0, 4)->text(), QStringLiteral("1"));
+    QCOMPARE(stats->cyclesTable()->item(1, 4)->text(), QStringLiteral("1"));
+    QCOMPARE(stats->cyclesTable()->item(1, 2)->text(), QStringLiteral("running"));
+    QCOMPARE(stats->missedTable()->rowCount(), 1);
+
+    // The chart is drawn: its bars in their colour, and more than a blank.
+    const QImage image = stats->chartView()->grab().toImage();
+    QSet<QRgb> colours;
+    int barPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            colours.insert(pixel);
+            if (pixel == qRgb(70, 110, 180)) ++barPixels;
+        }
+    }
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    QVERIFY2(barPixels > 100, qPrintable(QString::number(barPixels)));
+
+    // A test ending while the window is open shows at once.
+    nextTest(window);
+    solve(window);
+    QCOMPARE(stats->cyclesTable()->item(1, 4)->text(), QStringLiteral("2"));
+
+    // A double click on the missed test goes to its book through the grid.
+    QCOMPARE(int(t.CurrentBook), 1);
+    QTableWidget* missed = stats->missedTable();
+    QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("2"));
+    emit missed->cellDoubleClicked(0, 1);
+    QCOMPARE(int(t.CurrentBook), 2);
+    QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    TestHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history.moc"

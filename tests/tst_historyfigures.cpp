@@ -1,0 +1,285 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The figures of the attempt history, on a small fixture history of three
+// cycles: per cycle, per book, the reviewed cycle's slowest and missed
+// tests, the drill's queue, and quorvane-history's two outputs, which must
+// leave the file as it was.
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "store/history.h"
+#include "support/testdb.h"
+
+using namespace quorvane;
+using namespace quorvane::test;
+
+namespace {
+
+struct FixtureAttempt {
+    int cycle, book, puzzle;
+    const char* started;
+    int tenths;
+    const char* result;
+    int wrong, drill, ended;
+};
+
+// Cycle 1: four tests to mate (median 50.0 s, test 1/5 over twice that),
+// one left, one cut short by a crash, one drill. Cycle 2: two tests, one
+// missed. Cycle 3 runs.
+const FixtureAttempt kAttempts[] = {
+    {1, 1, 1, "2026-01-01T10:00:00Z", 300, "clean", 0, 0, 1},
+    {1, 1, 2, "2026-01-01T10:01:00Z", 600, "missed", 2, 0, 1},
+    {1, 1, 3, "2026-01-01T10:02:00Z", 400, "shown", 0, 0, 1},
+    {1, 1, 4, "2026-01-02T09:00:00Z", 50, "left", 0, 0, 1},
+    {1, 1, 5, "2026-01-02T09:01:00Z", 2000, "clean", 0, 0, 1},
+    {1, 1, 6, "2026-01-02T09:05:00Z", 12, "missed", 1, 0, 0},
+    {1, 1, 2, "2026-01-03T09:00:00Z", 100, "clean", 0, 1, 1},
+    {2, 1, 1, "2026-01-03T13:00:00Z", 200, "clean", 0, 0, 1},
+    {2, 1, 2, "2026-01-03T13:01:00Z", 300, "missed", 1, 0, 1},
+    {3, 2, 1, "2026-01-04T09:00:00Z", 100, "missed", 1, 0, 1},
+};
+
+void writeHistory(const QString& path, bool finishedCycles = true)
+{
+    writeDatabase(path, fullBooks(2, QStringLiteral("x")));
+    withConnection(path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QString::fromLatin1(kCreateAttemptsTable)));
+        QVERIFY(q.exec(QString::fromLatin1(kCreateCyclesTable)));
+        if (finishedCycles) {
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', '2026-01-03T12:00:00Z'), "
+                "(2, '2026-01-03T12:00:00Z', '2026-01-04T08:00:00Z'), "
+                "(3, '2026-01-04T08:00:00Z', NULL)")));
+        } else {
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', NULL)")));
+        }
+        for (const FixtureAttempt& a : kAttempts) {
+            if (!finishedCycles && a.cycle > 1) continue;
+            q.prepare(QStringLiteral(
+                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                "Wrong, Drill, Ended) VALUES (?, ?, ?, 'k', ?, ?, ?, ?, ?, ?)"));
+            for (const QVariant& v : {QVariant(a.cycle), QVariant(a.book), QVariant(a.puzzle),
+                                      QVariant(QString::fromLatin1(a.started)), QVariant(a.tenths),
+                                      QVariant(QString::fromLatin1(a.result)), QVariant(a.wrong),
+                                      QVariant(a.drill), QVariant(a.ended)})
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    });
+}
+
+const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-01-05T00:00:00Z"), Qt::ISODate);
+
+QString tests(const QVector<TestFigure>& list)
+{
+    QStringList out;
+    for (const TestFigure& t : list) out << QStringLiteral("%1/%2").arg(t.book).arg(t.puzzle);
+    return out.join(u' ');
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+struct ToolRun {
+    QStringList lines;
+    int exitCode = -1;
+    QString errors;
+};
+
+ToolRun runTool(const QStringList& args, const QString& folder)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"), args);
+    ToolRun run;
+    if (!tool.waitForFinished(30000)) return run;
+    run.exitCode = tool.exitCode();
+    run.lines =
+        QString::fromLocal8Bit(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+class TestHistoryFigures : public QObject {
+    Q_OBJECT
+private slots:
+    void cycleFiguresOfTheFixture_data();
+    void cycleFiguresOfTheFixture();
+    void booksAndReviewedTests();
+    void drillQueueOfTheReviewedCycle();
+    void noHistoryReadsEmpty();
+    void exportPrintsCyclesAndAttemptsWithoutWriting();
+};
+
+void TestHistoryFigures::cycleFiguresOfTheFixture_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<double>("clean");
+    QTest::addColumn<int>("tenths");
+    QTest::addColumn<double>("median");
+    QTest::addColumn<double>("change");  // NaN: none
+    // Left and cut-short attempts count in the time, not in the tests done;
+    // the drill counts in nothing.
+    QTest::newRow("cycle 1") << 0 << true << 3 << 4 << 50.0 << 3362 << 50.0 << qQNaN();
+    QTest::newRow("cycle 2") << 1 << true << 2 << 2 << 50.0 << 500 << 25.0
+                             << 100.0 * (500 - 3362) / 3362;
+    QTest::newRow("cycle 3 running") << 2 << false << 2 << 1 << 0.0 << 100 << 10.0 << -80.0;
+}
+
+void TestHistoryFigures::cycleFiguresOfTheFixture()
+{
+    QFETCH(int, index);
+    QFETCH(bool, finished);
+    QFETCH(int, days);
+    QFETCH(int, done);
+    QFETCH(double, clean);
+    QFETCH(int, tenths);
+    QFETCH(double, median);
+    QFETCH(double, change);
+    ScratchDir dir;
+    writeHistory(dir.file(QStringLiteral("Quorbase.mdb")));
+    const QVector<CycleFigures> cycles =
+        cycleFigures(readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb"))), kNow);
+    QCOMPARE(cycles.size(), 3);
+    const CycleFigures& c = cycles[index];
+    QCOMPARE(c.cycle, index + 1);
+    QCOMPARE(c.finished.isValid(), finished);
+    QCOMPARE(c.calendarDays, days);
+    QCOMPARE(c.testsDone, done);
+    QCOMPARE(c.cleanPercent, clean);
+    QCOMPARE(c.totalTenths, tenths);
+    QCOMPARE(c.medianSeconds, median);
+    QCOMPARE(c.changePercent.has_value(), !qIsNaN(change));
+    if (c.changePercent) QVERIFY(qAbs(*c.changePercent - change) < 1e-9);
+}
+
+void TestHistoryFigures::booksAndReviewedTests()
+{
+    ScratchDir dir;
+    writeHistory(dir.file(QStringLiteral("Quorbase.mdb")));
+    const Statistics s =
+        statistics(readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb"))), kNow);
+    QCOMPARE(s.currentCycle, 3);
+    QCOMPARE(s.previousCycle, 2);
+    QCOMPARE(s.currentBooks.size(), 15);
+    QCOMPARE(s.currentBooks[1].done, 1);
+    QCOMPARE(s.currentBooks[1].clean, 0);
+    QCOMPARE(s.currentBooks[0].done, 0);
+    QCOMPARE(s.previousBooks[0].done, 2);
+    QCOMPARE(s.previousBooks[0].clean, 1);
+    QCOMPARE(s.previousBooks[0].tenths, 500);
+    // The last finished cycle is reviewed, not the running one.
+    QCOMPARE(s.reviewedCycle, 2);
+    QCOMPARE(tests(s.slowest), QStringLiteral("1/2 1/1"));
+    QCOMPARE(tests(s.missed), QStringLiteral("1/2"));
+    QCOMPARE(
+        tests(
+            statistics(readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb"))), kNow, 1).slowest),
+        QStringLiteral("1/2"));
+}
+
+void TestHistoryFigures::drillQueueOfTheReviewedCycle()
+{
+    ScratchDir dir;
+    writeHistory(dir.file(QStringLiteral("Quorbase.mdb")));
+    QCOMPARE(tests(drillQueue(readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb"))))),
+             QStringLiteral("1/2"));
+
+    // With no finished cycle the running one is drilled: the missed, the
+    // shown and the one over twice the median, never the left or cut short.
+    ScratchDir first;
+    writeHistory(first.file(QStringLiteral("Quorbase.mdb")), false);
+    QCOMPARE(tests(drillQueue(readHistoryFile(first.file(QStringLiteral("Quorbase.mdb"))))),
+             QStringLiteral("1/2 1/3 1/5"));
+}
+
+void TestHistoryFigures::noHistoryReadsEmpty()
+{
+    ScratchDir dir;
+    writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")), fullBooks(1, QStringLiteral("x")));
+    const History history = readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb")));
+    QVERIFY(history.cycles.isEmpty());
+    QVERIFY(history.attempts.isEmpty());
+    QVERIFY(drillQueue(history).isEmpty());
+
+    // A history table without its columns is reported by name.
+    withConnection(dir.file(QStringLiteral("Quorbase.mdb")), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER)"));
+        q.exec(QString::fromLatin1(kCreateCyclesTable));
+    });
+    try {
+        readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb")));
+        QFAIL("a damaged history was read");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("Quorbase.mdb: ")) &&
+                     error.message().contains(QStringLiteral("Attempts has no column Cycle")),
+                 qPrintable(error.message()));
+    }
+}
+
+void TestHistoryFigures::exportPrintsCyclesAndAttemptsWithoutWriting()
+{
+    ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("Quorbase.mdb"));
+    writeHistory(file);
+    const QByteArray before = digest(file);
+    ScratchDir elsewhere;
+
+    const ToolRun csv = runTool({QStringLiteral("--csv"), dir.path()}, elsewhere.path());
+    QCOMPARE(csv.exitCode, 0);
+    const QStringList expected = {
+        QStringLiteral("cycle,book,test,started,seconds,result,wrong,drill"),
+        QStringLiteral("1,1,1,2026-01-01T10:00:00Z,30.0,clean,0,0"),
+        QStringLiteral("1,1,2,2026-01-01T10:01:00Z,60.0,missed,2,0"),
+        QStringLiteral("1,1,3,2026-01-01T10:02:00Z,40.0,shown,0,0"),
+        QStringLiteral("1,1,4,2026-01-02T09:00:00Z,5.0,left,0,0"),
+        QStringLiteral("1,1,5,2026-01-02T09:01:00Z,200.0,clean,0,0"),
+        QStringLiteral("1,1,2,2026-01-03T09:00:00Z,10.0,clean,0,1"),
+        QStringLiteral("2,1,1,2026-01-03T13:00:00Z,20.0,clean,0,0"),
+        QStringLiteral("2,1,2,2026-01-03T13:01:00Z,30.0,missed,1,0"),
+        QStringLiteral("3,2,1,2026-01-04T09:00:00Z,10.0,missed,1,0"),
+    };
+    QCOMPARE(csv.lines, expected);
+
+    // The working directory is the default folder.
+    const ToolRun cycles = runTool({}, dir.path());
+    QCOMPARE(cycles.exitCode, 0);
+    QCOMPARE(cycles.lines.size(), 4);
+    const auto cells = [&](int i) { return cycles.lines[i].split(u' ', Qt::SkipEmptyParts); };
+    QCOMPARE(cells(0).first(), QStringLiteral("cycle"));
+    QCOMPARE(cells(1),
+             (QStringList{"1", "2026-01-01", "2026-01-03", "3", "4", "50.0", "5:36", "50.0", "-"}));
+    QCOMPARE(cells(2), (QStringList{"2", "2026-01-03", "2026-01-04", "2", "2", "50.0", "0:50",
+                                    "25.0", "-85.1"}));
+    QCOMPARE(cells(3).mid(0, 3), (QStringList{"3", "2026-01-04", "running"}));
+    QCOMPARE(cells(3).mid(4), (QStringList{"1", "0.0", "0:10", "10.0", "-80.0"}));
+
+    QCOMPARE(digest(file), before);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+
+    const ToolRun missing = runTool({}, elsewhere.path());
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.errors.contains(QStringLiteral("Quorbase.mdb was not found")),
+             qPrintable(missing.errors));
+    QCOMPARE(runTool({QStringLiteral("--bogus")}, dir.path()).exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TestHistoryFigures)
+#include "tst_historyfigures.moc"

@@ -1,0 +1,72 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// quorvane-history: prints the attempt history of the Quorbase.mdb in a
+// folder (the working directory unless one is named). Without options, one
+// line per cycle with its figures; with --csv, every finished attempt,
+// oldest first. It opens the file read-only and never writes to it.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+
+#include "store/history.h"
+
+namespace {
+
+void printLine(FILE* stream, const QString& text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+int usage()
+{
+    printLine(stderr, QStringLiteral("usage: quorvane-history [--csv] [FOLDER]"));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    bool csv = false;
+    QString folder = QStringLiteral(".");
+    bool folderGiven = false;
+    const QStringList args = app.arguments().mid(1);
+    for (const QString& arg : args) {
+        if (arg == u"--csv" && !csv) {
+            csv = true;
+        } else if (arg == u"--help" || arg == u"-h") {
+            usage();
+            return 0;
+        } else if (!arg.startsWith(u'-') && !folderGiven) {
+            folder = arg;
+            folderGiven = true;
+        } else {
+            return usage();
+        }
+    }
+
+    quorvane::History history;
+    try {
+        history = quorvane::readHistoryFile(QDir(folder).filePath(QStringLiteral("Quorbase.mdb")));
+    } catch (const quorvane::DatabaseError& error) {
+        printLine(stderr, QStringLiteral("quorvane-history: ") + error.message());
+        return 1;
+    }
+
+    if (csv) {
+        printLine(stdout, QString::fromLatin1(quorvane::kAttemptCsvHeader));
+        for (const quorvane::Attempt& attempt : history.attempts) {
+            if (attempt.ended) printLine(stdout, quorvane::attemptCsvLine(attempt));
+        }
+        return 0;
+    }
+    printLine(stdout, quorvane::cycleLineHeader());
+    for (const quorvane::CycleFigures& figures :
+         quorvane::cycleFigures(history, QDateTime::currentDateTimeUtc()))
+        printLine(stdout, quorvane::cycleLine(figures));
+    return 0;
+}
