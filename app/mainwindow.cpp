@@ -499,6 +499,14 @@ void MainWindow::switchCollection()
     const CollectionInfo collection = *pendingSwitch_;
     pendingSwitch_.reset();
     const QString previous = trainer_->ConnectionString;
+    // The test on the board is left, in the file it came from, and a drill
+    // of that collection ends with it.
+    try {
+        trainer_->TestLeft();
+    } catch (const DatabaseError& error) {
+        toolkit_.messageBox(error.message());
+    }
+    trainer_->LeaveDrill();
     auto closeAll = [this] {
         trainer_->adoGamesRS.close();
         trainer_->adoScoresRS.close();
@@ -528,6 +536,7 @@ void MainWindow::switchCollection()
             QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
                 .arg(why));
     route([this] { trainer_->ActivateGame(); });
+    if (statistics_) statistics_->refresh();
 }
 
 void MainWindow::showCollectionTitle()

@@ -436,16 +436,18 @@ void TestKeyboard::accessKeysAndTab()
     }
     QCOMPARE(reached, (QSet<QString>{"cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
 
-    // Every menu entry the user sees has its own access key, and so has
-    // every button.
-    QSet<QKeySequence> keys;
-    QList<QAction*> entries = window.menuBar()->actions() + window.Filex->actions();
-    for (QAction* entry : entries) {
-        if (!entry->isVisible()) continue;
-        const QKeySequence key = QKeySequence::mnemonic(entry->text());
-        QVERIFY2(!key.isEmpty(), qPrintable(entry->text()));
-        if (entry != window.Exitx) QVERIFY2(!keys.contains(key), qPrintable(entry->text()));
-        keys << key;
+    // Every menu entry the user sees has an access key of its own within
+    // its menu (the bar's and the Files menu's are separate: the latter work
+    // only while that menu is open), and so has every button.
+    for (const QList<QAction*>& menu : {window.menuBar()->actions(), window.Filex->actions()}) {
+        QSet<QKeySequence> keys;
+        for (QAction* entry : menu) {
+            if (!entry->isVisible()) continue;
+            const QKeySequence key = QKeySequence::mnemonic(entry->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(entry->text()));
+            QVERIFY2(!keys.contains(key), qPrintable(entry->text()));
+            keys << key;
+        }
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button->isVisible())
