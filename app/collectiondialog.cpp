@@ -35,6 +35,7 @@ CollectionDialog::CollectionDialog(const QString& currentFolder, QWidget* parent
 
     list = new QTableWidget(0, 5, this);
     list->setObjectName(QStringLiteral("lstCollections"));
+    list->setAccessibleName(QStringLiteral("Collections"));
     list->setHorizontalHeaderLabels({QStringLiteral("Collection"), QStringLiteral("Solved"),
                                      QStringLiteral("Missed"), QStringLiteral("New"),
                                      QStringLiteral("Last trained")});

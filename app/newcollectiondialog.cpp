@@ -103,6 +103,10 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     keepButton->hide();
     discardButton->hide();
 
+    // The fields that share a row with another have no caption of their own.
+    maxRating->setAccessibleName(QStringLiteral("Highest rating"));
+    themesEdit->setAccessibleName(QStringLiteral("Themes"));
+    layoutEdit->setAccessibleName(QStringLiteral("Books per mate depth"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileEdit);
     fileRow->addWidget(browseButton);

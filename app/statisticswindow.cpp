@@ -24,10 +24,11 @@ namespace quorvane {
 
 namespace {
 
-QTableWidget* makeTable(const QStringList& headers, const char* name)
+QTableWidget* makeTable(const QStringList& headers, const char* name, const QString& spoken)
 {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
     table->setObjectName(QString::fromLatin1(name));
+    table->setAccessibleName(spoken);
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -78,6 +79,11 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
 
     chart_ = new QChartView(this);
     chart_->setObjectName(QStringLiteral("chart"));
+    chart_->setAccessibleName(QStringLiteral("Chart of the cycles"));
+    chart_->setAccessibleDescription(
+        QStringLiteral("Thinking time per cycle as bars, the clean share as a line, and the "
+                       "target of half the previous cycle's time"));
+    chart_->viewport()->setAccessibleName(chart_->accessibleName());
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->setMinimumHeight(280);
     summary_ = new QLabel(this);
@@ -87,17 +93,17 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
         {QStringLiteral("Cycle"), QStringLiteral("Started"), QStringLiteral("Finished"),
          QStringLiteral("Days"), QStringLiteral("Tests done"), QStringLiteral("Clean"),
          QStringLiteral("Total time"), QStringLiteral("Median s"), QStringLiteral("Change")},
-        "cycles");
+        "cycles", QStringLiteral("Cycles"));
     books_ = makeTable({QStringLiteral("Book"), QStringLiteral("Done"), QStringLiteral("Clean"),
                         QStringLiteral("Time"), QStringLiteral("Done before"),
                         QStringLiteral("Clean before"), QStringLiteral("Time before")},
-                       "books");
+                       "books", QStringLiteral("Books, this cycle against the last"));
     slowest_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
                           QStringLiteral("Result")},
-                         "slowest");
+                         "slowest", QStringLiteral("Slowest tests of the last cycle"));
     missed_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
                          QStringLiteral("Result")},
-                        "missed");
+                        "missed", QStringLiteral("Missed tests of the last cycle"));
     for (QTableWidget* table : {slowest_, missed_}) {
         table->setToolTip(QStringLiteral("Double click a test to go to its book."));
         connect(table, &QTableWidget::cellDoubleClicked, this,
@@ -105,6 +111,7 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
     }
 
     auto* tabs = new QTabWidget(this);
+    tabs->setAccessibleName(QStringLiteral("Tables of the cycles"));
     tabs->addTab(cycles_, QStringLiteral("&Cycles"));
     tabs->addTab(books_, QStringLiteral("&Books"));
     tabs->addTab(slowest_, QStringLiteral("S&lowest"));

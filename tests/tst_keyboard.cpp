@@ -18,11 +18,14 @@
 #include "app/boardspeech.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/collectiondialog.h"
 #include "app/flexgrid.h"
 #include "app/keyboardinput.h"
 #include "app/mainwindow.h"
+#include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/splashwindow.h"
+#include "app/statisticswindow.h"
 #include "app/typedmoves.h"
 #include "display/surface.h"
 #include "support/fakes.h"
@@ -483,6 +486,13 @@ void TestKeyboard::everyFocusableControlIsNamed()
     OptionsDialog options(w.toolkit, &window);
     options.show();
     QVERIFY(QTest::qWaitForWindowExposed(&options));
+    window.mnuStatistics->trigger();
+    QVERIFY(window.statisticsWindow());
+    CollectionDialog collections(QString(), &window);
+    collections.show();
+    NewCollectionDialog newCollection(&window);
+    newCollection.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&newCollection));
 
     QStringList nameless;
     int windows = 0;
@@ -491,7 +501,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
         ++windows;
         findNameless(QAccessible::queryAccessibleInterface(top), top->objectName(), nameless);
     }
-    QCOMPARE(windows, 4);
+    QCOMPARE(windows, 7);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
 
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window.MSFlexGrid1);
