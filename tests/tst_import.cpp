@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,12 +29,14 @@ struct ImportRun {
     QByteArray records;  // the file written, empty when none was
 };
 
-ImportRun runImporter(const QStringList& arguments)
+ImportRun runImporter(const QStringList& arguments,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     ImportRun run;
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("cmate.dat"));
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(kImporter, QStringList{QStringLiteral("-o"), output} + arguments);
     if (!process.waitForFinished(120000)) return run;
     run.exitCode = process.exitCode();
@@ -287,6 +290,33 @@ private slots:
                  qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("game 3: refused: there is a mate in 1")),
                  qPrintable(run.err));
+    }
+
+    // Searches that stop once settled take and refuse what full-depth ones
+    // do: a sound mate in 2 is taken, the same position with a key that
+    // lets black escape is refused.
+    void settledSearchesDecideAsFullDepthOnes()
+    {
+        if (!QFileInfo(kStockfish).isExecutable())
+            QSKIP("Stockfish is not installed at /usr/games/stockfish: engine checks not run");
+        const QStringList args{QStringLiteral("--engine"), kStockfish, kFixtures + "proofs.pgn",
+                               kFixtures + "engine.pgn"};
+        QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
+        full.insert(QStringLiteral("QUORVANE_PROOF_FULL_DEPTH"), QStringLiteral("1"));
+        const ImportRun settled = runImporter(args);
+        const ImportRun deep = runImporter(args, full);
+        QCOMPARE(settled.exitCode, 0);
+        QCOMPARE(deep.exitCode, 0);
+        // The sound mate in 2 and the mate in 1 of engine.pgn.
+        QCOMPARE(settled.records.size(), 2 * 459);
+        QCOMPARE(settled.records, deep.records);
+        QVERIFY2(settled.err.contains(QStringLiteral("proofs.pgn: game 2: refused: after white's "
+                                                     "move 1 a2a3, black's reply")),
+                 qPrintable(settled.err));
+        QVERIFY2(deep.err.contains(QStringLiteral("proofs.pgn: game 2: refused")),
+                 qPrintable(deep.err));
+        QVERIFY2(settled.err.contains(QStringLiteral("engine.pgn: game 2: refused: more than one")),
+                 qPrintable(settled.err));
     }
 };
 

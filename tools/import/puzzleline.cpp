@@ -27,6 +27,46 @@ int searchTime(int n)
     return 2000 + 2000 * n;
 }
 
+// Each search stops once its answer can no longer change what the proof
+// decides (see mateSettling below). QUORVANE_PROOF_FULL_DEPTH=1 runs every
+// search to its full depth instead, as the importer once did; it exists so
+// the benchmark can time both in one run.
+bool fullDepthProofs()
+{
+    static const bool full = qEnvironmentVariableIntValue("QUORVANE_PROOF_FULL_DEPTH") == 1;
+    return full;
+}
+
+// The `mateWithin` for a search whose caller decides on "mate in fewer
+// than n" against "mate in n (or none)": a mate in fewer than n found by any
+// iteration settles it, since deeper iterations only find shorter mates. A
+// mate in 2 settles even a question about n = 2 because every caller has
+// already ruled out a mate in one with our own rules.
+int mateSettling(int n)
+{
+    return fullDepthProofs() ? 0 : qMax(n - 1, 2);
+}
+
+bool mateInOne(const Board& board)
+{
+    for (const Move& m : board.legalMoves())
+        if (board.after(m).isCheckmate()) return true;
+    return false;
+}
+
+// Whether white's move `m` mates in at most two: every reply leaves a mate
+// in one. False for a move that mates or stalemates at once; the callers
+// have ruled out a mate in one first.
+bool forcesMateInTwo(const Board& board, const Move& m)
+{
+    const Board after = board.after(m);
+    const std::vector<Move> replies = after.legalMoves();
+    if (replies.empty()) return false;
+    for (const Move& reply : replies)
+        if (!mateInOne(after.after(reply))) return false;
+    return true;
+}
+
 Move mirroredMove(Move m)
 {
     auto flip = [](int sq) { return chess::squareOf(chess::fileOf(sq), 7 - chess::rankOf(sq)); };
@@ -56,11 +96,28 @@ QString blackLimit(const Move& m)
 // engine beyond; 0 when none within `limit` moves was seen.
 int whiteMate(Stockfish& engine, const Board& board, int limit)
 {
-    for (const Move& m : board.legalMoves())
-        if (board.after(m).isCheckmate()) return 1;
+    if (mateInOne(board)) return 1;
     if (limit < 2) return 0;
-    const EngineScore s = engine.search(board.fen(), {}, searchDepth(limit), searchTime(limit));
+    // The caller tells apart no mate within `limit`, a mate in exactly
+    // `limit` and a shorter one; how much shorter does not matter to it.
+    const EngineScore s =
+        engine.search(board.fen(), {}, searchDepth(limit), searchTime(limit), mateSettling(limit));
     return s.mateIn > 0 ? s.mateIn : 0;
+}
+
+// At k = 2, by our rules: true when no move to another square than the
+// chosen one mates within two; otherwise fails with the reason.
+bool onlyOneSquareMatesInTwo(const Board& board, int k, const Move& chosen, const QString& where,
+                             QString* error)
+{
+    for (const Move& m : board.legalMoves()) {
+        if (m.to == chosen.to || !forcesMateInTwo(board, m)) continue;
+        *error = QStringLiteral("a second square also mates in %1 %2: %3 besides %4")
+                     .arg(k)
+                     .arg(where, Board::uci(m), Board::uci(chosen));
+        return false;
+    }
+    return true;
 }
 
 // Chooses white's move at a node that must mate in exactly k, checking that
@@ -111,11 +168,43 @@ bool chooseWhiteMove(Stockfish& engine, const Board& board, int k, const Move* s
         return true;
     }
 
+    // Settled with our own rules before any search: a mate in one here is
+    // a shorter mate, and at k = 2 the source's move must leave a mate in
+    // one after every reply (the check the replies get below, made first).
+    if (!fullDepthProofs()) {
+        if (mateInOne(board)) {
+            *error = QStringLiteral("there is a mate in 1 %1, shorter than the mate in %2 stated")
+                         .arg(where)
+                         .arg(k);
+            return false;
+        }
+        if (k == 2 && sourceMove) {
+            const Board after = board.after(*sourceMove);
+            for (const Move& reply : after.legalMoves()) {
+                if (!mateInOne(after.after(reply))) {
+                    *error = QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
+                                 .arg(ply(plyIndex, *sourceMove), Board::uci(reply))
+                                 .arg(k);
+                    return false;
+                }
+            }
+        }
+    }
+    // At k = 2 our rules answer exactly what the searches below ask: with
+    // no mate in one and the source's move mating in two, the shortest mate
+    // is the source's mate in 2, and another square mates within two only
+    // if one of its moves forces it.
+    const bool exactTwo = k == 2 && !fullDepthProofs();
     const QString fen = board.fen();
-    const EngineScore all = engine.search(fen, {}, searchDepth(k), searchTime(k));
+    if (exactTwo && sourceMove) {
+        *chosen = *sourceMove;
+        return onlyOneSquareMatesInTwo(board, k, *chosen, where, error);
+    }
+    const EngineScore all = engine.search(fen, {}, searchDepth(k), searchTime(k), mateSettling(k));
     EngineScore key;
     if (sourceMove)
-        key = engine.search(fen, {Board::uci(*sourceMove)}, searchDepth(k), searchTime(k));
+        key = engine.search(fen, {Board::uci(*sourceMove)}, searchDepth(k), searchTime(k),
+                            mateSettling(k));
     if (!all.ok || (sourceMove && !key.ok)) {
         *error = QStringLiteral("the engine did not answer %1").arg(where);
         return false;
@@ -159,11 +248,15 @@ bool chooseWhiteMove(Stockfish& engine, const Board& board, int k, const Move* s
         }
         *chosen = *best;
     }
+    if (exactTwo) return onlyOneSquareMatesInTwo(board, k, *chosen, where, error);
     QStringList others;
     for (const Move& m : legal)
         if (m.to != chosen->to) others << Board::uci(m);
     if (!others.isEmpty()) {
-        const EngineScore rival = engine.search(fen, others, searchDepth(k), searchTime(k));
+        // Any mate within k on another square refuses the line, so the
+        // first one found settles it.
+        const EngineScore rival =
+            engine.search(fen, others, searchDepth(k), searchTime(k), fullDepthProofs() ? 0 : k);
         if (!rival.ok) {
             *error = QStringLiteral("the engine did not answer %1").arg(where);
             return false;
@@ -220,10 +313,10 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
     // The side to move at the start gives the mate: a line of an even
     // number of moves ends with the defender's, whether or not it mates.
     if (moves.size() % 2 == 0) {
-        *error = board.isCheckmate()
-                     ? QStringLiteral("the line ends with the defending side giving mate")
-                     : QStringLiteral(
-                           "the line ends with a reply of the defending side, not in mate");
+        *error =
+            board.isCheckmate()
+                ? QStringLiteral("the line ends with the defending side giving mate")
+                : QStringLiteral("the line ends with a reply of the defending side, not in mate");
         return false;
     }
     if (!board.isCheckmate()) {

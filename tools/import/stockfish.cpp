@@ -63,13 +63,14 @@ QList<QByteArray> Stockfish::readUntil(const QByteArray& prefix, int millisecond
 }
 
 EngineScore Stockfish::search(const QString& fen, const QStringList& searchMoves, int depth,
-                              int milliseconds)
+                              int milliseconds, int mateWithin)
 {
     EngineScore score;
     if (!running()) return score;
     send("position fen " + fen.toLatin1());
     QByteArray go =
         "go depth " + QByteArray::number(depth) + " movetime " + QByteArray::number(milliseconds);
+    if (mateWithin > 0) go += " mate " + QByteArray::number(mateWithin);
     if (!searchMoves.isEmpty()) go += " searchmoves " + searchMoves.join(u' ').toLatin1();
     send(go);
     // Generous: the engine stops itself at movetime.

@@ -29,9 +29,12 @@ public:
     bool running() const { return process_.state() == QProcess::Running; }
 
     // Searches the position to `depth` plies, at most `milliseconds`, over
-    // the given moves only when any are given.
+    // the given moves only when any are given. With `mateWithin` > 0 the
+    // engine also stops after the first iteration that finds a mate in at
+    // most that many moves for the side to move; otherwise it searches just
+    // as it would without it.
     EngineScore search(const QString& fen, const QStringList& searchMoves, int depth,
-                       int milliseconds);
+                       int milliseconds, int mateWithin = 0);
 
 private:
     bool send(const QByteArray& command);
