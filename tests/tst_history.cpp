@@ -20,6 +20,7 @@
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/statisticswindow.h"
+#include "store/database.h"
 #include "store/history.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
@@ -153,6 +154,7 @@ class TestHistory : public QObject {
     Q_OBJECT
 private slots:
     void startUpWritesNothingAndASolveIsWrittenWithItsMark();
+    void databaseSetUpAnewWritesNothingOfTheOneBefore();
     void endingsOfATest_data();
     void endingsOfATest();
     void clockStopsWhileInactiveAndWhilePiecesSlide();
@@ -186,6 +188,28 @@ void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
     QCOMPARE(attempts(dir.file(kDatabase)),
              (QStringList{"1 1/1 clean 0 0 1", "1 1/2 missed 1 0 1"}));
     QVERIFY(toolkit.fatalErrors.isEmpty());
+}
+
+void TestHistory::databaseSetUpAnewWritesNothingOfTheOneBefore()
+{
+    // A missed test is on the board of one database when the trainer is set
+    // up on another (a switch of collection): the attempt belongs to the
+    // first, and the second's start-up writes nothing.
+    Window w(twoBooks());
+    clickWrong(*w.window);
+    QCOMPARE(attempts(w.file()), QStringList{"1 1/1 missed 1 0 0"});
+    ScratchDir other;
+    writeDatabase(other.file(kDatabase), twoBooks());
+    const QByteArray before = digest(other.file(kDatabase));
+    Trainer& t = w.window->trainer();
+    t.adoGamesRS.close();
+    t.adoScoresRS.close();
+    t.adoGamesDB.close();
+    t.ConnectionString = connectionStringFor(other.file(kDatabase));
+    t.SetGame();
+    t.ActivateGame();
+    QCOMPARE(digest(other.file(kDatabase)), before);
+    QCOMPARE(attempts(w.file()), QStringList{"1 1/1 missed 1 0 0"});
 }
 
 void TestHistory::endingsOfATest_data()

@@ -40,6 +40,12 @@ void Trainer::LoadScoreRS() { adoScoresRS.open(QString::fromLatin1(kScoreQuery),
 
 void Trainer::SetGame()
 {
+    // A database set up anew starts with no attempt and no drill: whatever
+    // ran before belonged to the connection that was closed, and a start-up
+    // writes nothing.
+    attempt_ = Attempt{};
+    attemptRunning_ = false;
+    LeaveDrill();
     painter.DrawRollUpBoard();
     CurrentBook = 1;
     CurrentPuzzle = 1;
