@@ -40,6 +40,10 @@ BuildReport BuildDatabase(const QString& path, RecordSet& adoGamesRS);
 // 1 too. The book is index / 10 + 1.
 int builtTestNumber(int index, int count);
 
+// Makes a rename in the folder durable: false when the folder cannot be
+// opened or synced.
+bool syncFolder(const QString& folder);
+
 // Beside the target, a build's temporary file is named target, this suffix,
 // '-' and the number of the process that builds it.
 inline constexpr const char* kBuildingSuffix = ".building";

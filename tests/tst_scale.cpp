@@ -256,47 +256,33 @@ private slots:
     }
 
     // Moved to a screen of another scale while a piece slides over other
-    // pieces: the frames after the move show the position drawn at the new
-    // scale with only the sliding piece added, and leave no trail.
-    void rescaleDuringASlide()
+    // pieces, or to another and back again between two frames (the board is
+    // then made anew twice at the scale it had): the frames after it show
+    // the position drawn at the last scale with only the sliding piece
+    // added, every piece it passes over, and no trail.
+    void rescaleDuringASlide_data()
     {
-        ScaledBoard board(1.0);
-        PieceAnimator animator(board.painter, board.toolkit);
-        board.painter.DrawRollUpBoard();
-        board.painter.ShowCBoard(allPieces());
-        bool moved = false;
-        board.toolkit.onProcessEvents = [&] {
-            if (moved || animator.FrameIndex < 20) return;
-            board.sprites = SpriteSet::fromResources(2.0);
-            board.painter.setDeviceScale(2.0);
-            moved = true;
-        };
-        animator.MovePiece(1, 8, 8, 1, u'q');
-        QVERIFY(moved);
-
-        ScaledBoard fresh(2.0);
-        fresh.painter.DrawRollUpBoard();
-        fresh.painter.ShowCBoard(allPieces());
-        checkLastFrameAtTwice(animator, board.painter.PicBoard.image(),
-                              fresh.painter.PicBoard.image());
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<QList<qreal>>("scales");
+        QTest::newRow("to scale 2") << 1.0 << QList<qreal>{2.0};
+        QTest::newRow("to scale 1 and back") << 2.0 << QList<qreal>{1.0, 2.0};
     }
 
-    // Moved to a screen of another scale and back again between two frames:
-    // the board is made anew twice at the scale it had, and the frames after
-    // it still show every piece the slide passes over.
-    void rescaleThereAndBackDuringASlide()
+    void rescaleDuringASlide()
     {
-        ScaledBoard board(2.0);
+        QFETCH(qreal, start);
+        QFETCH(QList<qreal>, scales);
+        ScaledBoard board(start);
         PieceAnimator animator(board.painter, board.toolkit);
         board.painter.DrawRollUpBoard();
         board.painter.ShowCBoard(allPieces());
         bool moved = false;
         board.toolkit.onProcessEvents = [&] {
             if (moved || animator.FrameIndex < 20) return;
-            board.sprites = SpriteSet::fromResources(1.0);
-            board.painter.setDeviceScale(1.0);
-            board.sprites = SpriteSet::fromResources(2.0);
-            board.painter.setDeviceScale(2.0);
+            for (const qreal scale : scales) {
+                board.sprites = SpriteSet::fromResources(scale);
+                board.painter.setDeviceScale(scale);
+            }
             moved = true;
         };
         animator.MovePiece(1, 8, 8, 1, u'q');
