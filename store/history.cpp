@@ -306,16 +306,17 @@ void HistoryWriter::writeAttempt(Attempt& attempt)
     if (attempt.id == 0) attempt.id = write.query.lastInsertId().toLongLong();
 }
 
-void HistoryWriter::writeWithMarks(Attempt& attempt, const std::function<void()>& marks)
+void HistoryWriter::inTransaction(const std::function<void()>& marks,
+                                  const std::function<void()>& history,
+                                  const std::function<void()>& undo)
 {
     QSqlDatabase db = connection_.database();
     const QString file = shortName(connection_.fileName());
-    if (!db.transaction())
-        throw DatabaseError(QStringLiteral("%1: the change could not be written: %2")
-                                .arg(file, engineText(db.lastError()))
-                                .toStdString());
-    const qint64 idBefore = attempt.id;
-    const int cycleBefore = attempt.cycle;
+    const auto notWritten = [&file](const QString& why) {
+        return DatabaseError(
+            QStringLiteral("%1: the change could not be written: %2").arg(file, why).toStdString());
+    };
+    if (!db.transaction()) throw notWritten(engineText(db.lastError()));
     try {
         if (marks) marks();
     } catch (...) {
@@ -323,63 +324,55 @@ void HistoryWriter::writeWithMarks(Attempt& attempt, const std::function<void()>
         throw;
     }
     try {
-        ensureTables(attempt.started.isValid() ? attempt.started : QDateTime::currentDateTimeUtc());
-        if (attempt.cycle == 0) attempt.cycle = cycle_;
-        writeAttempt(attempt);
+        history();
     } catch (const DatabaseError&) {
-        // The history is damaged: the mark still counts, so it is written
-        // by itself before the failure is reported.
+        // The history is damaged: the marks still count, so they are written
+        // by themselves before the failure is reported.
         db.rollback();
-        attempt.id = idBefore;
-        attempt.cycle = cycleBefore;
+        undo();
         if (marks) marks();
         throw;
     }
     if (!db.commit()) {
         const QString error = engineText(db.lastError());
         db.rollback();
-        attempt.id = idBefore;
-        attempt.cycle = cycleBefore;
-        throw DatabaseError(QStringLiteral("%1: the change could not be written: %2")
-                                .arg(file, error)
-                                .toStdString());
+        undo();
+        throw notWritten(error);
     }
+}
+
+void HistoryWriter::writeWithMarks(Attempt& attempt, const std::function<void()>& marks)
+{
+    const qint64 idBefore = attempt.id;
+    const int cycleBefore = attempt.cycle;
+    inTransaction(
+        marks,
+        [this, &attempt] {
+            ensureTables(attempt.started.isValid() ? attempt.started
+                                                   : QDateTime::currentDateTimeUtc());
+            if (attempt.cycle == 0) attempt.cycle = cycle_;
+            writeAttempt(attempt);
+        },
+        [&attempt, idBefore, cycleBefore] {
+            attempt.id = idBefore;
+            attempt.cycle = cycleBefore;
+        });
 }
 
 void HistoryWriter::startNextCycle(const QDateTime& now, const std::function<void()>& marks)
 {
-    QSqlDatabase db = connection_.database();
-    const QString file = shortName(connection_.fileName());
-    if (!db.transaction())
-        throw DatabaseError(QStringLiteral("%1: the change could not be written: %2")
-                                .arg(file, engineText(db.lastError()))
-                                .toStdString());
-    try {
-        if (marks) marks();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    try {
-        ensureTables(now);
-        Query close(db);
-        close.query.prepare(QStringLiteral("UPDATE Cycles SET Finished = ? WHERE Cycle = ?"));
-        close.query.addBindValue(historyTime(now));
-        close.query.addBindValue(cycle_);
-        if (!close.query.exec()) failHistory(engineText(close.query.lastError()));
-        ensureTables(now);
-    } catch (const DatabaseError&) {
-        db.rollback();
-        if (marks) marks();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString error = engineText(db.lastError());
-        db.rollback();
-        throw DatabaseError(QStringLiteral("%1: the change could not be written: %2")
-                                .arg(file, error)
-                                .toStdString());
-    }
+    inTransaction(
+        marks,
+        [this, &now] {
+            ensureTables(now);
+            Query close(connection_.database());
+            close.query.prepare(QStringLiteral("UPDATE Cycles SET Finished = ? WHERE Cycle = ?"));
+            close.query.addBindValue(historyTime(now));
+            close.query.addBindValue(cycle_);
+            if (!close.query.exec()) failHistory(engineText(close.query.lastError()));
+            ensureTables(now);
+        },
+        [] {});
 }
 
 // --- Reading -------------------------------------------------------------------

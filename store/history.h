@@ -81,6 +81,12 @@ public:
 
 private:
     void ensureTables(const QDateTime& now);
+    // Runs `marks` and `history` in one durable transaction. When `history`
+    // fails the marks are written by themselves and the failure goes on;
+    // `undo` puts back what `history` changed in memory whenever its writes
+    // do not last.
+    void inTransaction(const std::function<void()>& marks, const std::function<void()>& history,
+                       const std::function<void()>& undo);
     void writeAttempt(Attempt& attempt);
     [[noreturn]] void failHistory(const QString& what);
 
