@@ -22,7 +22,6 @@
 #include "app/flexgrid.h"
 #include "app/keyboardinput.h"
 #include "app/mainwindow.h"
-#include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/splashwindow.h"
 #include "app/statisticswindow.h"
@@ -490,9 +489,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
     QVERIFY(window.statisticsWindow());
     CollectionDialog collections(QString(), &window);
     collections.show();
-    NewCollectionDialog newCollection(&window);
-    newCollection.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&newCollection));
+    QVERIFY(QTest::qWaitForWindowExposed(&collections));
 
     QStringList nameless;
     int windows = 0;
@@ -501,7 +498,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
         ++windows;
         findNameless(QAccessible::queryAccessibleInterface(top), top->objectName(), nameless);
     }
-    QCOMPARE(windows, 7);
+    QCOMPARE(windows, 6);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
 
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window.MSFlexGrid1);
