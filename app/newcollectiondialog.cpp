@@ -25,8 +25,6 @@ namespace quorvane {
 
 namespace {
 
-const char* const kStockfish = "/usr/games/stockfish";
-
 QString duration(qint64 seconds)
 {
     if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
@@ -78,11 +76,8 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     layoutEdit->setEnabled(false);
     connect(layoutMode, &QComboBox::currentIndexChanged, this,
             [this](int index) { layoutEdit->setEnabled(index == 1); });
-    proveCheck = new QCheckBox(QStringLiteral("&Prove every line with Stockfish"), this);
-    const bool haveEngine = QFileInfo(QString::fromLatin1(kStockfish)).isExecutable();
-    proveCheck->setChecked(haveEngine);
-    proveCheck->setEnabled(haveEngine);
-    if (!haveEngine) proveCheck->setToolTip(QStringLiteral("Stockfish is not installed."));
+    proveCheck = new QCheckBox(QStringLiteral("&Prove every line the one shortest mate"), this);
+    proveCheck->setChecked(true);
 
     progress = new QProgressBar(this);
     progress->setRange(0, 1);
@@ -220,10 +215,7 @@ QStringList NewCollectionDialog::arguments()
                 QStringLiteral("Books per depth are depth:books pairs such as 2:5,3:5,4:5."));
         args << QStringLiteral("--layout") << layoutEdit->text().remove(QLatin1Char(' '));
     }
-    if (proveCheck->isChecked())
-        args << QStringLiteral("--engine") << QString::fromLatin1(kStockfish);
-    else
-        args << QStringLiteral("--no-engine");
+    if (!proveCheck->isChecked()) args << QStringLiteral("--no-proof");
     return args;
 }
 
@@ -269,7 +261,7 @@ void NewCollectionDialog::setRunning(bool on)
                                                       minPopularity, layoutMode, createButton})
         w->setEnabled(!on);
     layoutEdit->setEnabled(!on && layoutMode->currentIndex() == 1);
-    proveCheck->setEnabled(!on && QFileInfo(QString::fromLatin1(kStockfish)).isExecutable());
+    proveCheck->setEnabled(!on);
     if (!on) {
         keepButton->hide();
         discardButton->hide();

@@ -1,19 +1,16 @@
 """What scripts/make-collection and scripts/check-uniqueness share: finding
-the importer and Stockfish, fetching pychess's puzzle sets, running the
-importer on one of them."""
+the importer, fetching pychess's puzzle sets, running the importer on one of
+them."""
 import glob
 import os
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-STOCKFISH = "/usr/games/stockfish"
 
 
 def importer(build):
     """The quorvane-import binary of the build folder, built when missing."""
-    if not os.access(STOCKFISH, os.X_OK):
-        sys.exit(f"{STOCKFISH} is needed (apt-get install stockfish)")
     tool = os.path.join(build, "tools", "import", "quorvane-import")
     if not os.access(tool, os.X_OK):
         subprocess.run(["cmake", "-S", ROOT, "-B", build], check=True, stdout=subprocess.DEVNULL)
@@ -38,18 +35,18 @@ def pychess_puzzles(unpacked, work):
 
 
 def run_importer(tool, source, work, depth, limit=None):
-    """Runs the importer with Stockfish on one file. Returns the manifest
+    """Runs the importer, proving every line, on one file. Returns the manifest
     lines of the puzzles taken and the refusals, and leaves the records in
     work/mate_in_<depth>.dat."""
     out = os.path.join(work, f"mate_in_{depth}.dat")
     manifest = os.path.join(work, f"mate_in_{depth}.tsv")
-    command = [tool, "--engine", STOCKFISH, "-o", out, "--manifest", manifest, source]
+    command = [tool, "-o", out, "--manifest", manifest, source]
     if limit:
         command[1:1] = ["--max", str(limit)]
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True, encoding="utf-8")
     refused = [l for l in result.stderr.splitlines() if ": refused: " in l]
-    if result.returncode != 0 or "no engine" in result.stderr:
+    if result.returncode != 0:
         sys.exit(f"quorvane-import failed on {source}:\n{result.stderr}")
     with open(manifest, encoding="utf-8") as f:
         taken = [l.rstrip("\n").split("\t") for l in f if l.strip()]

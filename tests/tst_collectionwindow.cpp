@@ -149,7 +149,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Fills the New Collection dialog: no engine, one book of mate in 2.
+// Fills the New Collection dialog: no proofs, one book of mate in 2.
 void fill(NewCollectionDialog* dialog, const QString& file, const QString& name)
 {
     dialog->fileEdit->setText(file);

@@ -20,7 +20,6 @@ namespace {
 
 const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/");
 const QString kImporter = QStringLiteral(QUORVANE_BINARY_DIR "/tools/import/quorvane-import");
-const QString kStockfish = QStringLiteral("/usr/games/stockfish");
 
 struct ImportRun {
     int exitCode = -1;
@@ -182,9 +181,9 @@ private slots:
     void writesRecordsFromPgnAndCsv()
     {
         const ImportRun run = runImporter(
-            {QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn", kFixtures + "puzzles.csv"});
+            {QStringLiteral("--no-proof"), kFixtures + "puzzles.pgn", kFixtures + "puzzles.csv"});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.err.contains("without an engine"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("lines not proven"), qPrintable(run.err));
         const QList<QByteArray> expected = {
             kBackRank,
             kBackRank,  // the same puzzle with black to move, mirrored
@@ -200,7 +199,7 @@ private slots:
     // the importer writes the first puzzle of each full block last.
     void writesBooksInTheBuildersOrder()
     {
-        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.csv",
+        const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.csv",
                                            kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn"});
         QCOMPARE(run.exitCode, 0);
         // Taken as tests 1 to 10: two from the CSV, then four from each PGN.
@@ -247,7 +246,7 @@ private slots:
         QFETCH(QString, puzzle);
         QFETCH(QString, reason);
         static const ImportRun run =
-            runImporter({QStringLiteral("--no-engine"), kFixtures + "puzzles.pgn",
+            runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.pgn",
                          kFixtures + "puzzles.csv", kFixtures + "notes.txt"});
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.err.split(u'\n').filter(puzzle + u':');
@@ -258,65 +257,100 @@ private slots:
 
     void failsWhenNothingIsTaken()
     {
-        const ImportRun run = runImporter({QStringLiteral("--no-engine"), kFixtures + "notes.txt"});
+        const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "notes.txt"});
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.records.isEmpty());
         QVERIFY2(run.err.contains("0 taken"), qPrintable(run.err));
     }
 
-    void saysSoWhenTheEngineIsMissing()
+    void takesUnprovenLinesWithNoProof()
     {
-        const ImportRun run =
-            runImporter({QStringLiteral("--engine"), QStringLiteral("/nonexistent/stockfish"),
-                         kFixtures + "engine.pgn"});
-        QVERIFY2(run.err.contains("no engine at /nonexistent/stockfish"), qPrintable(run.err));
-        // Without the engine the two-square and shorter-mate puzzles pass.
+        const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "engine.pgn"});
+        QCOMPARE(run.exitCode, 0);
+        // Unproven, the two-square and shorter-mate puzzles pass.
         QCOMPARE(run.records.size(), 3 * 459);
     }
 
-    // With Stockfish the importer also proves the line is the one shortest
-    // mate with a single working square at each white move.
-    void provesLinesWithTheEngine()
+    // Each line is proven the one shortest mate with a single working square
+    // at each white move, by the mate solver: no engine is needed.
+    void provesLines()
     {
-        if (!QFileInfo(kStockfish).isExecutable())
-            QSKIP("Stockfish is not installed at /usr/games/stockfish: engine checks not run");
-        const ImportRun run =
-            runImporter({QStringLiteral("--engine"), kStockfish, kFixtures + "engine.pgn"});
+        const ImportRun run = runImporter({kFixtures + "engine.pgn", kFixtures + "proofs.pgn"});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.records, kBackRank);
-        QVERIFY2(run.err.contains(
-                     QStringLiteral("game 2: refused: more than one square mates at white's "
-                                    "move 1 (a8, b8)")),
-                 qPrintable(run.err));
-        QVERIFY2(run.err.contains(QStringLiteral("game 3: refused: there is a mate in 1")),
-                 qPrintable(run.err));
+        // The back-rank mate and the sound mate in 2 of proofs.pgn.
+        QCOMPARE(run.records.size(), 2 * 459);
+        QVERIFY(run.records.left(459) == kBackRank || run.records.mid(459) == kBackRank);
+        for (const char* refusal :
+             {"engine.pgn: game 2: refused: more than one square mates at white's move 1 (a8, b8)",
+              "engine.pgn: game 3: refused: there is a mate in 1 at white's move 1, shorter than "
+              "the mate in 2 stated",
+              "proofs.pgn: game 2: refused: after white's move 1 a2a3, black's reply "})
+            QVERIFY2(run.err.contains(QLatin1String(refusal)), qPrintable(run.err));
     }
 
-    // Searches that stop once settled take and refuse what full-depth ones
-    // do: a sound mate in 2 is taken, the same position with a key that
-    // lets black escape is refused.
-    void settledSearchesDecideAsFullDepthOnes()
+    // Mates an engine once refused, seeing no mate within its search depth
+    // or a different one after what it had searched before: each is a
+    // sound mate with a single key, and is taken.
+    void takesMatesTheEngineMissed()
     {
-        if (!QFileInfo(kStockfish).isExecutable())
-            QSKIP("Stockfish is not installed at /usr/games/stockfish: engine checks not run");
-        const QStringList args{QStringLiteral("--engine"), kStockfish, kFixtures + "proofs.pgn",
-                               kFixtures + "engine.pgn"};
-        QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
-        full.insert(QStringLiteral("QUORVANE_PROOF_FULL_DEPTH"), QStringLiteral("1"));
-        const ImportRun settled = runImporter(args);
-        const ImportRun deep = runImporter(args, full);
-        QCOMPARE(settled.exitCode, 0);
-        QCOMPARE(deep.exitCode, 0);
-        // The sound mate in 2 and the mate in 1 of engine.pgn.
-        QCOMPARE(settled.records.size(), 2 * 459);
-        QCOMPARE(settled.records, deep.records);
-        QVERIFY2(settled.err.contains(QStringLiteral("proofs.pgn: game 2: refused: after white's "
-                                                     "move 1 a2a3, black's reply")),
-                 qPrintable(settled.err));
-        QVERIFY2(deep.err.contains(QStringLiteral("proofs.pgn: game 2: refused")),
-                 qPrintable(deep.err));
-        QVERIFY2(settled.err.contains(QStringLiteral("engine.pgn: game 2: refused: more than one")),
-                 qPrintable(settled.err));
+        const ImportRun run = runImporter(
+            {QStringLiteral("--jobs"), QStringLiteral("1"), kFixtures + "engine-missed.pgn"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!run.err.contains(QLatin1String(": refused:")), qPrintable(run.err));
+        QCOMPARE(run.records.size(), 3 * 459);
+    }
+
+    // The verdicts and the lines do not depend on how many lines are proven
+    // at once, on the order of the games or on what was proven before: the
+    // same records in every run, a game proven alone taken or refused as in
+    // the whole file.
+    void provesTheSameInEveryRunAndOrder()
+    {
+        QTemporaryDir dir;
+        const QString forward = kFixtures + "proofs-mixed.pgn";
+        QFile in(forward);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QList<QByteArray> games;
+        for (const QString& game :
+             QString::fromUtf8(in.readAll()).split(QStringLiteral("[Event "), Qt::SkipEmptyParts))
+            games << "[Event " + game.toUtf8();
+        QVERIFY(games.size() >= 6);
+        const QString backward = dir.filePath(QStringLiteral("backward.pgn"));
+        QFile out(backward);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        for (auto it = games.crbegin(); it != games.crend(); ++it) out.write(*it + "\n");
+        out.close();
+
+        auto recordSet = [](const QByteArray& file) {
+            QList<QByteArray> records;
+            for (qsizetype at = 0; at + 459 <= file.size(); at += 459) records << file.mid(at, 459);
+            std::sort(records.begin(), records.end());
+            return records;
+        };
+        const ImportRun one = runImporter({QStringLiteral("--jobs"), QStringLiteral("1"), forward});
+        QCOMPARE(one.exitCode, 0);
+        QVERIFY2(one.err.contains(QLatin1String("refused")), qPrintable(one.err));
+        for (const char* jobs : {"1", "2", "3"}) {
+            const ImportRun again =
+                runImporter({QStringLiteral("--jobs"), QLatin1String(jobs), forward});
+            QCOMPARE(again.records, one.records);
+            QCOMPARE(again.err, one.err);
+        }
+        const ImportRun reversed =
+            runImporter({QStringLiteral("--jobs"), QStringLiteral("2"), backward});
+        QCOMPARE(recordSet(reversed.records), recordSet(one.records));
+
+        QList<QByteArray> alone;
+        for (int i = 0; i < games.size(); ++i) {
+            const QString path = dir.filePath(QStringLiteral("game%1.pgn").arg(i));
+            QFile game(path);
+            QVERIFY(game.open(QIODevice::WriteOnly));
+            game.write(games[i]);
+            game.close();
+            alone += recordSet(runImporter({path}).records);
+        }
+        std::sort(alone.begin(), alone.end());
+        QCOMPARE(alone, recordSet(one.records));
     }
 };
 

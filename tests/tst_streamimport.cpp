@@ -162,7 +162,7 @@ private slots:
 
         QProcess p;
         p.setStandardInputFile(input);
-        p.start(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("--rating"),
+        p.start(kImporter, {QStringLiteral("--no-proof"), QStringLiteral("--rating"),
                             QStringLiteral("0-1"), QStringLiteral("-o"),
                             dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")});
         QVERIFY(p.waitForStarted());
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(input.open(QIODevice::WriteOnly));
         input.write(bytes);
         input.close();
-        const Run r = run(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("-o"),
+        const Run r = run(kImporter, {QStringLiteral("--no-proof"), QStringLiteral("-o"),
                                       dir.filePath(QStringLiteral("cmate.dat")), input.fileName()});
         if (!reason.isEmpty()) QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         const QRegularExpression totals(QStringLiteral("rows read, ([\\d,]+) taken"));
@@ -364,7 +364,7 @@ private slots:
         const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
         const Run r = run(
             kImporter,
-            {QStringLiteral("--no-engine"), QStringLiteral("--layout"), QStringLiteral("bundled"),
+            {QStringLiteral("--no-proof"), QStringLiteral("--layout"), QStringLiteral("bundled"),
              QStringLiteral("--quiet"), QStringLiteral("--manifest"), manifest,
              QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
             generated(20000));
@@ -422,7 +422,7 @@ private slots:
         QTemporaryDir dir;
         const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
         Run r = run(kImporter,
-                    QStringList{QStringLiteral("--no-engine"), QStringLiteral("--quiet"),
+                    QStringList{QStringLiteral("--no-proof"), QStringLiteral("--quiet"),
                                 QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
                                 dir.filePath(QStringLiteral("cmate.dat"))} +
                         choice + QStringList{QStringLiteral("-")},
@@ -475,7 +475,7 @@ private slots:
                                   IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) >= 0);
         const Run r =
             run(kImporter,
-                {QStringLiteral("--no-engine"), QStringLiteral("-o"), output, QStringLiteral("-")},
+                {QStringLiteral("--no-proof"), QStringLiteral("-o"), output, QStringLiteral("-")},
                 kHeader + row("a", 2));
         QCOMPARE(r.exitCode, 0);
         QStringList events;
@@ -501,7 +501,7 @@ private slots:
         QTemporaryDir dir;
         const Run r = run(
             kImporter,
-            {QStringLiteral("--no-engine"), QStringLiteral("--layout"), QStringLiteral("bundled"),
+            {QStringLiteral("--no-proof"), QStringLiteral("--layout"), QStringLiteral("bundled"),
              QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")), QStringLiteral("-")},
             kHeader + row("a", 2) + row("b", 3) + row("c", 3) + row("d", 1));
         QCOMPARE(r.exitCode, 0);
@@ -523,13 +523,13 @@ private slots:
         QFile leftover(output + QStringLiteral(".partial-4194304"));  // above any pid
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.close();
-        Run r = run(kImporter, {QStringLiteral("--no-engine"), QStringLiteral("-o"), output,
+        Run r = run(kImporter, {QStringLiteral("--no-proof"), QStringLiteral("-o"), output,
                                 QStringLiteral("-")},
                     kHeader + row("a", 2).replace("a1a8", "a1b7"));
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         r = run(kImporter,
-                {QStringLiteral("--no-engine"), QStringLiteral("-o"), output, QStringLiteral("-")},
+                {QStringLiteral("--no-proof"), QStringLiteral("-o"), output, QStringLiteral("-")},
                 kHeader + row("a", 2));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -547,7 +547,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(kCollection,
-                {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")});
+                {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")});
         QVERIFY(p.waitForStarted());
         p.write(kHeader + row("a", 2));
         QTRY_VERIFY(!QDir(data)
@@ -560,7 +560,7 @@ private slots:
 
         const QByteArray input = generated(3000);
         Run r = run(kCollection,
-                    {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")},
+                    {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")},
                     input, env);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -575,14 +575,14 @@ private slots:
             c.execute(QStringLiteral("update Games set Status=' ' where Book=2"));
         }
         r = run(kCollection,
-                {QStringLiteral("--no-engine"), QStringLiteral("mine"), QStringLiteral("-")}, input,
+                {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")}, input,
                 env);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("--replace")), qPrintable(r.err));
         QCOMPARE(run(kCollection, {QStringLiteral("--list")}, {}, env).out,
                  QStringLiteral("mine\t10 solved, 10 missed, 130 new\n"));
         r = run(kCollection,
-                {QStringLiteral("--no-engine"), QStringLiteral("--replace"), QStringLiteral("mine"),
+                {QStringLiteral("--no-proof"), QStringLiteral("--replace"), QStringLiteral("mine"),
                  QStringLiteral("-")},
                 input, env);
         QCOMPARE(r.exitCode, 0);
@@ -591,7 +591,7 @@ private slots:
 
         // Terminated, a run removes its own temporary folder.
         p.start(kCollection,
-                {QStringLiteral("--no-engine"), QStringLiteral("other"), QStringLiteral("-")});
+                {QStringLiteral("--no-proof"), QStringLiteral("other"), QStringLiteral("-")});
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY(!QDir(data)
                          .entryList({QStringLiteral(".partial-*")}, QDir::Dirs | QDir::Hidden)

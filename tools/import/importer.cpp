@@ -21,10 +21,12 @@
 #include "store/builder.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/cleanup.h"
+#include "tools/import/matesolver.h"
 #include "tools/import/puzzleline.h"
-#include "tools/import/stockfish.h"
 
 namespace quorvane::import {
+
+using chess::MateSolver;
 
 namespace {
 
@@ -33,18 +35,18 @@ QString oneLine(QString text)
     return text.replace(u'\t', u' ').replace(u'\n', u' ');
 }
 
-// The line proven by the engine, and the same with castling allowed where
-// the board suggests it: the board text carries no castling rights.
-bool prove(Stockfish& engine, PuzzleLine* line, QString* why)
+// The line proven by the mate solver, and the same with castling allowed
+// where the board suggests it: the board text carries no castling rights.
+bool prove(MateSolver& solver, PuzzleLine* line, QString* why)
 {
     const PuzzleLine given = *line;
-    if (!verifyLine(engine, line, why)) return false;
+    if (!verifyLine(solver, line, why)) return false;
     const auto allowed = given.start.rightsTheBoardAllows();
     if (given.start.castlingRights() == allowed) return true;
     PuzzleLine withCastling = given;
     withCastling.start = given.start.withCastlingRights(allowed);
     QString whyNot;
-    if (verifyLine(engine, &withCastling, &whyNot) && withCastling.moves == line->moves)
+    if (verifyLine(solver, &withCastling, &whyNot) && withCastling.moves == line->moves)
         return true;
     *why = QStringLiteral("the solution changes when castling is allowed, as the board suggests") +
            (whyNot.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whyNot));
@@ -57,14 +59,16 @@ struct Proof {
     QString why;
 };
 
-// Engine processes, one per worker thread, each proving one line at a time.
-class EnginePool {
+// Worker threads, each with a mate solver of its own, proving one line at a
+// time. A verdict is exact, so which thread proves a line, and what it
+// proved before, changes only how long it takes.
+class ProofPool {
 public:
-    EnginePool(const QString& path, int count)
+    explicit ProofPool(int count)
     {
-        for (int i = 0; i < count; ++i) threads_.emplace_back([this, path] { work(path); });
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
     }
-    ~EnginePool()
+    ~ProofPool()
     {
         {
             std::lock_guard lock(mutex_);
@@ -91,11 +95,9 @@ private:
         PuzzleLine line;
         std::promise<Proof> promise;
     };
-    void work(const QString& path)
+    void work()
     {
-        Stockfish engine;
-        QString startError;
-        const bool started = engine.start(path, &startError);
+        MateSolver solver;
         for (;;) {
             Job job;
             {
@@ -107,10 +109,7 @@ private:
             }
             Proof proof;
             proof.line = std::move(job.line);
-            if (!started)
-                proof.why = QStringLiteral("the engine did not start: %1").arg(startError);
-            else
-                proof.ok = prove(engine, &proof.line, &proof.why);
+            proof.ok = prove(solver, &proof.line, &proof.why);
             job.promise.set_value(std::move(proof));
         }
     }
@@ -178,13 +177,15 @@ QString refusalKind(const QString& reason)
         {"not in mate", "no mate"},
         {"does not end in mate", "no mate"},
         {"but the puzzle says", "depth differs"},
-        {"more than one square", "not unique (engine)"},
-        {"second square", "not unique (engine)"},
-        {"shorter than", "shorter mate (engine)"},
-        {"sooner than", "shorter mate (engine)"},
-        {"engine", "not proven (engine)"},
-        {"no forced mate", "not proven (engine)"},
-        {"escapes", "not proven (engine)"},
+        {"more than one square", "not unique"},
+        {"second square", "not unique"},
+        {"shorter than", "shorter mate"},
+        {"sooner than", "shorter mate"},
+        {"no forced mate", "no forced mate"},
+        {"escapes", "no forced mate"},
+        {"stalemated", "no forced mate"},
+        {"does not mate", "no forced mate"},
+        {"no mate in one", "no forced mate"},
         {"castling", "castling changes it"},
     };
     for (const auto& [words, kind] : kinds)
@@ -218,7 +219,7 @@ struct Importer::Private {
     ImportOptions options;
     QTextStream& out;
     QTextStream& err;
-    std::unique_ptr<EnginePool> engines;
+    std::unique_ptr<ProofPool> proofs;
     std::optional<Selection> selection;
     std::deque<Candidate> pending;
     QMap<int, int> pendingBy;  // by bucket
@@ -254,13 +255,12 @@ Importer::Importer(ImportOptions options, QTextStream& out, QTextStream& err)
     : d(new Private(std::move(options), out, err))
 {
     if (d->options.layout) d->selection.emplace(*d->options.layout);
-    if (!d->options.engine.isEmpty())
-        d->engines = std::make_unique<EnginePool>(d->options.engine, qMax(1, d->options.engines));
+    if (d->options.prove) d->proofs = std::make_unique<ProofPool>(qMax(1, d->options.jobs));
 }
 
 Importer::~Importer()
 {
-    d->engines.reset();
+    d->proofs.reset();
     for (QFile* f : {&d->records, &d->manifest}) {
         if (f->fileName().isEmpty()) continue;
         f->close();
@@ -270,9 +270,9 @@ Importer::~Importer()
     delete d;
 }
 
-bool Importer::usesEngine() const
+bool Importer::proves() const
 {
-    return d->engines != nullptr;
+    return d->proofs != nullptr;
 }
 
 bool Importer::begin(const QString& path, const QString& manifest)
@@ -353,7 +353,7 @@ bool Importer::readInput(const QString& path)
             d->block.clear();
         }
     };
-    // The oldest line sent to the engines, taken or refused when its proof
+    // The oldest line sent to be proven, taken or refused when its proof
     // is in; lines are settled in the order they were read.
     auto settleOldest = [&] {
         Candidate c = std::move(d->pending.front());
@@ -410,11 +410,11 @@ bool Importer::readInput(const QString& path)
         c.name = name;
         c.source = std::move(puzzle);
         puzzle = SourcePuzzle();
-        if (!d->engines) {
+        if (!d->proofs) {
             take(c, line);
             continue;
         }
-        // Only lines that could still be taken go to the engines: while the
+        // Only lines that could still be taken are proven: while the
         // lines out for this depth would fill it, wait for their proofs.
         while (d->takenIn(c.bucket, counts_) + d->pendingBy.value(c.bucket) >=
                    d->wanted(c.bucket) &&
@@ -424,10 +424,10 @@ bool Importer::readInput(const QString& path)
             ++counts_.refusedBy[QStringLiteral("not needed: depth full")];
             continue;
         }
-        c.proof = d->engines->submit(line);
+        c.proof = d->proofs->submit(line);
         ++d->pendingBy[c.bucket];
         d->pending.push_back(std::move(c));
-        while (qsizetype(d->pending.size()) > 2 * qsizetype(d->engines->size())) settleOldest();
+        while (qsizetype(d->pending.size()) > 2 * qsizetype(d->proofs->size())) settleOldest();
     }
     while (!d->pending.empty()) settleOldest();
     showProgress(true);
@@ -486,9 +486,9 @@ void Importer::showProgress(bool last)
         for (auto it = counts_.takenByDepth.cbegin(); it != counts_.takenByDepth.cend(); ++it)
             taken << QStringLiteral("%1: %2").arg(it.key()).arg(thousands(it.value()));
         pieces << QStringLiteral("%1 taken").arg(thousands(counts_.taken)) +
-                     (taken.isEmpty()
-                          ? QString()
-                          : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
+                      (taken.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" (mate in %1)").arg(taken.join(QStringLiteral(", "))));
     }
     QStringList refused;
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
@@ -571,7 +571,7 @@ QStringList Importer::summary() const
     lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused%5")
                  .arg(QCoreApplication::applicationName(), thousands(counts_.rows),
                       thousands(counts_.taken), thousands(counts_.refused()),
-                      d->engines ? QString() : QStringLiteral(" (without an engine)"));
+                      d->proofs ? QString() : QStringLiteral(" (lines not proven)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
     if (d->selection)

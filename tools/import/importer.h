@@ -3,8 +3,8 @@
 #pragma once
 
 // The import run: puzzles streamed from each input, chosen by the filters,
-// checked with our own rules and, with an engine, proven by a pool of
-// engine processes; each puzzle taken or refused with its reason. The run
+// checked with our own rules and proven by the mate solver on a pool of
+// threads; each puzzle taken or refused with its reason. The run
 // stops reading as soon as it has what was asked for.
 
 #include <QFile>
@@ -24,10 +24,10 @@ struct ImportOptions {
     // are written in the order taken, up to `max` (no limit when negative).
     std::optional<Layout> layout;
     qint64 max = -1;
-    // The engine that proves lines, and how many copies of it run at once;
-    // no engine when empty.
-    QString engine;
-    int engines = 1;
+    // Whether each line is proven the one shortest mate, and by how many
+    // threads at once.
+    bool prove = true;
+    int jobs = 1;
     // A line for every puzzle taken or refused by the checks (refusals by
     // the filters are only counted).
     bool eachPuzzle = true;
@@ -76,7 +76,7 @@ public:
     // With a layout, each depth whose books are not full: "mate in 3: 12 of
     // 50 found".
     QStringList shortfall() const;
-    bool usesEngine() const;
+    bool proves() const;
 
 private:
     void showProgress(bool last = false);

@@ -4,8 +4,8 @@
 // quorvane-import: turns puzzles from PGN or puzzle CSV files into the
 // records of a cmate.dat that quorvane-build reads. The inputs are read once,
 // front to back, in constant memory; each puzzle is taken or refused with
-// its reason; lines are checked with our own rules and, when Stockfish is
-// installed, proven with it.
+// its reason; lines are checked with our own rules and proven with the mate
+// solver.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

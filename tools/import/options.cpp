@@ -4,11 +4,8 @@
 
 #include <unistd.h>
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <thread>
-
-#include "tools/import/stockfish.h"
 
 namespace quorvane::import {
 
@@ -31,10 +28,9 @@ QStringList words(const QString& text)
 ImportOptionSet::ImportOptionSet()
 {
     all = {
-        option("engine", "The UCI engine that proves lines (default /usr/games/stockfish).",
-               "path"),
-        option("no-engine", "Check legality and mate only, without an engine."),
-        option("jobs", "Engine processes run at once (default: one per core).", "count"),
+        option("no-proof",
+               "Check legality and mate only, without proving each line the one shortest mate."),
+        option("jobs", "Lines proven at once (default: one per core).", "count"),
         option("rating", "Rating range, e.g. 1200-1600, 1500- or -1800.", "range"),
         option("themes", "Themes a puzzle must all have, e.g. \"fork,short\".", "list"),
         option("any-theme", "Themes of which a puzzle must have at least one.", "list"),
@@ -76,28 +72,16 @@ bool ImportOptionSet::read(const QCommandLineParser& parser, ImportOptions* o, Q
     o->filter.allThemes = words(parser.value(QStringLiteral("themes")));
     o->filter.anyThemes = words(parser.value(QStringLiteral("any-theme")));
 
-    o->engines = int(std::max(1u, std::thread::hardware_concurrency()));
+    o->jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     if (parser.isSet(QStringLiteral("jobs"))) {
         bool ok = false;
-        o->engines = parser.value(QStringLiteral("jobs")).toInt(&ok);
-        if (!ok || o->engines < 1 || o->engines > 256) {
+        o->jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
+        if (!ok || o->jobs < 1 || o->jobs > 256) {
             *error = QStringLiteral("--jobs wants a number from 1 to 256");
             return false;
         }
     }
-    o->engine.clear();
-    if (!parser.isSet(QStringLiteral("no-engine"))) {
-        const QString path = parser.isSet(QStringLiteral("engine"))
-                                 ? parser.value(QStringLiteral("engine"))
-                                 : QString::fromLatin1(kDefaultEngine);
-        if (QFileInfo(path).isExecutable())
-            o->engine = path;
-        else
-            *error = QStringLiteral(
-                         "no engine at %1: lines are checked for legality and mate "
-                         "only, not for a unique shortest solution")
-                         .arg(path);
-    }
+    o->prove = !parser.isSet(QStringLiteral("no-proof"));
     o->progress = !parser.isSet(QStringLiteral("no-progress")) && ::isatty(2);
     return true;
 }

@@ -3,69 +3,19 @@
 #include "tools/import/puzzleline.h"
 
 #include <QSet>
+#include <optional>
 
-#include "tools/import/stockfish.h"
+#include "tools/import/matesolver.h"
 
 namespace quorvane::import {
 
 using chess::Board;
+using chess::MateSolver;
 using chess::Move;
 
 namespace {
 
 inline constexpr int kMaxEntries = 51;  // what the builder keeps of a moves text
-
-// Search limits for a mate in n: the nominal depth 2n - 1 plies with room for
-// the engine's reductions, and a time cap so one hard position cannot stall
-// a whole import.
-int searchDepth(int n)
-{
-    return 2 * n + 10;
-}
-int searchTime(int n)
-{
-    return 2000 + 2000 * n;
-}
-
-// Each search stops once its answer can no longer change what the proof
-// decides (see mateSettling below). QUORVANE_PROOF_FULL_DEPTH=1 runs every
-// search to its full depth instead, as the importer once did; it exists so
-// the benchmark can time both in one run.
-bool fullDepthProofs()
-{
-    static const bool full = qEnvironmentVariableIntValue("QUORVANE_PROOF_FULL_DEPTH") == 1;
-    return full;
-}
-
-// The `mateWithin` for a search whose caller decides on "mate in fewer
-// than n" against "mate in n (or none)": a mate in fewer than n found by any
-// iteration settles it, since deeper iterations only find shorter mates. A
-// mate in 2 settles even a question about n = 2 because every caller has
-// already ruled out a mate in one with our own rules.
-int mateSettling(int n)
-{
-    return fullDepthProofs() ? 0 : qMax(n - 1, 2);
-}
-
-bool mateInOne(const Board& board)
-{
-    for (const Move& m : board.legalMoves())
-        if (board.after(m).isCheckmate()) return true;
-    return false;
-}
-
-// Whether white's move `m` mates in at most two: every reply leaves a mate
-// in one. False for a move that mates or stalemates at once; the callers
-// have ruled out a mate in one first.
-bool forcesMateInTwo(const Board& board, const Move& m)
-{
-    const Board after = board.after(m);
-    const std::vector<Move> replies = after.legalMoves();
-    if (replies.empty()) return false;
-    for (const Move& reply : replies)
-        if (!mateInOne(after.after(reply))) return false;
-    return true;
-}
 
 Move mirroredMove(Move m)
 {
@@ -92,182 +42,74 @@ QString blackLimit(const Move& m)
     return {};
 }
 
-// The mate white has after black's reply: exact for a mate in one, from the
-// engine beyond; 0 when none within `limit` moves was seen.
-int whiteMate(Stockfish& engine, const Board& board, int limit)
-{
-    if (mateInOne(board)) return 1;
-    if (limit < 2) return 0;
-    // The caller tells apart no mate within `limit`, a mate in exactly
-    // `limit` and a shorter one; how much shorter does not matter to it.
-    const EngineScore s =
-        engine.search(board.fen(), {}, searchDepth(limit), searchTime(limit), mateSettling(limit));
-    return s.mateIn > 0 ? s.mateIn : 0;
-}
-
-// At k = 2, by our rules: true when no move to another square than the
-// chosen one mates within two; otherwise fails with the reason.
-bool onlyOneSquareMatesInTwo(const Board& board, int k, const Move& chosen, const QString& where,
-                             QString* error)
-{
-    for (const Move& m : board.legalMoves()) {
-        if (m.to == chosen.to || !forcesMateInTwo(board, m)) continue;
-        *error = QStringLiteral("a second square also mates in %1 %2: %3 besides %4")
-                     .arg(k)
-                     .arg(where, Board::uci(m), Board::uci(chosen));
-        return false;
-    }
-    return true;
-}
-
-// Chooses white's move at a node that must mate in exactly k, checking that
-// no shorter mate exists and that one destination square alone keeps it.
-bool chooseWhiteMove(Stockfish& engine, const Board& board, int k, const Move* sourceMove,
+// Chooses white's move at a node that must mate in exactly k: no shorter
+// mate, the source's move (when the line still follows the source) a mate
+// within k, and one destination square alone keeping a mate within k.
+bool chooseWhiteMove(MateSolver& solver, const Board& board, int k, const Move* sourceMove,
                      int plyIndex, Move* chosen, QString* error)
 {
-    const std::vector<Move> legal = board.legalMoves();
     const QString where = QStringLiteral("at white's move %1").arg(plyIndex / 2 + 1);
-    if (k == 1) {
-        std::vector<Move> mates;
-        QSet<int> squares;
-        for (const Move& m : legal) {
-            if (board.after(m).isCheckmate()) {
-                mates.push_back(m);
-                squares.insert(m.to);
-            }
-        }
-        if (mates.empty()) {
-            *error = QStringLiteral("no mate in one %1").arg(where);
-            return false;
-        }
-        if (squares.size() > 1) {
-            QStringList names;
-            for (int sq : squares) names << chess::squareName(sq);
-            names.sort();
-            *error =
-                QStringLiteral("more than one square mates %1 (%2)").arg(where, names.join(u", "));
-            return false;
-        }
-        const Move* pick = nullptr;
-        for (const Move& m : mates) {
-            if (sourceMove && m == *sourceMove) pick = &m;
-        }
-        if (sourceMove && !pick) {
-            *error = QStringLiteral("the source's move %1 does not mate %2")
-                         .arg(Board::uci(*sourceMove), where);
-            return false;
-        }
-        // The trainer turns a pawn on the last row into a queen, so a mate by
-        // promotion is stored as the queen's when that mates too.
-        if (!pick) pick = &mates.front();
-        if (pick->promotion && pick->promotion != 'q') {
-            for (const Move& m : mates)
-                if (m.from == pick->from && m.promotion == 'q') pick = &m;
-        }
-        *chosen = *pick;
-        return true;
-    }
-
-    // Settled with our own rules before any search: a mate in one here is
-    // a shorter mate, and at k = 2 the source's move must leave a mate in
-    // one after every reply (the check the replies get below, made first).
-    if (!fullDepthProofs()) {
-        if (mateInOne(board)) {
-            *error = QStringLiteral("there is a mate in 1 %1, shorter than the mate in %2 stated")
+    if (k > 1) {
+        if (const int shorter = solver.shortestMate(board, k - 1)) {
+            *error = QStringLiteral("there is a mate in %1 %2, shorter than the mate in %3 stated")
+                         .arg(shorter)
                          .arg(where)
                          .arg(k);
             return false;
         }
-        if (k == 2 && sourceMove) {
-            const Board after = board.after(*sourceMove);
-            for (const Move& reply : after.legalMoves()) {
-                if (!mateInOne(after.after(reply))) {
-                    *error = QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
-                                 .arg(ply(plyIndex, *sourceMove), Board::uci(reply))
-                                 .arg(k);
-                    return false;
-                }
-            }
-        }
     }
-    // At k = 2 our rules answer exactly what the searches below ask: with
-    // no mate in one and the source's move mating in two, the shortest mate
-    // is the source's mate in 2, and another square mates within two only
-    // if one of its moves forces it.
-    const bool exactTwo = k == 2 && !fullDepthProofs();
-    const QString fen = board.fen();
-    if (exactTwo && sourceMove) {
-        *chosen = *sourceMove;
-        return onlyOneSquareMatesInTwo(board, k, *chosen, where, error);
-    }
-    const EngineScore all = engine.search(fen, {}, searchDepth(k), searchTime(k), mateSettling(k));
-    EngineScore key;
-    if (sourceMove)
-        key = engine.search(fen, {Board::uci(*sourceMove)}, searchDepth(k), searchTime(k),
-                            mateSettling(k));
-    if (!all.ok || (sourceMove && !key.ok)) {
-        *error = QStringLiteral("the engine did not answer %1").arg(where);
-        return false;
-    }
-    int shortest = 0;
-    for (int m : {all.mateIn, key.mateIn})
-        if (m > 0 && (shortest == 0 || m < shortest)) shortest = m;
-    if (shortest == 0) {
-        *error = QStringLiteral("no forced mate in %1 found %2").arg(k).arg(where);
-        return false;
-    }
-    if (shortest < k) {
-        *error = QStringLiteral("there is a mate in %1 %2, shorter than the mate in %3 stated")
-                     .arg(shortest)
-                     .arg(where)
-                     .arg(k);
-        return false;
-    }
-    if (shortest > k) {
-        *error = QStringLiteral("no mate in %1 %2 (the engine finds mate in %3)")
-                     .arg(k)
-                     .arg(where)
-                     .arg(shortest);
-        return false;
-    }
-    if (sourceMove) {
-        if (key.mateIn != k) {
-            *error = QStringLiteral("the source's move %1 is no mate in %2 %3; %4 is")
-                         .arg(Board::uci(*sourceMove))
-                         .arg(k)
-                         .arg(where, all.bestMove);
+    const std::vector<Move> legal = board.legalMoves();
+    if (sourceMove && !solver.moveMatesWithin(board, *sourceMove, k)) {
+        if (k == 1) {
+            *error = QStringLiteral("the source's move %1 does not mate %2")
+                         .arg(Board::uci(*sourceMove), where);
             return false;
         }
-        *chosen = *sourceMove;
-    } else {
-        const auto best = board.parseUci(all.bestMove);
-        if (!best) {
-            *error =
-                QStringLiteral("the engine's move %1 is not legal %2").arg(all.bestMove, where);
-            return false;
-        }
-        *chosen = *best;
+        bool noReply = false;
+        const auto escape = solver.refutation(board, *sourceMove, k, &noReply);
+        *error = escape ? QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
+                              .arg(ply(plyIndex, *sourceMove), Board::uci(*escape))
+                              .arg(k)
+                        : QStringLiteral("after %1 black is stalemated, no mate in %2")
+                              .arg(ply(plyIndex, *sourceMove))
+                              .arg(k);
+        return false;
     }
-    if (exactTwo) return onlyOneSquareMatesInTwo(board, k, *chosen, where, error);
-    QStringList others;
-    for (const Move& m : legal)
-        if (m.to != chosen->to) others << Board::uci(m);
-    if (!others.isEmpty()) {
-        // Any mate within k on another square refuses the line, so the
-        // first one found settles it.
-        const EngineScore rival =
-            engine.search(fen, others, searchDepth(k), searchTime(k), fullDepthProofs() ? 0 : k);
-        if (!rival.ok) {
-            *error = QStringLiteral("the engine did not answer %1").arg(where);
-            return false;
+    // The key is the source's move, or else the first move that mates
+    // within k in our rules' order (a promotion's queen comes first), so
+    // every run rebuilds the same line. Moves to the key's square need no
+    // search: only a second square refuses the line.
+    std::optional<Move> key;
+    if (sourceMove) key = *sourceMove;
+    QSet<int> others;
+    for (const Move& m : legal) {
+        if ((key && m.to == key->to) || others.contains(m.to)) continue;
+        if (!solver.moveMatesWithin(board, m, k)) continue;
+        if (!key) {
+            key = m;
+            continue;
         }
-        if (rival.mateIn > 0 && rival.mateIn <= k) {
+        if (k > 1) {
             *error = QStringLiteral("a second square also mates in %1 %2: %3 besides %4")
-                         .arg(rival.mateIn)
-                         .arg(where, rival.bestMove, Board::uci(*chosen));
+                         .arg(k)
+                         .arg(where, Board::uci(m), Board::uci(*key));
             return false;
         }
+        others.insert(m.to);
     }
+    if (!key) {
+        *error = k == 1 ? QStringLiteral("no mate in one %1").arg(where)
+                        : QStringLiteral("no forced mate in %1 %2").arg(k).arg(where);
+        return false;
+    }
+    if (!others.isEmpty()) {
+        QStringList names{chess::squareName(key->to)};
+        for (int sq : others) names << chess::squareName(sq);
+        names.sort();
+        *error = QStringLiteral("more than one square mates %1 (%2)").arg(where, names.join(u", "));
+        return false;
+    }
+    *chosen = *key;
     return true;
 }
 
@@ -377,7 +219,7 @@ int entryCount(const PuzzleLine& line)
     return entries;
 }
 
-bool verifyLine(Stockfish& engine, PuzzleLine* line, QString* error)
+bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
 {
     Board board = line->start;
     std::vector<Move> rebuilt;
@@ -387,7 +229,7 @@ bool verifyLine(Stockfish& engine, PuzzleLine* line, QString* error)
         const Move* sourceMove =
             onSourceLine && at < line->moves.size() ? &line->moves[at] : nullptr;
         Move white;
-        if (!chooseWhiteMove(engine, board, k, sourceMove, int(at), &white, error)) return false;
+        if (!chooseWhiteMove(solver, board, k, sourceMove, int(at), &white, error)) return false;
         rebuilt.push_back(white);
         board = board.after(white);
         if (k == 1) break;
@@ -398,8 +240,8 @@ bool verifyLine(Stockfish& engine, PuzzleLine* line, QString* error)
         int longest = 0;
         std::vector<std::pair<Move, int>> scored;
         for (const Move& reply : board.legalMoves()) {
-            const int mate = whiteMate(engine, board.after(reply), k - 1);
-            if (mate == 0 || mate > k - 1) {
+            const int mate = solver.shortestMate(board.after(reply), k - 1);
+            if (mate == 0) {
                 *error = QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
                              .arg(ply(int(at), white), Board::uci(reply))
                              .arg(k);

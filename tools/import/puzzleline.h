@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "tools/import/chessrules.h"
+#include "tools/import/matesolver.h"
 #include "tools/import/puzzlesource.h"
 
 namespace quorvane::import {
-
-class Stockfish;
 
 struct PuzzleLine {
     chess::Board start;              // white to move
@@ -33,11 +32,13 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error);
 // Why the board and moves texts cannot carry this line, or an empty text.
 QString formatLimit(const PuzzleLine& line);
 
-// Rebuilds the line with the engine: at every white move exactly one
+// Rebuilds the line with the mate solver: at every white move exactly one
 // destination square keeps the shortest mate (the source's move, which must
 // be one of them), every black reply is a longest defence (the source's on
-// a tie), and the whole is a mate in the stated depth and no shorter.
-bool verifyLine(Stockfish& engine, PuzzleLine* line, QString* error);
+// a tie, else the first in our rules' order), and the whole is a mate in the
+// stated depth and no shorter. The verdict and the line are exact: the same
+// on every run, whatever the solver was asked before.
+bool verifyLine(chess::MateSolver& solver, PuzzleLine* line, QString* error);
 
 // The 459-byte record of a puzzle file: moves text in 395 characters, then
 // the board text in 64.
