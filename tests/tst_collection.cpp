@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tools/import/matesolver.h"
+#include "tools/import/puzzleline.h"
+
 namespace {
 
 const QString kCollection = QStringLiteral(QUORVANE_SOURCE_DIR "/data/cmate.dat");
@@ -246,6 +249,44 @@ private slots:
             QVERIFY2(
                 engine.legalMoves().isEmpty() && engine.inCheck(),
                 qPrintable(where + QStringLiteral("%1 does not end in mate").arg(line.join(u' '))));
+        }
+    }
+
+    // Every line is one the importer's proofs take and rebuild move for move,
+    // with the board's castling rights and without: the stated depth is the
+    // shortest mate, one square alone keeps it at each white move, and each
+    // black reply is a longest defence. The solver is exact, so no engine
+    // and no run can decide otherwise.
+    void everyLineIsProven()
+    {
+        quorvane::chess::MateSolver solver;
+        for (const StoredPuzzle& p : std::as_const(puzzles_)) {
+            const QString where = QStringLiteral("book %1 test %2: ").arg(p.book).arg(p.puzzle);
+            int whiteMoves = 0;
+            QString error;
+            const QStringList uci = uciLine(p.board, p.moves, &whiteMoves, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(where + error));
+            const auto start = quorvane::chess::Board::fromFen(fenOf(p.board), &error);
+            QVERIFY2(start, qPrintable(where + error));
+            quorvane::import::PuzzleLine stored;
+            stored.start = *start;
+            stored.depth = whiteMoves;
+            quorvane::chess::Board board = *start;
+            for (const QString& text : uci) {
+                const auto move = board.parseUci(text, &error);
+                QVERIFY2(move, qPrintable(where + error));
+                stored.moves.push_back(*move);
+                board = board.after(*move);
+            }
+            std::vector<std::uint8_t> rightsToTry{start->castlingRights()};
+            if (start->castlingRights() != 0) rightsToTry.push_back(0);
+            for (const std::uint8_t rights : rightsToTry) {
+                quorvane::import::PuzzleLine proven = stored;
+                proven.start = start->withCastlingRights(rights);
+                QVERIFY2(quorvane::import::verifyLine(solver, &proven, &error),
+                         qPrintable(where + error));
+                QVERIFY2(proven.moves == stored.moves, qPrintable(where + uci.join(u' ')));
+            }
         }
     }
 };

@@ -289,8 +289,8 @@ private slots:
     }
 
     // Mates an engine once refused, seeing no mate within its search depth
-    // or a different one after what it had searched before: each is a
-    // sound mate with a single key, and is taken.
+    // (games of PyChess's puzzle files): each is a sound mate with a single
+    // key, and is taken.
     void takesMatesTheEngineMissed()
     {
         const ImportRun run = runImporter(

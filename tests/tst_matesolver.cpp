@@ -191,10 +191,11 @@ private slots:
         QVERIFY(noReply);
     }
 
-    // Real puzzles: every move of each mate in 2 judged as the reference
-    // judges it; for the mates in 3 (too slow to judge every move with the
-    // reference), no mate in 2 and the source's key a mate in 3. The mates
-    // in 3 are ones an engine once failed to see within its search depth.
+    // Real puzzles (mates.pgn, from PyChess's puzzle files): every move of
+    // each mate in 2 judged as the reference judges it; for the mates in 3
+    // (too slow to judge every move with the reference), no mate in 2 and
+    // the source's key a mate in 3. The mates in 3 are ones an engine once
+    // refused, seeing no mate within its search depth.
     void judgesRealPuzzlesAsTheReferenceDoes()
     {
         MateSolver solver;
