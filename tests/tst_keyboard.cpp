@@ -631,6 +631,16 @@ void TestKeyboard::spokenMessages_data()
                "a3: wrong square, missed. White plays e4, check mate. Space for the next "
                "test.",
                "Book 1, test 2. " + start};
+    // Ten tests solved in a row: the book is done, and the next one follows.
+    QStringList steps, spoken;
+    for (int test = 1; test <= 10; ++test) {
+        steps << "e4"
+              << "<space>";
+        spoken << next
+               << (test < 10 ? QStringLiteral("Book 1, test %1. ").arg(test + 1) + start
+                             : "Book 1 done. Book 2, test 1. " + start);
+    }
+    QTest::newRow("a book done") << QStringLiteral("2545") << steps << spoken;
 }
 
 void TestKeyboard::spokenMessages()
@@ -738,6 +748,11 @@ void TestKeyboard::tabLeavesTables()
             tabs->setCurrentWidget(table);
             leaves(table);
         }
+        // Ctrl+Tab turns to the next table.
+        tabs->setCurrentIndex(0);
+        statistics.cyclesTable()->setFocus();
+        QTest::keyClick(statistics.cyclesTable(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
         // The round by Tab from the table reaches the tabs.
         tabs->setCurrentIndex(0);
         statistics.cyclesTable()->setFocus();
