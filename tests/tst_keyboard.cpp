@@ -631,6 +631,11 @@ void TestKeyboard::spokenMessages_data()
                "a3: wrong square, missed. White plays e4, check mate. Space for the next "
                "test.",
                "Book 1, test 2. " + start};
+    // The drill tells its count with the test it brings.
+    QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
+                           << QStringList{
+                                  "d4: wrong square, missed. White plays e4. Black plays e5.", next,
+                                  "Book 1, test 1. Drill: 1 left. " + start};
     // Ten tests solved in a row: the book is done, and the next one follows.
     QStringList steps, spoken;
     for (int test = 1; test <= 10; ++test) {
@@ -665,6 +670,8 @@ void TestKeyboard::spokenMessages()
             press(window, Qt::Key_S, Qt::AltModifier);
         } else if (step == u"<reset>") {
             window.mnuReset->trigger();
+        } else if (step == u"<drill>") {
+            window.mnuDrill->trigger();
         } else {
             const bool enter = step.endsWith(QLatin1String("<enter>"));
             typeText(window, enter ? step.chopped(7) : step);
