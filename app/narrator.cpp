@@ -77,8 +77,8 @@ void Narrator::speakWhenIdle()
 void Narrator::idleCheck()
 {
     // A command lets events through while it works (the slides, the waits
-    // of Reset): the message waits for its end, and for the window.
-    if (trainer_.busy() || !notice_->window()->isVisible()) {
+    // of Reset): the message waits for its end.
+    if (trainer_.busy()) {
         idle_->start(kIdleRetryMs);
         return;
     }
@@ -96,6 +96,8 @@ void Narrator::flush()
     whiteMoved_ = false;
     idle_->stop();
     if (message.isEmpty()) return;
+    // A window that is not shown has nobody to tell.
+    if (!notice_->window()->isVisible()) return;
     lastSpoken_ = message;
     // Shown anew, so the same words said twice are spoken twice.
     notice_->hide();

@@ -557,6 +557,8 @@ void TestKeyboard::everyFocusableControlIsNamed()
     // The splash shows no title, and is named all the same.
     QCOMPARE(QAccessible::queryAccessibleInterface(&splash)->text(QAccessible::Name),
              QStringLiteral("Quorvane"));
+    // The about box has no owner: it goes with the test.
+    delete window.aboutBox();
 
     // The board reads the position out, piece by piece.
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
@@ -804,6 +806,8 @@ void TestKeyboard::focusComesBack()
     window.mnuAbout->trigger();
     QVERIFY(QTest::qWaitForWindowActive(window.aboutBox()));
     window.aboutBox()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.aboutBox());
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(window.PicBoard->hasFocus());
