@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 #include "app/boardspeech.h"
@@ -23,34 +24,122 @@ QRect squareArea(int x, int y)
     return QRect(20 + 46 * (x - 1), 20 + 46 * (y - 1), 47, 47);
 }
 
-// The board as a screen reader sees it: named "Board", or after the cursor
-// square while the cursor shows, and described piece by piece.
+// The board as a screen reader sees it: named "Board", described piece by
+// piece, with its 64 squares as children, a row at a time from the top left
+// as drawn. While the cursor shows, the square under it has the focus.
+class SquareAccessible : public QAccessibleInterface {
+public:
+    SquareAccessible(BoardView* view, int index) : view_(view), index_(index) {}
+
+    QPoint square() const { return QPoint(index_ % 8 + 1, index_ / 8 + 1); }
+
+    bool isValid() const override { return view_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(view_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !view_ || !view_->position()) return QString();
+        return squareText(*view_->position(), square().x(), square().y());
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!view_) return QRect();
+        const QRect area = squareArea(square().x(), square().y());
+        return QRect(view_->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.selectable = true;
+        if (!view_ || !view_->isVisible()) {
+            state.invisible = true;
+            return state;
+        }
+        const bool underCursor = view_->cursorShown() && view_->cursorSquare() == square();
+        state.focused = underCursor && view_->hasFocus();
+        state.selected = underCursor;
+        return state;
+    }
+
+private:
+    QPointer<BoardView> view_;
+    int index_;
+};
+
 class BoardAccessible : public QAccessibleWidget {
 public:
-    explicit BoardAccessible(BoardView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
+    explicit BoardAccessible(BoardView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    ~BoardAccessible() override
+    {
+        for (QAccessible::Id id : squares_) {
+            if (id) QAccessible::deleteAccessibleInterface(id);
+        }
+    }
 
     QString text(QAccessible::Text t) const override
     {
         const auto* view = static_cast<const BoardView*>(widget());
         switch (t) {
             case QAccessible::Name:
-                if (view->cursorShown() && view->position()) return squareText(view);
                 return QStringLiteral("Board");
             case QAccessible::Description:
                 return view->position() ? describePosition(*view->position()) : QString();
-            case QAccessible::Value:
-                return view->cursorShown() && view->position() ? squareText(view) : QString();
             default:
                 return QAccessibleWidget::text(t);
         }
     }
 
-private:
-    static QString squareText(const BoardView* view)
+    int childCount() const override { return 64; }
+    QAccessibleInterface* child(int index) const override
     {
-        const QPoint at = view->cursorSquare();
-        return quorvane::squareText(*view->position(), at.x(), at.y());
+        if (index < 0 || index >= 64) return nullptr;
+        QAccessible::Id& id = squares_[index];
+        if (!id) {
+            id = QAccessible::registerAccessibleInterface(
+                new SquareAccessible(static_cast<BoardView*>(widget()), index));
+        }
+        return QAccessible::accessibleInterface(id);
     }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int index = 0; index < 64; ++index) {
+            if (squares_[index] && QAccessible::accessibleInterface(squares_[index]) == child)
+                return index;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const auto* view = static_cast<const BoardView*>(widget());
+        const QPoint at = view->mapFromGlobal(QPoint(x, y));
+        for (int index = 0; index < 64; ++index) {
+            if (squareArea(index % 8 + 1, index / 8 + 1).contains(at)) return child(index);
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto* view = static_cast<const BoardView*>(widget());
+        if (!view->hasFocus()) return nullptr;
+        if (!view->cursorShown()) return const_cast<BoardAccessible*>(this);
+        const QPoint at = view->cursorSquare();
+        return child(BoardView::squareIndex(at.x(), at.y()));
+    }
+
+private:
+    mutable QAccessible::Id squares_[64] = {};
 };
 
 QAccessibleInterface* boardFactory(const QString& className, QObject* object)
@@ -70,6 +159,11 @@ BoardView::BoardView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+int BoardView::squareIndex(int x, int y)
+{
+    return 8 * (y - 1) + (x - 1);
 }
 
 QRect BoardView::cursorFrame(int x, int y)
@@ -217,8 +311,12 @@ void BoardView::cursorChanged(QPoint before)
 {
     update(squareArea(before.x(), before.y()));
     update(squareArea(cursor_.x(), cursor_.y()));
-    QAccessibleEvent named(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    // The screen reader follows the square under the cursor as the focus.
+    if (cursorShown_ && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(squareIndex(cursor_.x(), cursor_.y()));
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 }  // namespace quorvane

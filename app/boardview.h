@@ -35,6 +35,10 @@ public:
     QPoint cursorSquare() const { return cursor_; }
     void hideCursor();
 
+    // The index of screen square (x, y) among the board's accessible
+    // children: a row at a time from the top left.
+    static int squareIndex(int x, int y);
+
     // The board pixels of the cursor's frame around screen square (x, y):
     // inside the check-mate and Show frames, so it never touches them.
     static QRect cursorFrame(int x, int y);

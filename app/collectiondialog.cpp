@@ -43,6 +43,8 @@ CollectionDialog::CollectionDialog(const QString& currentFolder, QWidget* parent
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
+    // The arrows move in the list; Tab goes on to the buttons.
+    list->setTabKeyNavigation(false);
     list->horizontalHeader()->setStretchLastSection(true);
 
     message = new QLabel(this);

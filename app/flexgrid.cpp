@@ -2,13 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/flexgrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
-#include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -88,10 +91,275 @@ private:
     mutable QHash<QString, QStaticText> texts_;
 };
 
+// The grid as a screen reader sees it: a table of the books and their
+// tests, without the fixed header row and book column, which are its row
+// and column headers instead ("Book 2", "Test 4"). Cell (r, c) of this table
+// is row r + 1, column c + 1 of the grid.
+class GridAccessible;
+
+class GridHeaderAccessible : public QAccessibleInterface {
+public:
+    GridHeaderAccessible(FlexGrid* grid, Qt::Orientation orientation, int section)
+        : grid_(grid), orientation_(orientation), section_(section)
+    {
+    }
+    bool isValid() const override { return grid_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(grid_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override
+    {
+        return orientation_ == Qt::Horizontal ? QAccessible::ColumnHeader : QAccessible::RowHeader;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name) return QString();
+        return (orientation_ == Qt::Horizontal ? QStringLiteral("Test %1")
+                                               : QStringLiteral("Book %1"))
+            .arg(section_ + 1);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return QRect(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+
+private:
+    QPointer<FlexGrid> grid_;
+    Qt::Orientation orientation_;
+    int section_;
+};
+
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    GridCellAccessible(FlexGrid* grid, int row, int column)
+        : grid_(grid), row_(row), column_(column)
+    {
+    }
+
+    // The grid's own row and column.
+    QModelIndex index() const
+    {
+        return grid_ ? grid_->model()->index(row_ + 1, column_ + 1) : QModelIndex();
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+    bool isValid() const override { return index().isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(grid_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QString text(QAccessible::Text t) const override
+    {
+        const QModelIndex at = index();
+        if (!at.isValid()) return QString();
+        if (t == QAccessible::Name) {
+            const QString spoken = at.data(Qt::AccessibleTextRole).toString();
+            return spoken.isEmpty() ? at.data(Qt::DisplayRole).toString() : spoken;
+        }
+        if (t == QAccessible::Value) return at.data(Qt::DisplayRole).toString();
+        return QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QModelIndex at = index();
+        if (!at.isValid()) return QRect();
+        const QRect area = grid_->visualRect(at);
+        return QRect(grid_->viewport()->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const QModelIndex at = index();
+        if (!at.isValid() || !grid_->isVisible()) {
+            state.invisible = true;
+            return state;
+        }
+        state.focusable = true;
+        state.selectable = true;
+        const bool current = grid_->currentIndex() == at;
+        state.focused = current && grid_->hasFocus();
+        state.selected = grid_->selectionModel() && grid_->selectionModel()->isSelected(at);
+        return state;
+    }
+
+    // QAccessibleTableCellInterface
+    bool isSelected() const override { return state().selected; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QPointer<FlexGrid> grid_;
+    int row_;
+    int column_;
+};
+
+class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+public:
+    explicit GridAccessible(FlexGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~GridAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    FlexGrid* grid() const { return static_cast<FlexGrid*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int columns = columnCount();
+        if (index < 0 || columns == 0 || index >= childCount()) return nullptr;
+        return cellAt(index / columns, index % columns);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || child->role() != QAccessible::Cell) return -1;
+        auto* cell = static_cast<const GridCellAccessible*>(child);
+        return cell->rowIndex() * columnCount() + cell->columnIndex();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QModelIndex at = grid()->indexAt(grid()->viewport()->mapFromGlobal(QPoint(x, y)));
+        if (!at.isValid() || at.row() < 1 || at.column() < 1) return nullptr;
+        return cellAt(at.row() - 1, at.column() - 1);
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        const QModelIndex current = grid()->currentIndex();
+        if (!grid()->hasFocus() || !current.isValid() || current.row() < 1 || current.column() < 1)
+            return nullptr;
+        return cellAt(current.row() - 1, current.column() - 1);
+    }
+
+    // QAccessibleTableInterface
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return nullptr;
+        return registered(QAccessible::Cell, row, column, [this, row, column] {
+            return new GridCellAccessible(grid(), row, column);
+        });
+    }
+    QAccessibleInterface* header(Qt::Orientation orientation, int section) const
+    {
+        const QAccessible::Role role =
+            orientation == Qt::Horizontal ? QAccessible::ColumnHeader : QAccessible::RowHeader;
+        return registered(role, section, 0, [this, orientation, section] {
+            return new GridHeaderAccessible(grid(), orientation, section);
+        });
+    }
+    int columnCount() const override { return std::max(grid()->columnCount() - 1, 0); }
+    int rowCount() const override { return std::max(grid()->rowCount() - 1, 0); }
+    QString columnDescription(int column) const override
+    {
+        return QStringLiteral("Test %1").arg(column + 1);
+    }
+    QString rowDescription(int row) const override
+    {
+        return QStringLiteral("Book %1").arg(row + 1);
+    }
+    int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        QList<QAccessibleInterface*> cells;
+        if (!grid()->selectionModel()) return cells;
+        for (const QModelIndex& at : grid()->selectionModel()->selectedIndexes()) {
+            if (at.row() >= 1 && at.column() >= 1) cells << cellAt(at.row() - 1, at.column() - 1);
+        }
+        return cells;
+    }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+private:
+    template <typename Make>
+    QAccessibleInterface* registered(QAccessible::Role role, int a, int b, Make make) const
+    {
+        const quint64 key = (quint64(role) << 40) | (quint64(a) << 20) | quint64(b);
+        auto found = ids_.constFind(key);
+        if (found == ids_.cend())
+            found = ids_.insert(key, QAccessible::registerAccessibleInterface(make()));
+        return QAccessible::accessibleInterface(*found);
+    }
+
+    mutable QHash<quint64, QAccessible::Id> ids_;
+};
+
+QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const
+{
+    auto* table = static_cast<GridAccessible*>(parent());
+    return table ? QList<QAccessibleInterface*>{table->header(Qt::Horizontal, column_)}
+                 : QList<QAccessibleInterface*>{};
+}
+
+QList<QAccessibleInterface*> GridCellAccessible::rowHeaderCells() const
+{
+    auto* table = static_cast<GridAccessible*>(parent());
+    return table ? QList<QAccessibleInterface*>{table->header(Qt::Vertical, row_)}
+                 : QList<QAccessibleInterface*>{};
+}
+
+QAccessibleInterface* gridFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(FlexGrid::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new GridAccessible(static_cast<FlexGrid*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent), alignments_(2, kLeft)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(&gridFactory), true);
+    Q_UNUSED(factoryInstalled);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
@@ -172,6 +440,34 @@ void FlexGrid::mousePressEvent(QMouseEvent* event)
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The table view would name the cell by its own count of children,
+    // which takes the header row and column in; this grid's table has the
+    // books and tests only. A refill moves the current cell many times:
+    // the screen reader hears of the cell it ends on, once.
+    QAbstractItemView::currentChanged(current, previous);
+    if (!QAccessible::isActive() || focusTold_) return;
+    focusTold_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            focusTold_ = false;
+            const QModelIndex at = currentIndex();
+            if (!hasFocus() || !at.isValid() || at.row() < 1 || at.column() < 1) return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild((at.row() - 1) * (columnCount() - 1) + at.column() - 1);
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
+}
+
+void FlexGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // As above: no selection events counted the table view's way.
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void FlexGrid::keyPressEvent(QKeyEvent* event)
@@ -334,6 +630,7 @@ int FlexGridAdapter::col() const
 
 void FlexGridAdapter::setFocus()
 {
+    if (focusHeld_) return;
     grid_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -38,9 +38,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Enter on a book's row chooses that book, as a click on it does.
     void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     QVector<Qt::Alignment> alignments_;
+    bool focusTold_ = false;
 };
 
 // The ScoreGrid operations of the training logic over a FlexGrid.
@@ -66,7 +70,9 @@ public:
     int row() const override;
     void setCol(int column) override;
     int col() const override;
+    // Does nothing while the focus is held where it is.
     void setFocus() override;
+    void holdFocus(bool held) { focusHeld_ = held; }
     QString text(int row, int column) const override;
 
     FlexGrid* grid() const { return grid_; }
@@ -87,6 +93,7 @@ private:
     CellSpeech cellSpeech_;
     int row_ = 1;
     int col_ = 1;
+    bool focusHeld_ = false;
 };
 
 }  // namespace quorvane

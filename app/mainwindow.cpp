@@ -20,8 +20,9 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
-#include "app/newcollectiondialog.h"
 #include "app/layout.h"
+#include "app/narrator.h"
+#include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/statisticswindow.h"
 #include "app/sysinfo.h"
@@ -163,7 +164,10 @@ MainWindow::~MainWindow()
 {
     // The board surface belongs to the session; it must not call back into
     // a view that is going away.
-    if (trainer_) trainer_->painter.PicBoard.setChangedCallback({});
+    if (trainer_) {
+        trainer_->painter.PicBoard.setChangedCallback({});
+        trainer_->observer = nullptr;
+    }
 }
 
 AboutBox* MainWindow::aboutBox() const
@@ -324,7 +328,14 @@ bool MainWindow::event(QEvent* event)
     if (trainer_ && (event->type() == QEvent::WindowActivate ||
                      event->type() == QEvent::WindowDeactivate))
         trainer_->WindowActive(event->type() == QEvent::WindowActivate);
-    if (event->type() == QEvent::WindowActivate && activationCounts()) Form_Activate();
+    if (event->type() == QEvent::WindowActivate && activationCounts()) {
+        // The first activation gives the grid the focus; on every return
+        // the focus stays where the user left it (the board, say).
+        const bool returning = activations_ > 1 && focusWidget();
+        if (returning) gridAdapter_->holdFocus(true);
+        Form_Activate();
+        if (returning) gridAdapter_->holdFocus(false);
+    }
     return handled;
 }
 
@@ -440,7 +451,11 @@ void MainWindow::mnuOptions_Click()
 
 void MainWindow::mnuReset_Click()
 {
+    // The focus stays where the user has it (the board, say): Reset is told
+    // through the screen reader's notice, and the grid can be found by Tab.
+    gridAdapter_->holdFocus(focusWidget() != nullptr);
     route([this] { trainer_->ResetCommand(); });
+    gridAdapter_->holdFocus(false);
 }
 
 void MainWindow::mnuHelp_Click()
@@ -530,12 +545,16 @@ void MainWindow::switchCollection()
     }
     currentFolder_ = collection.folder;
     showCollectionTitle();
+    if (narrator_) narrator_->collectionOpened(collection.title());
     QString why;
     if (!rememberCollection(collection.name, &why))
         toolkit_.messageBox(
             QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
                 .arg(why));
+    // The focus stays where it was, as on a return from the dialog.
+    gridAdapter_->holdFocus(focusWidget() != nullptr);
     route([this] { trainer_->ActivateGame(); });
+    gridAdapter_->holdFocus(false);
     if (statistics_) statistics_->refresh();
 }
 

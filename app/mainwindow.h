@@ -28,6 +28,7 @@ namespace quorvane {
 
 class AboutBox;
 class Announcer;
+class Narrator;
 class StatisticsWindow;
 class BoardView;
 class ClassicButton;
@@ -62,6 +63,8 @@ public:
     // Answers typed on the keyboard, and what a screen reader is told.
     KeyboardInput* keyboard() const { return keyboard_; }
     Announcer* announcer() const { return announcer_.get(); }
+    // What a screen reader is told of the play, a message per command.
+    Narrator* narrator() const { return narrator_; }
 
     // Switches the training to another collection without a restart: the
     // old connection and record sets are closed, the new database set up as
@@ -173,6 +176,7 @@ private:
     QTimer* switchRetry_ = nullptr;
     KeyboardInput* keyboard_ = nullptr;
     std::unique_ptr<Announcer> announcer_;
+    Narrator* narrator_ = nullptr;
     QPointer<StatisticsWindow> statistics_;
 
     bool loaded_ = false;

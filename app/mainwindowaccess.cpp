@@ -13,6 +13,7 @@
 #include "app/classicbutton.h"
 #include "app/keyboardinput.h"
 #include "app/mainwindow.h"
+#include "app/narrator.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -31,6 +32,9 @@ void MainWindow::setUpKeyboardAndReader()
         return t.line.MoveIndex > 0 && t.DestX > 0 ? QPoint(t.DestX, t.DestY) : QPoint(5, 5);
     });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+
+    narrator_ = new Narrator(centralWidget(), t);
+    t.observer = narrator_;
 
     announcer_ = std::make_unique<Announcer>(lblTalk, lblStatus, [&t]() -> QString {
         const MoveEntry reply = t.line.entry(t.line.MoveIndex);
@@ -84,10 +88,12 @@ void MainWindow::setUpKeyboardAndReader()
 
 void MainWindow::keyboardClick(int x, int y)
 {
-    const bool fromBoard = PicBoard->hasFocus();
-    PicBoard_MouseDown(46 * x - 3, 46 * y - 3);
     // Leaving a test gives the grid the focus; a player at the board stays
-    // there for the next test.
+    // there for the next test, without the focus going away and back.
+    const bool fromBoard = PicBoard->hasFocus();
+    if (fromBoard) gridAdapter_->holdFocus(true);
+    PicBoard_MouseDown(46 * x - 3, 46 * y - 3);
+    if (fromBoard) gridAdapter_->holdFocus(false);
     if (fromBoard && isActiveWindow() && !PicBoard->hasFocus())
         PicBoard->setFocus(Qt::OtherFocusReason);
 }

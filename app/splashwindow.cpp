@@ -52,6 +52,8 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     // the program's windows, so closing it alone ends the program.
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowIcon(programIcon());
+    // No title bar shows a caption; a screen reader names the window still.
+    setAccessibleName(QString::fromLatin1(kAppTitle));
     setFont(defaultControlFont());
 
     cmdStart = new QPushButton(QStringLiteral("&Start"), this);

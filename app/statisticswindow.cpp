@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,6 +36,8 @@ QTableWidget* makeTable(const QStringList& headers, const char* name, const QStr
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The arrows move in the table; Tab goes on to the next control.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -116,6 +119,10 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
     tabs->addTab(books_, QStringLiteral("&Books"));
     tabs->addTab(slowest_, QStringLiteral("S&lowest"));
     tabs->addTab(missed_, QStringLiteral("&Missed"));
+
+    // Escape closes the window, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 3);

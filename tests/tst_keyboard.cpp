@@ -12,8 +12,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest>
 
+#include "app/aboutbox.h"
 #include "app/announcer.h"
 #include "app/boardspeech.h"
 #include "app/boardview.h"
@@ -22,6 +25,7 @@
 #include "app/flexgrid.h"
 #include "app/keyboardinput.h"
 #include "app/mainwindow.h"
+#include "app/narrator.h"
 #include "app/optionsdialog.h"
 #include "app/splashwindow.h"
 #include "app/statisticswindow.h"
@@ -95,9 +99,22 @@ struct OpenWindow {
 // Announcements recorded by the accessibility update handler: the new
 // description of the panel or the status line, in order.
 QStringList* announcements = nullptr;
+// The name of every notification shown, as a screen reader is told of it.
+QStringList* notices = nullptr;
+// The name of every object the accessible focus went to.
+QStringList* focused = nullptr;
 
 void recordUpdate(QAccessibleEvent* event)
 {
+    if (focused && event->type() == QAccessible::Focus) {
+        if (QAccessibleInterface* iface = event->accessibleInterface())
+            *focused << iface->text(QAccessible::Name);
+    }
+    if (notices && event->type() == QAccessible::ObjectShow) {
+        QAccessibleInterface* iface = event->accessibleInterface();
+        if (iface && iface->role() == QAccessible::Notification)
+            *notices << iface->text(QAccessible::Name);
+    }
     if (!announcements || event->type() != QAccessible::DescriptionChanged) return;
     auto* label = qobject_cast<QLabel*>(event->object());
     if (!label) return;
@@ -105,6 +122,23 @@ void recordUpdate(QAccessibleEvent* event)
     if (name == u"lblTalk" || name == u"lblStatus")
         *announcements << name + QStringLiteral(": ") + label->accessibleDescription();
 }
+
+// Records the handler's lists for the length of a test.
+struct Recording {
+    QStringList told, shown, focus;
+    Recording()
+    {
+        announcements = &told;
+        notices = &shown;
+        focused = &focus;
+        QAccessible::installUpdateHandler(&recordUpdate);
+    }
+    ~Recording()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        announcements = notices = focused = nullptr;
+    }
+};
 
 // Every shown control that takes the focus and has no accessible name.
 void findNameless(QAccessibleInterface* iface, const QString& path, QStringList& nameless)
@@ -147,6 +181,11 @@ private slots:
 
     void everyFocusableControlIsNamed();
     void announcementsInOrder();
+    void spokenMessages_data();
+    void spokenMessages();
+    void boardSquaresTakeTheFocus();
+    void tabLeavesTables();
+    void focusComesBack();
 };
 
 void TestKeyboard::initTestCase()
@@ -373,11 +412,7 @@ void TestKeyboard::cursorFrameLeavesBoardAlone()
     press(window, Qt::Key_Left);
     QVERIFY(window.PicBoard->cursorShown());
     QCOMPARE(window.PicBoard->cursorSquare(), QPoint(7, 4));
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.PicBoard)->text(QAccessible::Name),
-             QStringLiteral("g5, empty"));
     press(window, Qt::Key_Right);
-    QCOMPARE(QAccessible::queryAccessibleInterface(window.PicBoard)->text(QAccessible::Name),
-             QStringLiteral("h5, white queen"));
     // No wrap at the edge.
     press(window, Qt::Key_Right);
     QCOMPARE(window.PicBoard->cursorSquare(), QPoint(8, 4));
@@ -501,9 +536,29 @@ void TestKeyboard::everyFocusableControlIsNamed()
     QCOMPARE(windows, 6);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
 
-    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(window.MSFlexGrid1);
-    QCOMPARE(grid->tableInterface()->cellAt(1, 1)->text(QAccessible::Name),
-             QStringLiteral("Book 1, test 1: done"));
+    // The grid's table is its books and tests; the fixed row and column are
+    // its headers.
+    QAccessibleTableInterface* grid =
+        QAccessible::queryAccessibleInterface(window.MSFlexGrid1)->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->rowCount(), 15);
+    QCOMPARE(grid->columnCount(), 10);
+    QCOMPARE(grid->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Book 1, test 1: done"));
+    QAccessibleInterface* cell = grid->cellAt(1, 3);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Book 2, test 4: new"));
+    QAccessibleTableCellInterface* place = cell->tableCellInterface();
+    QCOMPARE(place->columnHeaderCells().value(0)->text(QAccessible::Name),
+             QStringLiteral("Test 4"));
+    QCOMPARE(place->rowHeaderCells().value(0)->text(QAccessible::Name), QStringLiteral("Book 2"));
+    QCOMPARE(grid->cellAt(14, 9)->text(QAccessible::Name),
+             QStringLiteral("Book 15, test 10: no test"));
+    QVERIFY(!grid->cellAt(15, 0));
+
+    // The splash shows no title, and is named all the same.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&splash)->text(QAccessible::Name),
+             QStringLiteral("Quorvane"));
+    // The about box has no owner: it goes with the test.
+    delete window.aboutBox();
 
     // The board reads the position out, piece by piece.
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
@@ -551,6 +606,224 @@ void TestKeyboard::announcementsInOrder()
         "lblTalk: Ready.",
     };
     QCOMPARE(told, expected);
+}
+
+void TestKeyboard::spokenMessages_data()
+{
+    // A line and the keys typed ("<space>" and so on for other keys); one
+    // message is spoken for each step, once the step is over.
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("spoken");
+    const QString start = describePosition(Position::fromBoardText(test::startingBoardText()));
+    const QString next = QStringLiteral("Good! Check mate. Space for the next test.");
+    QTest::newRow("miss, mate, next test, reply, Show, Reset")
+        << kLine << QStringList{"d4", "Qh5<enter>", "<space>", "e4", "<show>", "h5", "<reset>"}
+        << QStringList{"d4: wrong square, missed. White plays e4. Black plays e5.",
+                       next,
+                       "Book 1, test 2. " + start,
+                       "Good! Black plays e5.",
+                       "White moves to h5; counted as missed.",
+                       next,
+                       "Reset: every test is new. Book 1, test 1. " + start};
+    // The program's move after a miss mates: the mate goes with it.
+    QTest::newRow("miss that the right move mates")
+        << QStringLiteral("2545") << QStringList{"a3", "<space>"}
+        << QStringList{
+               "a3: wrong square, missed. White plays e4, check mate. Space for the next "
+               "test.",
+               "Book 1, test 2. " + start};
+    // The drill tells its count with the test it brings.
+    QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
+                           << QStringList{
+                                  "d4: wrong square, missed. White plays e4. Black plays e5.", next,
+                                  "Book 1, test 1. Drill: 1 left. " + start};
+    // Ten tests solved in a row: the book is done, and the next one follows.
+    QStringList steps, spoken;
+    for (int test = 1; test <= 10; ++test) {
+        steps << "e4"
+              << "<space>";
+        spoken << next
+               << (test < 10 ? QStringLiteral("Book 1, test %1. ").arg(test + 1) + start
+                             : "Book 1 done. Book 2, test 1. " + start);
+    }
+    QTest::newRow("a book done") << QStringLiteral("2545") << steps << spoken;
+}
+
+void TestKeyboard::spokenMessages()
+{
+    QFETCH(QString, moves);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, spoken);
+    Recording record;
+    OpenWindow w(moves);
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The first test is told once the window is up.
+    const QString start = describePosition(Position::fromBoardText(test::startingBoardText()));
+    QTRY_COMPARE(record.shown, QStringList{"Book 1, test 1. " + start});
+    record.shown.clear();
+
+    for (const QString& step : steps) {
+        const int before = static_cast<int>(record.shown.size());
+        if (step == u"<space>") {
+            press(window, Qt::Key_Space);
+        } else if (step == u"<show>") {
+            press(window, Qt::Key_S, Qt::AltModifier);
+        } else if (step == u"<reset>") {
+            window.mnuReset->trigger();
+        } else if (step == u"<drill>") {
+            window.mnuDrill->trigger();
+        } else {
+            const bool enter = step.endsWith(QLatin1String("<enter>"));
+            typeText(window, enter ? step.chopped(7) : step);
+            if (enter) press(window, Qt::Key_Return);
+        }
+        QTRY_VERIFY2(record.shown.size() > before, qPrintable(step));
+        // Nothing more comes of the same step.
+        QTest::qWait(50);
+        QCOMPARE(record.shown.size(), before + 1);
+    }
+    QCOMPARE(record.shown, spoken);
+    // Passing words are not spoken, and the notice carries the last message.
+    for (const QString& message : record.shown) {
+        QVERIFY(!message.contains(QLatin1String("Ready")));
+        QVERIFY(!message.contains(QLatin1String("Black moves...")));
+    }
+    QAccessibleInterface* notice =
+        QAccessible::queryAccessibleInterface(window.narrator()->notice());
+    QCOMPARE(notice->role(), QAccessible::Notification);
+    QCOMPARE(notice->text(QAccessible::Name), spoken.last());
+}
+
+void TestKeyboard::boardSquaresTakeTheFocus()
+{
+    Recording record;
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
+    QCOMPARE(board->childCount(), 64);
+    // Screen square (5, 5) is e4: the fifth of the fifth row from the top.
+    QAccessibleInterface* e4 = board->child(BoardView::squareIndex(5, 5));
+    QCOMPARE(e4->text(QAccessible::Name), QStringLiteral("e4, empty"));
+    QCOMPARE(board->indexOfChild(e4), BoardView::squareIndex(5, 5));
+    QCOMPARE(e4->parent(), board);
+    QCOMPARE(board->child(0)->text(QAccessible::Name), QStringLiteral("a8, black rook"));
+    QCOMPARE(board->child(63)->text(QAccessible::Name), QStringLiteral("h1, white rook"));
+    QVERIFY(!board->child(64));
+
+    QVERIFY(tabToBoard(window));
+    record.focus.clear();
+    // From e4: left, up, and right again at the top edge.
+    press(window, Qt::Key_Left);
+    press(window, Qt::Key_Up);
+    press(window, Qt::Key_Up);
+    press(window, Qt::Key_Up);
+    QCOMPARE(record.focus, (QStringList{"d4, empty", "d5, empty", "d6, empty", "d7, black pawn"}));
+    QCOMPARE(board->focusChild()->text(QAccessible::Name), QStringLiteral("d7, black pawn"));
+    QVERIFY(board->focusChild()->state().focused);
+    QVERIFY(!e4->state().focused);
+    // The board keeps its own name and the position.
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Board"));
+
+    // A move played changes what the squares say.
+    typeText(window, QStringLiteral("e4"));
+    QCOMPARE(e4->text(QAccessible::Name), QStringLiteral("e4, white pawn"));
+}
+
+void TestKeyboard::tabLeavesTables()
+{
+    // Tab and Shift+Tab leave every table; the arrows stay in it.
+    auto leaves = [](QTableWidget* table) {
+        QVERIFY2(!table->tabKeyNavigation(), qPrintable(table->objectName()));
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
+            table->setFocus();
+            QVERIFY(table->hasFocus());
+            QTest::keyClick(table, Qt::Key_Tab, modifiers);
+            QVERIFY2(!table->hasFocus(), qPrintable(table->objectName()));
+        }
+    };
+    {
+        StatisticsWindow statistics([] { return History{}; }, [](int) {});
+        statistics.show();
+        statistics.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&statistics));
+        auto* tabs = statistics.findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        for (QTableWidget* table : {statistics.cyclesTable(), statistics.booksTable(),
+                                    statistics.slowestTable(), statistics.missedTable()}) {
+            tabs->setCurrentWidget(table);
+            leaves(table);
+        }
+        // Ctrl+Tab turns to the next table.
+        tabs->setCurrentIndex(0);
+        statistics.cyclesTable()->setFocus();
+        QTest::keyClick(statistics.cyclesTable(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        // The round by Tab from the table reaches the tabs.
+        tabs->setCurrentIndex(0);
+        statistics.cyclesTable()->setFocus();
+        QSet<QString> reached;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QString::fromLatin1(QApplication::focusWidget()->metaObject()->className());
+        }
+        QVERIFY(reached.contains(QStringLiteral("QTabBar")));
+        // Escape closes the window.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!statistics.isVisible());
+    }
+    ScratchDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    CollectionDialog collections{QString()};
+    collections.show();
+    collections.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&collections));
+    leaves(collections.list);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestKeyboard::focusComesBack()
+{
+    Recording record;
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The first activation gives the grid the focus.
+    QVERIFY(window.MSFlexGrid1->hasFocus());
+    QVERIFY(tabToBoard(window));
+
+    // Back from the statistics window, and from the about box: on the board.
+    window.mnuStatistics->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(window.statisticsWindow()));
+    window.statisticsWindow()->close();
+    // As a window manager does, the main window is active again.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.PicBoard->hasFocus());
+    window.mnuAbout->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(window.aboutBox()));
+    window.aboutBox()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.aboutBox());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.PicBoard->hasFocus());
+
+    // Solved at the board and on to the next test without the focus
+    // leaving it (the instructions are still given on each return).
+    QVERIFY(w.t().controls().lblTalk.caption().contains(
+        QLatin1String("Click the square where white will move to.")));
+    record.focus.clear();
+    typeText(window, QStringLiteral("e4"));
+    typeText(window, QStringLiteral("Qh5"));
+    press(window, Qt::Key_Return);
+    press(window, Qt::Key_Space);
+    QCOMPARE(w.t().CurrentPuzzle, 2);
+    QVERIFY(window.PicBoard->hasFocus());
+    QVERIFY2(record.focus.isEmpty(), qPrintable(record.focus.join(u'|')));
 }
 
 QTEST_MAIN(TestKeyboard)

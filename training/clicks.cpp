@@ -100,6 +100,7 @@ void Trainer::DrawBox()
 {
     Say(QStringLiteral("Check Mate!"));
     Chat(QString::fromLatin1(kNextTestInstruction));
+    if (observer) observer->checkMate();
     toolkit_.processEvents();
     const int x0 = 46 * (DestX - 1);
     const int y0 = 46 * (DestY - 1);

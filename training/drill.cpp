@@ -106,6 +106,7 @@ void Trainer::showDrillStatus()
     controls_.lblStatus.setCaption(QStringLiteral("Drill"));
     controls_.lblStatus.setForeColor(paletteColour(14));
     Chat(QStringLiteral("Drill: %1 left.").arg(drill_.size()));
+    if (observer) observer->drillProgress(static_cast<int>(drill_.size()));
 }
 
 }  // namespace quorvane

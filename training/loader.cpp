@@ -32,6 +32,7 @@ void Trainer::LoadChess()
     if (controls_.lblTalk.caption().contains(QLatin1String(kNextTestInstruction)))
         Say(QStringLiteral("Click on the square that white should land on."));
     TestStarted();
+    if (observer) observer->testLoaded();
 }
 
 }  // namespace quorvane

@@ -66,12 +66,14 @@ void Trainer::dochessmove()
     if (!entry.landsOn(ClickX, ClickY)) {
         --line.MoveIndex;
         Say(QStringLiteral("White will not land there."));
+        if (observer) observer->wrongSquare(ClickX, ClickY);
         AttemptWrongSquare();
         SetXStatus();
         return;
     }
 
     Say(QStringLiteral("Good!"));
+    if (observer) observer->movePlayed(BoardGrid, entry);
     MovesPlaying(true);
 
     // The user's move.
@@ -106,6 +108,7 @@ void Trainer::dochessmove()
             return;
         }
         Say(QStringLiteral("Black moves..."));
+        if (observer) observer->movePlayed(BoardGrid, reply);
         toolkit_.processEvents();
         DestX = static_cast<std::int16_t>(reply.endX());
         DestY = static_cast<std::int16_t>(reply.endY());

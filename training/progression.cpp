@@ -129,6 +129,7 @@ void Trainer::CheckForBookDone()
     for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) {
         if (scores.isOpen(CurrentBook, puzzle)) return;
     }
+    if (observer) observer->bookDone(CurrentBook);
     CheckForAllDone();
 }
 
@@ -147,6 +148,7 @@ void Trainer::CheckForAllDone()
             return;
         }
     }
+    if (observer) observer->allBooksDone();
     toolkit_.messageBox(QStringLiteral("All Books Done!"));
     Reset();
 }
@@ -213,6 +215,7 @@ void Trainer::Reset()
     LoadChess();
     RefillScores();
     toolkit_.repaintMainWindow();
+    if (observer) observer->resetDone();
 
     ResetInProgress = false;
 }

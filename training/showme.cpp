@@ -40,6 +40,7 @@ void Trainer::ShowMeClick()
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 66, y0 + 66, red);
     painter.PicBoard.outlineBox(x0 + 21, y0 + 21, x0 + 65, y0 + 65, red);
     AttemptShown();
+    if (observer) observer->answerShown(DestX, DestY);
     SetXStatus();
 }
 

@@ -34,6 +34,32 @@ namespace quorvane {
 inline constexpr const char* kNextTestInstruction =
     "Click anywhere on the board for the next test.";
 
+// Told of each step of the training as it happens, for a screen reader:
+// the window words the steps of one command and speaks them once it is over.
+class TrainingObserver {
+public:
+    virtual ~TrainingObserver() = default;
+    // Screen square (x, y) was not the destination of the user's move.
+    virtual void wrongSquare(int /*x*/, int /*y*/) {}
+    // A move of the line is played on `before`: the user's (or the program's
+    // in the user's place), a castling rook's, or black's reply.
+    virtual void movePlayed(const Position& /*before*/, const MoveEntry& /*move*/) {}
+    // The line ended with the user's move.
+    virtual void checkMate() {}
+    // Show framed screen square (x, y).
+    virtual void answerShown(int /*x*/, int /*y*/) {}
+    // A test is on the board, ready for its first click.
+    virtual void testLoaded() {}
+    // Every test of `book` is done.
+    virtual void bookDone(int /*book*/) {}
+    // Every test of every book is done; a reset follows.
+    virtual void allBooksDone() {}
+    // Every test is new again.
+    virtual void resetDone() {}
+    // `left` tests remain in the drill's queue.
+    virtual void drillProgress(int /*left*/) {}
+};
+
 // The controls of the main window that the training logic writes to.
 struct TrainerControls {
     Label& lblBook;
@@ -141,6 +167,8 @@ public:
     double thinkingSeconds();
     // Called after every attempt that is written as ended (or left).
     std::function<void()> onAttemptWritten;
+    // Told of every step; none: nobody listens.
+    TrainingObserver* observer = nullptr;
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece

@@ -1,0 +1,182 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/narrator.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/boardspeech.h"
+
+namespace quorvane {
+
+namespace {
+
+const QString kNoticeName = QStringLiteral("spokenNotice");
+
+// How often to look again whether a command has ended.
+constexpr int kIdleRetryMs = 40;
+
+class NoticeAccessible : public QAccessibleWidget {
+public:
+    explicit NoticeAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {
+    }
+};
+
+QAccessibleInterface* noticeFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType() &&
+        object->objectName() == kNoticeName)
+        return new NoticeAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+Narrator::Narrator(QWidget* parent, const Trainer& trainer) : QObject(parent), trainer_(trainer)
+{
+    static const bool factoryInstalled = (QAccessible::installFactory(&noticeFactory), true);
+    Q_UNUSED(factoryInstalled);
+    // A pixel at the corner, drawn by nobody and in nobody's way: it exists
+    // to be shown to the screen reader.
+    notice_ = new QWidget(parent);
+    notice_->setObjectName(kNoticeName);
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice_->setFocusPolicy(Qt::NoFocus);
+    notice_->setGeometry(0, 0, 1, 1);
+    notice_->hide();
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    connect(idle_, &QTimer::timeout, this, &Narrator::idleCheck);
+}
+
+QString Narrator::pending() const
+{
+    QStringList all = sentences_;
+    if (!test_.isEmpty()) all << test_;
+    // The drill's count goes with the test it brings.
+    if (!test_.isEmpty() && !drill_.isEmpty()) all << drill_;
+    if (!position_.isEmpty()) all << position_;
+    return all.join(u' ');
+}
+
+void Narrator::add(const QString& sentence)
+{
+    sentences_ << sentence;
+    speakWhenIdle();
+}
+
+void Narrator::speakWhenIdle()
+{
+    if (!idle_->isActive()) idle_->start(0);
+}
+
+void Narrator::idleCheck()
+{
+    // A command lets events through while it works (the slides, the waits
+    // of Reset): the message waits for its end.
+    if (trainer_.busy()) {
+        idle_->start(kIdleRetryMs);
+        return;
+    }
+    flush();
+}
+
+void Narrator::flush()
+{
+    const QString message = pending();
+    sentences_.clear();
+    test_.clear();
+    position_.clear();
+    drill_.clear();
+    missed_ = false;
+    whiteMoved_ = false;
+    idle_->stop();
+    if (message.isEmpty()) return;
+    // A window that is not shown has nobody to tell.
+    if (!notice_->window()->isVisible()) return;
+    lastSpoken_ = message;
+    // Shown anew, so the same words said twice are spoken twice.
+    notice_->hide();
+    notice_->setAccessibleName(message);
+    notice_->show();
+    emit spoken(message);
+}
+
+void Narrator::collectionOpened(const QString& title)
+{
+    add(QStringLiteral("Opened %1.").arg(title));
+}
+
+void Narrator::wrongSquare(int x, int y)
+{
+    missed_ = true;
+    add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
+}
+
+void Narrator::movePlayed(const Position& before, const MoveEntry& move)
+{
+    const QChar piece = before(move.r1, move.c1);
+    const QString text = moveText(before, move);
+    if (piece.isUpper()) {
+        add(QStringLiteral("Black plays %1.").arg(text));
+        return;
+    }
+    // The rook's move of white's castling belongs to the king's.
+    if (whiteMoved_) return;
+    whiteMoved_ = true;
+    add(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
+}
+
+void Narrator::checkMate()
+{
+    // "White plays Ra8, check mate." after a miss; "Good! Check mate." else.
+    if (!sentences_.isEmpty() && sentences_.last().startsWith(QLatin1String("White plays "))) {
+        QString& last = sentences_.last();
+        last.chop(1);
+        last += QStringLiteral(", check mate.");
+    } else {
+        sentences_ << QStringLiteral("Check mate.");
+    }
+    add(QStringLiteral("Space for the next test."));
+}
+
+void Narrator::answerShown(int x, int y)
+{
+    add(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
+}
+
+void Narrator::testLoaded()
+{
+    // Only the test the command ends on is told.
+    test_ =
+        QStringLiteral("Book %1, test %2.").arg(trainer_.CurrentBook).arg(trainer_.CurrentPuzzle);
+    position_ = describePosition(trainer_.BoardGrid);
+    speakWhenIdle();
+}
+
+void Narrator::bookDone(int book)
+{
+    add(QStringLiteral("Book %1 done.").arg(book));
+}
+
+void Narrator::allBooksDone()
+{
+    add(QStringLiteral("All books done."));
+}
+
+void Narrator::resetDone()
+{
+    add(QStringLiteral("Reset: every test is new."));
+}
+
+void Narrator::drillProgress(int left)
+{
+    drill_ = QStringLiteral("Drill: %1 left.").arg(left);
+    speakWhenIdle();
+}
+
+}  // namespace quorvane
