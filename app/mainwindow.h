@@ -29,6 +29,7 @@ namespace quorvane {
 class AboutBox;
 class Announcer;
 class StatisticsWindow;
+class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
 class KeyboardInput;
@@ -67,12 +68,14 @@ public:
     // old connection and record sets are closed, the new database set up as
     // at start, and the choice remembered for the launcher. A switch asked
     // for while a command is handled or a piece slides waits for it to end.
-    // A collection that cannot be opened is reported and the current one
-    // stays.
+    // A collection that cannot be opened, or whose marks could not be
+    // saved, is reported and the current one stays.
     void openCollection(const CollectionInfo& collection);
     bool switchPending() const { return pendingSwitch_.has_value(); }
     // The folder of the database in training.
     QString collectionFolder() const { return currentFolder_; }
+    // The New Collection dialog while it is up (it is not modal).
+    NewCollectionDialog* newCollectionDialog() const;
     // The statistics window while it is open.
     StatisticsWindow* statisticsWindow() const;
 
@@ -174,6 +177,7 @@ private:
     KeyboardInput* keyboard_ = nullptr;
     std::unique_ptr<Announcer> announcer_;
     QPointer<StatisticsWindow> statistics_;
+    QPointer<NewCollectionDialog> newCollection_;
 
     bool loaded_ = false;
     int activations_ = 0;
