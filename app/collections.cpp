@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,13 +16,6 @@
 namespace quorvane {
 
 namespace {
-
-QString fromEnvironment(const char* variable, const char* fallback)
-{
-    QString base = qEnvironmentVariable(variable);
-    if (base.isEmpty()) base = QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
-    return base + QStringLiteral("/quorvane");
-}
 
 void readMarks(CollectionInfo& info)
 {
@@ -48,20 +40,11 @@ void readMarks(CollectionInfo& info)
 
 }  // namespace
 
-QString collectionsFolder()
-{
-    return fromEnvironment("XDG_DATA_HOME", ".local/share");
-}
-
 QString rememberedCollectionFile()
 {
-    return fromEnvironment("XDG_CONFIG_HOME", ".config") + QStringLiteral("/collection");
-}
-
-bool validCollectionName(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
-    return pattern.match(name).hasMatch();
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/quorvane/collection");
 }
 
 QString CollectionInfo::title() const
@@ -157,10 +140,19 @@ bool renameCollection(const QString& from, const QString& to, QString* why)
         *why = QStringLiteral("The bundled puzzles cannot be renamed.");
         return false;
     }
-    if (!validCollectionName(to)) {
-        *why = QStringLiteral(
-            "A name is letters, digits, '.', '_' and '-', starting with a letter "
-            "or digit, at most 64 characters.");
+    if (const QString problem = collectionNameProblem(to); !problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
+    // Not under a program that has it open, nor onto a name being built.
+    const CollectionLock lock(collectionFolder(from), from);
+    if (!lock.held()) {
+        *why = lock.why();
+        return false;
+    }
+    const NameReservation reserved(collectionsFolder(), to);
+    if (!reserved.held()) {
+        *why = reserved.why();
         return false;
     }
     const QByteArray source = QFile::encodeName(collectionFolder(from));
@@ -168,9 +160,9 @@ bool renameCollection(const QString& from, const QString& to, QString* why)
     // In one step, and never over a collection of that name.
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) !=
         0) {
-        *why = errno == EEXIST ? QStringLiteral("A collection named %1 exists already.").arg(to)
-                               : QStringLiteral("Cannot rename %1: %2")
-                                     .arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+        *why = errno == EEXIST
+                   ? QStringLiteral("A collection named %1 exists already.").arg(to)
+                   : QStringLiteral("Cannot rename %1: %2").arg(from, plainFileError(errno));
         return false;
     }
     if (rememberedCollection() == from) {
@@ -187,12 +179,19 @@ bool removeCollection(const QString& name, QString* why)
         return false;
     }
     const QString folder = collectionFolder(name);
+    const CollectionLock lock(folder, name);
+    if (!lock.held()) {
+        *why = lock.why();
+        return false;
+    }
     // Out of the list in one step, then away: a removal cut short leaves no
     // half collection under its name.
     const QString doomed = collectionsFolder() + QStringLiteral("/.removing-") + name;
     QDir(doomed).removeRecursively();
-    if (!QDir().rename(folder, doomed)) {
-        *why = QStringLiteral("Cannot remove %1 from %2.").arg(name, collectionsFolder());
+    if (::rename(QFile::encodeName(folder).constData(), QFile::encodeName(doomed).constData()) !=
+        0) {
+        *why = QStringLiteral("Cannot remove %1 from %2: %3.")
+                   .arg(name, collectionsFolder(), plainFileError(errno));
         return false;
     }
     QDir(doomed).removeRecursively();

@@ -11,16 +11,12 @@
 #include <QList>
 #include <QString>
 
+#include "store/collectionfolder.h"
+
 namespace quorvane {
 
-// ${XDG_DATA_HOME:-$HOME/.local/share}/quorvane
-QString collectionsFolder();
 // ${XDG_CONFIG_HOME:-$HOME/.config}/quorvane/collection
 QString rememberedCollectionFile();
-
-// A collection's name is letters, digits, '.', '_' and '-', starting with a
-// letter or digit, at most 64 characters: as quorvane-collection checks it.
-bool validCollectionName(const QString& name);
 
 struct CollectionInfo {
     // Empty for the bundled puzzles.
@@ -50,9 +46,10 @@ QString collectionFolder(const QString& name);
 bool rememberCollection(const QString& name, QString* why);
 QString rememberedCollection();
 
-// Renames a collection's folder; fails when the new name is taken or not
-// allowed. Removes a collection's folder with everything in it. Neither
-// touches the bundled puzzles. False, with the reason, on failure.
+// Renames a collection's folder; fails when the new name is taken, not
+// allowed or being built. Removes a collection's folder with everything in
+// it. Neither touches the bundled puzzles, nor a collection that a program
+// has open. False, with the reason, on failure.
 bool renameCollection(const QString& from, const QString& to, QString* why);
 bool removeCollection(const QString& name, QString* why);
 

@@ -27,6 +27,7 @@
 #include "app/statisticswindow.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
+#include "store/writecheck.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -488,12 +489,29 @@ void MainWindow::mnuOpenCollection_Click()
 
 void MainWindow::mnuNewCollection_Click()
 {
-    NewCollectionDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    CollectionInfo made;
-    made.name = dialog.createdName();
-    made.folder = quorvane::collectionFolder(made.name);
-    openCollection(made);
+    // Not modal: the build may take minutes, and the player trains on
+    // meanwhile. One dialog at a time; the menu brings it back up.
+    if (!newCollection_) {
+        newCollection_ = new NewCollectionDialog(this);
+        newCollection_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(newCollection_, &QDialog::accepted, this, [this] {
+            CollectionInfo made;
+            made.name = newCollection_->createdName();
+            made.folder = quorvane::collectionFolder(made.name);
+            // After the dialog has closed: the switch handles events, among
+            // them the dialog's own deletion.
+            QMetaObject::invokeMethod(
+                this, [this, made] { openCollection(made); }, Qt::QueuedConnection);
+        });
+    }
+    newCollection_->show();
+    newCollection_->raise();
+    newCollection_->activateWindow();
+}
+
+NewCollectionDialog* MainWindow::newCollectionDialog() const
+{
+    return newCollection_;
 }
 
 void MainWindow::openCollection(const CollectionInfo& collection)
@@ -513,6 +531,22 @@ void MainWindow::switchCollection()
     }
     const CollectionInfo collection = *pendingSwitch_;
     pendingSwitch_.reset();
+    // A collection whose marks cannot be saved is not opened at all: the
+    // first mark would end the program.
+    try {
+        Connection probe;
+        probe.openPath(collection.database(), Access::Shared);
+        if (const QString why = whyNotWritable(probe); !why.isEmpty()) {
+            toolkit_.messageBox(
+                QStringLiteral("%1 cannot be opened: its marks cannot be saved in %2, since %3. "
+                               "The training stays where it is.")
+                    .arg(collection.title(), QDir::toNativeSeparators(collection.folder), why));
+            return;
+        }
+    } catch (const DatabaseError&) {
+        // Reported below, where the switch tries it and keeps the current
+        // collection.
+    }
     const QString previous = trainer_->ConnectionString;
     // The test on the board is left, in the file it came from, and a drill
     // of that collection ends with it.
@@ -535,8 +569,8 @@ void MainWindow::switchCollection()
         // The current collection stays open.
         closeAll();
         trainer_->ConnectionString = previous;
-        toolkit_.messageBox(QStringLiteral("%1 cannot be opened: %2")
-                                .arg(collection.title(), error.message()));
+        toolkit_.messageBox(
+            QStringLiteral("%1 cannot be opened: %2").arg(collection.title(), error.message()));
         route([this] {
             trainer_->SetGame();
             trainer_->ActivateGame();
@@ -562,8 +596,8 @@ void MainWindow::showCollectionTitle()
 {
     CollectionInfo collection;
     if (collectionInFolder(currentFolder_, &collection))
-        setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle),
-                                                      collection.title()));
+        setWindowTitle(
+            QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle), collection.title()));
     else
         setWindowTitle(QString::fromLatin1(kAppTitle));
 }
@@ -572,14 +606,14 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            statistics_ = new StatisticsWindow(
-                [this] { return readHistory(trainer_->adoGamesDB); },
-                [this](int book) {
-                    // Through the grid, as a click on the book's row.
-                    MSFlexGrid1->setCurrentCell(book, 1);
-                    MSFlexGrid1_MouseDown();
-                },
-                this);
+            statistics_ = new StatisticsWindow([this] { return readHistory(trainer_->adoGamesDB); },
+                                               [this](int book) {
+                                                   // Through the grid, as a click on the book's
+                                                   // row.
+                                                   MSFlexGrid1->setCurrentCell(book, 1);
+                                                   MSFlexGrid1_MouseDown();
+                                               },
+                                               this);
             statistics_->setAttribute(Qt::WA_DeleteOnClose);
         } else {
             statistics_->refresh();

@@ -30,6 +30,7 @@ class AboutBox;
 class Announcer;
 class Narrator;
 class StatisticsWindow;
+class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
 class KeyboardInput;
@@ -70,12 +71,14 @@ public:
     // old connection and record sets are closed, the new database set up as
     // at start, and the choice remembered for the launcher. A switch asked
     // for while a command is handled or a piece slides waits for it to end.
-    // A collection that cannot be opened is reported and the current one
-    // stays.
+    // A collection that cannot be opened, or whose marks could not be
+    // saved, is reported and the current one stays.
     void openCollection(const CollectionInfo& collection);
     bool switchPending() const { return pendingSwitch_.has_value(); }
     // The folder of the database in training.
     QString collectionFolder() const { return currentFolder_; }
+    // The New Collection dialog while it is up (it is not modal).
+    NewCollectionDialog* newCollectionDialog() const;
     // The statistics window while it is open.
     StatisticsWindow* statisticsWindow() const;
 
@@ -178,6 +181,7 @@ private:
     std::unique_ptr<Announcer> announcer_;
     Narrator* narrator_ = nullptr;
     QPointer<StatisticsWindow> statistics_;
+    QPointer<NewCollectionDialog> newCollection_;
 
     bool loaded_ = false;
     int activations_ = 0;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/newcollectiondialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -79,7 +80,14 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     proveCheck = new QCheckBox(QStringLiteral("&Prove every line the one shortest mate"), this);
     proveCheck->setChecked(true);
 
+    fileProgress = new QProgressBar(this);
+    fileProgress->setObjectName(QStringLiteral("barFile"));
+    fileProgress->setAccessibleName(QStringLiteral("Puzzle file read"));
+    fileProgress->setRange(0, 1);
+    fileProgress->setValue(0);
     progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("barBooks"));
+    progress->setAccessibleName(QStringLiteral("Books filled"));
     progress->setRange(0, 1);
     progress->setValue(0);
     figures = new QLabel(this);
@@ -95,8 +103,10 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     keepButton = new QPushButton(QStringLiteral("&Keep"), this);
     discardButton = new QPushButton(QStringLiteral("&Discard"), this);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    openButton = new QPushButton(QStringLiteral("&Open"), this);
     keepButton->hide();
     discardButton->hide();
+    openButton->hide();
 
     // The fields that share a row with another have no caption of their own.
     maxRating->setAccessibleName(QStringLiteral("Highest rating"));
@@ -131,11 +141,14 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     form->addRow(QString(), proveCheck);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {keepButton, discardButton, createButton, cancelButton})
+    for (QPushButton* b : {keepButton, discardButton, openButton, createButton, cancelButton})
         buttons->addWidget(b);
+    auto* bars = new QFormLayout;
+    bars->addRow(QStringLiteral("File read:"), fileProgress);
+    bars->addRow(QStringLiteral("Books filled:"), progress);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(progress);
+    layout->addLayout(bars);
     layout->addWidget(figures);
     layout->addWidget(message);
     layout->addLayout(buttons);
@@ -150,6 +163,7 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     connect(cancelButton, &QPushButton::clicked, this, &NewCollectionDialog::reject);
     connect(keepButton, &QPushButton::clicked, this, [this] { answerShortfall(true); });
     connect(discardButton, &QPushButton::clicked, this, [this] { answerShortfall(false); });
+    connect(openButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 NewCollectionDialog::~NewCollectionDialog()
@@ -160,6 +174,11 @@ NewCollectionDialog::~NewCollectionDialog()
 bool NewCollectionDialog::running() const
 {
     return process_ && process_->state() != QProcess::NotRunning;
+}
+
+bool NewCollectionDialog::ready() const
+{
+    return !openButton->isHidden();
 }
 
 QStringList NewCollectionDialog::arguments()
@@ -180,10 +199,8 @@ QStringList NewCollectionDialog::arguments()
     const QFileInfo info(file);
     if (!info.exists() || info.isDir() || !info.isReadable())
         return refuse(QStringLiteral("%1 cannot be read.").arg(file));
-    if (!validCollectionName(name))
-        return refuse(
-            QStringLiteral("A name is letters, digits, '.', '_' and '-', starting with a "
-                           "letter or digit, at most 64 characters."));
+    if (const QString problem = collectionNameProblem(name); !problem.isEmpty())
+        return refuse(problem);
     if (QFileInfo::exists(collectionFolder(name)))
         return refuse(QStringLiteral("A collection named %1 exists already.").arg(name));
     if (minRating->value() && maxRating->value() && minRating->value() > maxRating->value())
@@ -230,11 +247,13 @@ void NewCollectionDialog::start()
         return;
     }
     name_ = args.first();
+    created_.clear();
     cancelled_ = discarded_ = false;
     pending_.clear();
     errors_.clear();
     message->clear();
     figures->setText(QStringLiteral("Starting..."));
+    fileProgress->setRange(0, 0);
     progress->setRange(0, 0);
     delete process_;
     process_ = new QProcess(this);
@@ -246,6 +265,7 @@ void NewCollectionDialog::start()
     if (!process_->waitForStarted(5000)) {
         message->setText(
             QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
+        fileProgress->setRange(0, 1);
         progress->setRange(0, 1);
         figures->clear();
         return;
@@ -273,44 +293,57 @@ void NewCollectionDialog::readOutput()
     pending_ += process_->readAllStandardOutput();
     int end;
     while ((end = pending_.indexOf('\n')) >= 0) {
-        const QStringList fields = QString::fromUtf8(pending_.left(end)).split(u'\t');
+        const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
-        if (fields.first() == QLatin1String("progress") && fields.size() >= 7) {
-            const qint64 rows = fields[1].toLongLong();
-            const qint64 refused = fields[3].toLongLong();
-            const qint64 rate = fields[4].toLongLong();
-            const qint64 left = fields[5].toLongLong();
-            qint64 taken = 0, wanted = 0;
-            QStringList depths;
-            for (const QString& d : fields[6].split(u' ', Qt::SkipEmptyParts)) {
-                static const QRegularExpression form(QStringLiteral("^(\\d+):(\\d+)/(\\d+)$"));
-                const auto m = form.match(d);
-                if (!m.hasMatch()) continue;
-                taken += m.captured(2).toLongLong();
-                wanted += m.captured(3).toLongLong();
-                depths << QStringLiteral("mate in %1: %2/%3")
-                              .arg(m.captured(1), m.captured(2), m.captured(3));
-            }
-            if (wanted > 0) {
-                progress->setRange(0, int(wanted));
-                progress->setValue(int(std::min(taken, wanted)));
-            }
-            QString text = QStringLiteral("%1 rows read, %2 refused, %3 rows/s")
-                               .arg(rows)
-                               .arg(refused)
-                               .arg(rate);
-            if (left > 0) text += QStringLiteral(", about %1 left").arg(duration(left));
-            if (!depths.isEmpty()) text += u'\n' + depths.join(QStringLiteral(", "));
-            figures->setText(text);
-        } else if (fields.first() == QLatin1String("short")) {
-            message->setText(QStringLiteral("Not enough puzzles were found for every book (%1). "
-                                            "Keep what was found, or discard it?")
-                                 .arg(fields.mid(1).join(QStringLiteral("; "))));
-            keepButton->show();
-            discardButton->show();
-        } else if (fields.first() == QLatin1String("done")) {
-            created_ = name_;
+        takeLine(line);
+    }
+}
+
+void NewCollectionDialog::takeLine(const QString& line)
+{
+    const QStringList fields = line.split(u'\t');
+    if (fields.first() == QLatin1String("progress") && fields.size() >= 7) {
+        const qint64 rows = fields[1].toLongLong();
+        const qint64 refused = fields[3].toLongLong();
+        const qint64 rate = fields[4].toLongLong();
+        const qint64 left = fields[5].toLongLong();
+        const qint64 bytesRead = fields.value(7).toLongLong();
+        const qint64 bytesTotal = fields.value(8).toLongLong();
+        const qint64 proving = fields.value(9).toLongLong();
+        qint64 taken = 0, wanted = 0;
+        QStringList depths;
+        for (const QString& d : fields[6].split(u' ', Qt::SkipEmptyParts)) {
+            static const QRegularExpression form(QStringLiteral("^(\\d+):(\\d+)/(\\d+)$"));
+            const auto m = form.match(d);
+            if (!m.hasMatch()) continue;
+            taken += m.captured(2).toLongLong();
+            wanted += m.captured(3).toLongLong();
+            depths << QStringLiteral("mate in %1: %2/%3")
+                          .arg(m.captured(1), m.captured(2), m.captured(3));
         }
+        if (wanted > 0) {
+            progress->setRange(0, int(wanted));
+            progress->setValue(int(std::min(taken, wanted)));
+        }
+        // Per mille of the file: a bar's range is an int, the file may not be.
+        if (bytesTotal > 0) {
+            fileProgress->setRange(0, 1000);
+            fileProgress->setValue(int(std::min<qint64>(1000, bytesRead * 1000 / bytesTotal)));
+        }
+        QString text =
+            QStringLiteral("%1 rows read, %2 refused, %3 rows/s").arg(rows).arg(refused).arg(rate);
+        if (proving > 0) text += QStringLiteral(", %1 lines being proved").arg(proving);
+        if (left > 0) text += QStringLiteral(", about %1 left").arg(duration(left));
+        if (!depths.isEmpty()) text += u'\n' + depths.join(QStringLiteral(", "));
+        figures->setText(text);
+    } else if (fields.first() == QLatin1String("short")) {
+        message->setText(QStringLiteral("Not enough puzzles were found for every book (%1). "
+                                        "Keep what was found, or discard it?")
+                             .arg(fields.mid(1).join(QStringLiteral("; "))));
+        keepButton->show();
+        discardButton->show();
+    } else if (fields.first() == QLatin1String("done")) {
+        created_ = name_;
     }
 }
 
@@ -328,21 +361,25 @@ void NewCollectionDialog::finished(int exitCode, QProcess::ExitStatus status)
 {
     readOutput();
     setRunning(false);
-    progress->setRange(0, 1);
-    progress->setValue(0);
+    for (QProgressBar* bar : {fileProgress, progress}) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+    }
+    // Made is made: the tool says "done" once the collection is in place,
+    // and a Cancel that came later cannot undo it.
+    if (!created_.isEmpty() && created_ == name_ &&
+        QFileInfo::exists(collectionFolder(created_) + QStringLiteral("/Quorbase.mdb"))) {
+        showReady(cancelled_);
+        return;
+    }
+    created_.clear();
     if (cancelled_) {
         removeLeftovers();
         message->setText(QStringLiteral("Cancelled; no collection was made."));
         figures->clear();
         return;
     }
-    if (status == QProcess::NormalExit && exitCode == 0 && created_ == name_ &&
-        !created_.isEmpty()) {
-        accept();
-        return;
-    }
     removeLeftovers();
-    created_.clear();
     if (discarded_) {
         message->setText(QStringLiteral("Discarded; no collection was made."));
         return;
@@ -353,8 +390,31 @@ void NewCollectionDialog::finished(int exitCode, QProcess::ExitStatus status)
         if (line.startsWith(u' ') || line.contains(QStringLiteral(" rows read, "))) continue;
         reasons << line.trimmed().remove(QStringLiteral("quorvane-collection: "));
     }
-    if (reasons.isEmpty()) reasons << QStringLiteral("the build stopped (exit %1)").arg(exitCode);
+    if (reasons.isEmpty())
+        reasons << (status == QProcess::NormalExit
+                        ? QStringLiteral("the build stopped (exit %1)").arg(exitCode)
+                        : QStringLiteral("the build was stopped"));
     message->setText(QStringLiteral("No collection was made: %1").arg(reasons.join(u'\n')));
+}
+
+void NewCollectionDialog::showReady(bool afterCancel)
+{
+    figures->clear();
+    message->setText(
+        (afterCancel ? QStringLiteral("%1 was made before Cancel reached it, and is ready. ")
+                     : QStringLiteral("%1 is ready. "))
+            .arg(created_) +
+        QStringLiteral("Open switches the training to it; it is also in Open Collection."));
+    createButton->hide();
+    openButton->show();
+    openButton->setDefault(true);
+    cancelButton->setText(QStringLiteral("Close"));
+    // Said where the player is training: the dialog comes up, without
+    // taking the keys from the board.
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    QApplication::alert(this);
 }
 
 void NewCollectionDialog::cancel()

@@ -4,10 +4,12 @@
 
 // New Collection: a puzzle file, a name and the choice of puzzles, then the
 // collection built by quorvane-collection in a process of its own while
-// the window goes on. The dialog shows its progress (rows read, puzzles
-// taken per depth, refusals, the rate and the time left), can cancel it at
-// any moment leaving nothing behind, and asks whether to keep what was
-// found when a depth falls short.
+// the player goes on training: the dialog is not modal. It shows the
+// progress (how much of the file is read and how full the books are, rows
+// read, puzzles taken per depth, refusals, the rate and the time left),
+// can cancel the build at any moment leaving nothing behind, asks whether
+// to keep what was found when a depth falls short, and comes to the front
+// to say when the collection is ready; Open then switches to it.
 
 #include <QDialog>
 #include <QProcess>
@@ -35,6 +37,8 @@ public:
     // The name of the collection made, once the dialog is accepted.
     QString createdName() const { return created_; }
     bool running() const;
+    // The collection is made and waits for Open.
+    bool ready() const;
 
     QLineEdit* fileEdit;
     QPushButton* browseButton;
@@ -47,6 +51,8 @@ public:
     QComboBox* layoutMode;  // bundled, chosen
     QLineEdit* layoutEdit;
     QCheckBox* proveCheck;
+    // How much of the puzzle file is read, and how full the books are.
+    QProgressBar* fileProgress;
     QProgressBar* progress;
     QLabel* figures;
     QLabel* message;
@@ -54,6 +60,11 @@ public:
     QPushButton* keepButton;
     QPushButton* discardButton;
     QPushButton* cancelButton;
+    QPushButton* openButton;
+
+    // Takes one line of the tool's machine output: progress figures, a
+    // shortfall, the collection done.
+    void takeLine(const QString& line);
 
     // The arguments for quorvane-collection, or empty with the reason in
     // the dialog when the choices cannot be used.
@@ -69,6 +80,7 @@ private:
     void finished(int exitCode, QProcess::ExitStatus status);
     void answerShortfall(bool keep);
     void setRunning(bool running);
+    void showReady(bool afterCancel);
     void removeLeftovers();
 
     QProcess* process_ = nullptr;

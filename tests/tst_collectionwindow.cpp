@@ -3,7 +3,10 @@
 
 // Collections from the main window: the Open Collection dialog and its
 // list, switching the training to another database without a restart (also
-// while a piece slides), the remembered choice, and removing and renaming.
+// while a piece slides), the remembered choice, removing and renaming (also
+// while another window trains on the collection: that window is this
+// program run again with --window-in FOLDER, a process of its own), and
+// New Collection building while the player trains.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -31,6 +36,7 @@
 #include "app/mainwindow.h"
 #include "app/newcollectiondialog.h"
 #include "support/fakes.h"
+#include "support/readonly.h"
 #include "support/session.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
@@ -177,6 +183,93 @@ QStringList column(const QTableWidget* table, int col)
 
 const QString kTool =
     QStringLiteral(QUORVANE_BINARY_DIR) + QStringLiteral("/tools/import/quorvane-collection");
+
+// New Collection from the menu. The dialog is not modal: the call returns
+// with it up, and the window goes on.
+NewCollectionDialog* openNewCollection(MainWindow& window)
+{
+    window.mnuNewCollection->trigger();
+    return window.newCollectionDialog();
+}
+
+// Another window of the program, in a process of its own, training on the
+// collection in `folder`: it says "ready" once its main window is up, and
+// at each line it reads it presses Show (a mark written at once) and
+// answers "marked" with the number of errors that would have ended it.
+class OtherWindow {
+public:
+    explicit OtherWindow(const QString& folder)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--window-in"), folder});
+    }
+    ~OtherWindow() { quit(); }
+    bool ready() { return answer().startsWith("ready"); }
+    // The fatal errors the other window met at its mark, or -1 when it
+    // did not answer.
+    int mark()
+    {
+        process_.write("mark\n");
+        const QByteArray line = answer();
+        return line.startsWith("marked ") ? line.mid(7).trimmed().toInt() : -1;
+    }
+    void quit()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QByteArray answer()
+    {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(20000)) return {};
+        return process_.readLine();
+    }
+    QProcess process_;
+};
+
+int runOtherWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QCoreApplication::processEvents();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        window.cmdShowMe->click();
+        QCoreApplication::processEvents();
+        for (const QString& error : toolkit.fatalErrors)
+            std::fprintf(stderr, "other window: %s\n", qPrintable(error));
+        std::printf("marked %d\n", int(toolkit.fatalErrors.size()));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(kTool, arguments);
+    p.closeWriteChannel();
+    ToolRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
 
 }  // namespace
 
@@ -412,15 +505,16 @@ private slots:
         MainWindow window(toolkit);
         window.show();
         QCOMPARE(window.mnuNewCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-        QString figures;
-        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
-            fill(dialog, file, QStringLiteral("fresh"));
-            dialog->createButton->click();
-            figures = dialog->figures->text();
-        });
-        window.mnuNewCollection->trigger();
-        QCOMPARE(figures, QStringLiteral("Starting..."));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
+        NewCollectionDialog* dialog = openNewCollection(window);
+        QVERIFY(dialog);
+        fill(dialog, file, QStringLiteral("fresh"));
+        dialog->createButton->click();
+        QCOMPARE(dialog->figures->text(), QStringLiteral("Starting..."));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->ready(), 20000);
+        QVERIFY2(dialog->message->text().startsWith(QStringLiteral("fresh is ready.")),
+                 qPrintable(dialog->message->text()));
+        dialog->openButton->click();
+        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
         QCOMPARE(c.remembered(), QStringLiteral("fresh\n"));
         QCOMPARE(dataEntries(c.data), (QStringList{"fresh", "mine", "other"}));
         QCOMPARE(test::storedStatus(c.data + QStringLiteral("/fresh/Quorbase.mdb"), 1, 10),
@@ -464,19 +558,13 @@ private slots:
         FakeToolkit toolkit;
         MainWindow window(toolkit);
         window.show();
-        QString message;
-        bool stayed = false;
-        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
-            fill(dialog, file, name);
-            dialog->createButton->click();
-            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
-            message = dialog->message->text();
-            stayed = dialog->isVisible() && dialog->createButton->isEnabled();
-            dialog->cancelButton->click();
-        });
-        window.mnuNewCollection->trigger();
-        QVERIFY2(message.contains(says), qPrintable(message));
-        QVERIFY(stayed);
+        NewCollectionDialog* dialog = openNewCollection(window);
+        fill(dialog, file, name);
+        dialog->createButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 10000);
+        QVERIFY2(dialog->message->text().contains(says), qPrintable(dialog->message->text()));
+        QVERIFY(dialog->isVisible() && dialog->createButton->isEnabled());
+        dialog->cancelButton->click();
         QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QVERIFY(toolkit.messages.isEmpty());
@@ -506,37 +594,31 @@ private slots:
         FakeToolkit toolkit;
         MainWindow window(toolkit);
         window.show();
-        QString message, figures;
-        bool wasRunning = false;
-        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
-            fill(dialog, file, QStringLiteral("gone"));
-            dialog->createButton->click();
-            int pipe = -1;
-            if (moment == QLatin1String("reading")) {
-                (void)QTest::qWaitFor([&] {
-                    pipe = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
-                    return pipe >= 0;
-                });
-                ::write(pipe, kHeader.constData(), size_t(kHeader.size()));
-                int next = 0;
-                (void)QTest::qWaitFor([&] {
+        NewCollectionDialog* dialog = openNewCollection(window);
+        fill(dialog, file, QStringLiteral("gone"));
+        dialog->createButton->click();
+        int pipe = -1;
+        if (moment == QLatin1String("reading")) {
+            QTRY_VERIFY(
+                (pipe = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK)) >= 0);
+            ::write(pipe, kHeader.constData(), size_t(kHeader.size()));
+            int next = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
                     const QByteArray more = rows(1, 3, next++);
                     ::write(pipe, more.constData(), size_t(more.size()));
-                    QTest::qWait(20);
                     return dialog->figures->text().contains(QStringLiteral("rows read"));
-                });
-            } else if (moment == QLatin1String("short")) {
-                (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
-            }
-            figures = dialog->figures->text();
-            wasRunning = dialog->running();
-            dialog->cancelButton->click();
-            if (pipe >= 0) ::close(pipe);
-            message = dialog->message->text();
-            dialog->cancelButton->click();
-        });
-        window.mnuNewCollection->trigger();
-        QVERIFY(wasRunning);
+                }(),
+                10000);
+        } else if (moment == QLatin1String("short")) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->keepButton->isVisible(), 10000);
+        }
+        const QString figures = dialog->figures->text();
+        QVERIFY(dialog->running());
+        dialog->cancelButton->click();
+        if (pipe >= 0) ::close(pipe);
+        const QString message = dialog->message->text();
+        dialog->cancelButton->click();
         if (moment == QLatin1String("reading"))
             QVERIFY2(figures.contains(QStringLiteral("mate in 2: 0/10")), qPrintable(figures));
         QCOMPARE(message, QStringLiteral("Cancelled; no collection was made."));
@@ -562,24 +644,25 @@ private slots:
         FakeToolkit toolkit;
         MainWindow window(toolkit);
         window.show();
-        QString question, after;
-        whenModal<NewCollectionDialog>([&](NewCollectionDialog* dialog) {
-            fill(dialog, file, QStringLiteral("short"));
-            dialog->createButton->click();
-            (void)QTest::qWaitFor([dialog] { return dialog->keepButton->isVisible(); }, 10000);
-            question = dialog->message->text();
-            (keep ? dialog->keepButton : dialog->discardButton)->click();
-            (void)QTest::qWaitFor([dialog] { return !dialog->running(); }, 10000);
-            if (!keep) {
-                after = dialog->message->text();
-                dialog->cancelButton->click();
-            }
-        });
-        window.mnuNewCollection->trigger();
+        NewCollectionDialog* dialog = openNewCollection(window);
+        fill(dialog, file, QStringLiteral("short"));
+        dialog->createButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->keepButton->isVisible(), 10000);
+        const QString question = dialog->message->text();
+        (keep ? dialog->keepButton : dialog->discardButton)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 10000);
+        QString after;
+        if (keep) {
+            QVERIFY(dialog->ready());
+            dialog->openButton->click();
+        } else {
+            after = dialog->message->text();
+            dialog->cancelButton->click();
+        }
         QVERIFY2(question.contains(QStringLiteral("mate in 2: 6 of 10 found")),
                  qPrintable(question));
         if (keep) {
-            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - short"));
+            QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quorvane - short"));
             QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other", "short"}));
             QCOMPARE(test::storedStatus(c.data + QStringLiteral("/short/Quorbase.mdb"), 1, 6),
                      QStringLiteral("x"));
@@ -589,7 +672,236 @@ private slots:
             QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
         }
     }
+
+    // While another window of the program trains on a collection, Rename,
+    // Remove and quorvane-collection --replace leave it alone and say why;
+    // that window's next mark is written as ever. Once it is closed they work.
+    void openElsewhereIsLeftAlone()
+    {
+        Collections c;
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        writeFile(file, kHeader + rows(10));
+        const QString held = c.data + QStringLiteral("/other/Quorbase.mdb");
+        const QString refusal =
+            QStringLiteral("other is open in another Quorvane window; close it there first.");
+        OtherWindow other(c.data + QStringLiteral("/other"));
+        QVERIFY(other.ready());
+
+        QString why;
+        QVERIFY(!renameCollection(QStringLiteral("other"), QStringLiteral("gamma"), &why));
+        QCOMPARE(why, refusal);
+        QVERIFY(!removeCollection(QStringLiteral("other"), &why));
+        QCOMPARE(why, refusal);
+        const ToolRun replaced = runTool({QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                                          QStringLiteral("2:1"), QStringLiteral("--replace"),
+                                          QStringLiteral("other"), file});
+        QCOMPARE(replaced.exitCode, 1);
+        QVERIFY2(replaced.err.contains(refusal), qPrintable(replaced.err));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+
+        // The other window's next mark goes to its file, and it goes on.
+        QCOMPARE(other.mark(), 0);
+        QCOMPARE(test::storedStatus(held, 1, 1), QStringLiteral("X"));
+        other.quit();
+
+        QVERIFY2(renameCollection(QStringLiteral("other"), QStringLiteral("gamma"), &why),
+                 qPrintable(why));
+        QCOMPARE(test::storedStatus(c.data + QStringLiteral("/gamma/Quorbase.mdb"), 1, 1),
+                 QStringLiteral("X"));
+        QCOMPARE(runTool({QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                          QStringLiteral("2:1"), QStringLiteral("--replace"),
+                          QStringLiteral("gamma"), file})
+                     .exitCode,
+                 0);
+        QVERIFY2(removeCollection(QStringLiteral("gamma"), &why), qPrintable(why));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine"}));
+    }
+
+    // A name that the data folder uses for its own files (or begins with
+    // one), or one with a line end after it, names no collection: neither
+    // Rename nor quorvane-collection makes such a folder, and the bundled
+    // puzzles beside it stay as they are.
+    void namesOfTheDataFolderRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        const QString own = QStringLiteral("the bundled puzzles keep their files");
+        const QString letters = QStringLiteral("letters, digits");
+        QTest::newRow("journal") << "Quorbase.mdb-journal" << own;
+        QTest::newRow("write-ahead log") << "Quorbase.mdb-wal" << own;
+        QTest::newRow("shared memory") << "Quorbase.mdb-shm" << own;
+        QTest::newRow("database itself") << "Quorbase.mdb" << own;
+        QTest::newRow("other case") << "QUORBASE.MDB-journal" << own;
+        QTest::newRow("build's temporary") << "Quorbase.mdb.building-12" << own;
+        QTest::newRow("puzzle file") << "cmate.dat" << own;
+        QTest::newRow("puzzle file's copy") << "cmate.dat.4242" << own;
+        QTest::newRow("options") << "Options.Dat" << own;
+        QTest::newRow("line end") << "nl\n" << letters;
+        QTest::newRow("hidden") << ".partial-1" << letters;
+    }
+    void namesOfTheDataFolderRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        Collections c;
+        QString why;
+        QVERIFY(!renameCollection(QStringLiteral("mine"), name, &why));
+        QVERIFY2(why.contains(says), qPrintable(why));
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        writeFile(file, kHeader + rows(10));
+        const ToolRun made = runTool({QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                                      QStringLiteral("2:1"), name, file});
+        QCOMPARE(made.exitCode, 2);
+        QVERIFY2(made.err.contains(says), qPrintable(made.err));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        // Names that only look alike are free.
+        QVERIFY(validCollectionName(QStringLiteral("Quorbase")));
+        QVERIFY(validCollectionName(QStringLiteral("mdb-journal")));
+    }
+
+    // A collection on a read-only disk opens for reading but would end the
+    // program at its first mark: the switch refuses it, says why in plain
+    // words, and the current collection stays open, remembered and marked.
+    void readOnlyCollectionNotOpened()
+    {
+        Collections c;
+        test::ReadOnlyFolder readOnly(c.data + QStringLiteral("/other"));
+        if (!readOnly.ready())
+            QSKIP(qPrintable(QStringLiteral("no read-only folder to be had: ") + readOnly.why()));
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        const QString before = window.trainer().adoGamesDB.fileName();
+        window.openCollection(c.info(QStringLiteral("other")));
+        QCOMPARE(toolkit.messages.size(), 1);
+        const QString said = toolkit.messages[0];
+        QVERIFY2(said.startsWith(QStringLiteral("other cannot be opened: its marks cannot be "
+                                                "saved in ")) &&
+                     (said.contains(QStringLiteral("read-only")) ||
+                      said.contains(QStringLiteral("not allowed"))),
+                 qPrintable(said));
+        QCOMPARE(window.trainer().adoGamesDB.fileName(), before);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(c.remembered(), QStringLiteral("(none)"));
+        window.cmdShowMe->click();
+        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
+                 QStringLiteral("X"));
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // The build runs while the player trains: no window is modal, a mark
+    // is written while the tool reads, the player is told when the
+    // collection is ready, and Open then switches to it.
+    void buildGoesOnWhileTraining()
+    {
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        // A pipe the test feeds: the build runs as long as it stays open.
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        // Were the dialog modal, the menu would not return until it closed.
+        QTimer::singleShot(5000, [] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+        });
+        NewCollectionDialog* dialog = openNewCollection(window);
+        QVERIFY(dialog);
+        fill(dialog, file, QStringLiteral("fresh"));
+        dialog->createButton->click();
+        int pipe = -1;
+        QTRY_VERIFY((pipe = ::open(QFile::encodeName(file).constData(), O_WRONLY)) >= 0);
+        ::write(pipe, kHeader.constData(), size_t(kHeader.size()));
+        // Rows of a depth the books do not take, until the dialog has
+        // progress to show.
+        int next = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QByteArray more = rows(1, 3, next++);
+                ::write(pipe, more.constData(), size_t(more.size()));
+                return dialog->figures->text().contains(QStringLiteral("rows read"));
+            }(),
+            10000);
+        QVERIFY(dialog->running());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+        window.cmdShowMe->click();
+        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
+                 QStringLiteral("X"));
+        QVERIFY(dialog->running());
+
+        const QByteArray rest = rows(10);
+        ::write(pipe, rest.constData(), size_t(rest.size()));
+        ::close(pipe);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->ready(), 20000);
+        QVERIFY2(dialog->message->text().startsWith(QStringLiteral("fresh is ready.")),
+                 qPrintable(dialog->message->text()));
+        QVERIFY(dialog->isVisible());
+        // Told, not switched under the player's hands.
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        dialog->openButton->click();
+        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
+        QTRY_VERIFY(!window.newCollectionDialog());
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // The progress line of the tool reaches both bars: the share of the
+    // file read and how full the books are; the refusals are shown as the
+    // tool counts them.
+    void progressShowsFileAndBooks()
+    {
+        NewCollectionDialog dialog;
+        dialog.takeLine(QStringLiteral(
+            "progress\t4000\t12\t7\t800\t25\t2:5/10 3:7/10 4:0/10\t300000\t1200000\t3"));
+        QCOMPARE(dialog.fileProgress->maximum(), 1000);
+        QCOMPARE(dialog.fileProgress->value(), 250);
+        QCOMPARE(dialog.progress->maximum(), 30);
+        QCOMPARE(dialog.progress->value(), 12);
+        QCOMPARE(dialog.figures->text(),
+                 QStringLiteral("4000 rows read, 7 refused, 800 rows/s, 3 lines being proved, "
+                                "about 25 s left\nmate in 2: 5/10, mate in 3: 7/10, mate in 4: "
+                                "0/10"));
+    }
+
+    // Cancel in the moment after the collection was put in place: it is
+    // there, and the dialog says so rather than that none was made.
+    void cancelAfterTheEndSaysMade()
+    {
+        Collections c;
+        qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
+        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        writeFile(file, kHeader + rows(10));
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        NewCollectionDialog* dialog = openNewCollection(window);
+        fill(dialog, file, QStringLiteral("late"));
+        dialog->createButton->click();
+        // No events are handled meanwhile: the dialog has not yet read the
+        // tool's last words when Cancel comes.
+        const QString made = c.data + QStringLiteral("/late/Quorbase.mdb");
+        for (int i = 0; i < 2000 && !QFileInfo::exists(made); ++i) QThread::msleep(10);
+        QVERIFY(QFileInfo::exists(made));
+        QThread::msleep(300);
+        dialog->cancelButton->click();
+        QVERIFY(!dialog->running());
+        QVERIFY2(dialog->message->text().contains(QStringLiteral("late was made")),
+                 qPrintable(dialog->message->text()));
+        QVERIFY(dialog->ready());
+        QVERIFY(QFileInfo::exists(made));
+        QCOMPARE(dataEntries(c.data), (QStringList{"late", "mine", "other"}));
+    }
 };
 
-QTEST_MAIN(TestCollectionWindow)
+int main(int argc, char* argv[])
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--window-in") == 0) return runOtherWindow(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestCollectionWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_collectionwindow.moc"

@@ -3,8 +3,10 @@
 
 // Importing large puzzle files: the reader holds a fixed amount whatever
 // the input's size, bad rows are counted with their reason and the run goes
-// on, the filters and the layout choose the puzzles, a collection appears
-// whole or not at all, and the launcher opens and lists collections.
+// on, the filters and the layout choose the puzzles, the progress tells the
+// time left from the share of the file read, a collection appears whole or
+// not at all (one build of a name at a time, in a folder it can write), and
+// the launcher opens and lists collections.
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -16,13 +18,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 #include "store/database.h"
+#include "support/readonly.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/choice.h"
+#include "tools/import/importer.h"
 #include "tools/import/puzzlesource.h"
 
 using namespace quorvane::import;
@@ -602,6 +607,210 @@ private slots:
                  QStringList{QStringLiteral("mine")});
     }
 
+    // The time left follows the share of the file read, so it falls as the
+    // file nears its end, whatever the books do meanwhile (a 442 MB file
+    // read at an even pace in 39 s); once the file is read, it follows the
+    // lines still with the engines at the rate they have been answered.
+    void timeLeftFromBytesAndProofs_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("bytesRead");
+        QTest::addColumn<qint64>("bytesTotal");
+        QTest::addColumn<bool>("readingDone");
+        QTest::addColumn<qint64>("proving");
+        QTest::addColumn<qint64>("proved");
+        QTest::addColumn<double>("provingSeconds");
+        QTest::addColumn<double>("left");
+        const qint64 size = 442'000'000;
+        QTest::newRow("5 s in") << 5.0 << size * 5 / 39 << size << false << 0LL << 0LL << 0.0
+                                << 34.0;
+        QTest::newRow("31 s in") << 31.0 << size * 31 / 39 << size << false << 0LL << 0LL << 0.0
+                                 << 8.0;
+        QTest::newRow("at the end") << 39.0 << size << size << false << 0LL << 0LL << 0.0 << 0.0;
+        QTest::newRow("pipe, size unknown")
+            << 5.0 << 1000LL << -1LL << false << 0LL << 0LL << 0.0 << -1.0;
+        QTest::newRow("nothing read yet")
+            << 0.1 << 0LL << size << false << 0LL << 0LL << 0.0 << -1.0;
+        QTest::newRow("proofs left") << 50.0 << size << size << true << 6LL << 12LL << 24.0 << 12.0;
+        QTest::newRow("no proof answered yet")
+            << 50.0 << size << size << true << 4LL << 0LL << 3.0 << -1.0;
+        QTest::newRow("nothing left to prove")
+            << 50.0 << size << size << true << 0LL << 9LL << 30.0 << 0.0;
+    }
+    void timeLeftFromBytesAndProofs()
+    {
+        ProgressFigures f;
+        QFETCH(double, seconds);
+        QFETCH(qint64, bytesRead);
+        QFETCH(qint64, bytesTotal);
+        QFETCH(bool, readingDone);
+        QFETCH(qint64, proving);
+        QFETCH(qint64, proved);
+        QFETCH(double, provingSeconds);
+        QFETCH(double, left);
+        f.seconds = seconds;
+        f.bytesRead = bytesRead;
+        f.bytesTotal = bytesTotal;
+        f.readingDone = readingDone;
+        f.proving = proving;
+        f.proved = proved;
+        f.provingSeconds = provingSeconds;
+        const double got = estimateSecondsLeft(f);
+        QVERIFY2(qAbs(got - left) < 0.1, qPrintable(QString::number(got)));
+    }
+
+    // Good puzzles passed over because their depth is full are not
+    // refusals: the progress and the summary count them apart. The
+    // progress line carries the bytes read and the file's size.
+    void notNeededIsNoRefusal()
+    {
+        QTemporaryDir home;
+        QByteArray csv = kHeader + "bad,not a fen,a1a2,1500,80,90,1000,mateIn2,,\n";
+        for (int i = 0; i < 15; ++i) csv += row("two" + QByteArray::number(i), 2);
+        for (int i = 0; i < 10; ++i) csv += row("three" + QByteArray::number(i), 3);
+        const QString file = home.filePath(QStringLiteral("p.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(csv);
+        }
+        const Run r = run(
+            kCollection,
+            {QStringLiteral("--no-proof"), QStringLiteral("--machine"), QStringLiteral("--layout"),
+             QStringLiteral("2:1,3:1"), QStringLiteral("mine"), file},
+            {}, dataHome(home.path()));
+        QCOMPARE(r.exitCode, 0);
+        QStringList last;
+        for (const QString& line : r.out.split(u'\n'))
+            if (line.startsWith(QStringLiteral("progress\t"))) last = line.split(u'\t');
+        QCOMPARE(last.size(), 10);
+        QCOMPARE(last[2], QStringLiteral("20"));  // taken
+        QCOMPARE(last[3], QStringLiteral("1"));   // refused: the bad row only
+        QCOMPARE(last[8], QString::number(csv.size()));
+        QVERIFY(last[7].toLongLong() > 0 && last[7].toLongLong() <= csv.size());
+        QVERIFY2(r.err.contains(QStringLiteral("26 rows read, 20 taken, 1 refused")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("not needed, their depth full: 5")),
+                 qPrintable(r.err));
+    }
+
+    // A second build of a name that is being built is refused at its start,
+    // and the first one goes on to the end.
+    void oneBuildOfANameAtATime()
+    {
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QString data = home.filePath(QStringLiteral("quorvane"));
+        const QStringList arguments = {QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                                       QStringLiteral("2:1"), QStringLiteral("mine"),
+                                       QStringLiteral("-")};
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(kCollection, arguments);
+        QVERIFY(first.waitForStarted());
+        QByteArray head = kHeader;
+        for (int i = 0; i < 3; ++i) head += row("a" + QByteArray::number(i), 2);
+        first.write(head);
+        QTRY_VERIFY(!QDir(data)
+                         .entryList({QStringLiteral(".partial-*")}, QDir::Dirs | QDir::Hidden)
+                         .isEmpty());
+        QByteArray all = kHeader;
+        for (int i = 0; i < 10; ++i) all += row("b" + QByteArray::number(i), 2);
+        const Run second = run(kCollection, arguments, all, env);
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(
+            second.err.contains(QStringLiteral("A collection named mine is being made already.")),
+            qPrintable(second.err));
+        QByteArray rest;
+        for (int i = 3; i < 10; ++i) rest += row("a" + QByteArray::number(i), 2);
+        first.write(rest);
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("mine")});
+    }
+
+    // A data folder that cannot be written is named, with what is wrong, in
+    // the user's words, and not by the build's temporary name.
+    void readOnlyDataFolderSaysSo()
+    {
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("quorvane"));
+        QVERIFY(QDir().mkpath(data));
+        const QString file = home.filePath(QStringLiteral("p.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(kHeader + row("a", 2));
+        }
+        quorvane::test::ReadOnlyFolder readOnly(data);
+        if (!readOnly.ready())
+            QSKIP(qPrintable(QStringLiteral("no read-only folder to be had: ") + readOnly.why()));
+        const Run r = run(kCollection,
+                          {QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                           QStringLiteral("2:1"), QStringLiteral("mine"), file},
+                          {}, dataHome(home.path()));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(data) && (r.err.contains(QStringLiteral("read-only")) ||
+                                          r.err.contains(QStringLiteral("not allowed"))),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral(".partial")), qPrintable(r.err));
+    }
+
+    // The collection's new name is made durable: the data folder is synced
+    // after the folder is renamed into place, as strace sees the tool do.
+    void nameInPlaceIsSynced()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty()) QSKIP("strace is not installed");
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("quorvane"));
+        const QString file = home.filePath(QStringLiteral("p.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QByteArray csv = kHeader;
+            for (int i = 0; i < 10; ++i) csv += row("a" + QByteArray::number(i), 2);
+            out.write(csv);
+        }
+        const QString log = home.filePath(QStringLiteral("trace"));
+        const Run r =
+            run(strace,
+                {QStringLiteral("-f"), QStringLiteral("-e"),
+                 QStringLiteral("trace=openat,renameat2,fsync"), QStringLiteral("-o"), log,
+                 kCollection, QStringLiteral("--no-proof"), QStringLiteral("--layout"),
+                 QStringLiteral("2:1"), QStringLiteral("mine"), file},
+                {}, dataHome(home.path()));
+        if (r.exitCode != 0 && r.err.contains(QStringLiteral("ptrace")))
+            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + r.err));
+        QCOMPARE(r.exitCode, 0);
+        QFile traced(log);
+        QVERIFY(traced.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(traced.readAll()).split(u'\n');
+        const QString renamed = QStringLiteral("\"%1/mine\"").arg(data);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(QStringLiteral("renameat2(")) &&
+                lines[i].contains(QStringLiteral("/.partial-")) && lines[i].contains(renamed) &&
+                lines[i].contains(QStringLiteral(") = 0")))
+                at = i;
+        QVERIFY2(at >= 0, "the folder is renamed into place");
+        static const QRegularExpression opened(
+            QStringLiteral("openat\\(AT_FDCWD, \"(.*)\", O_RDONLY\\|O_DIRECTORY.*\\) = (\\d+)$"));
+        static const QRegularExpression synced(QStringLiteral("fsync\\((\\d+)\\) += 0$"));
+        QString dataFd;
+        bool syncedAfter = false;
+        for (qsizetype i = at + 1; i < lines.size() && !syncedAfter; ++i) {
+            if (const auto m = opened.match(lines[i]); m.hasMatch() && m.captured(1) == data)
+                dataFd = m.captured(2);
+            if (const auto m = synced.match(lines[i]);
+                m.hasMatch() && !dataFd.isEmpty() && m.captured(1) == dataFd)
+                syncedAfter = true;
+        }
+        QVERIFY2(syncedAfter, "the data folder is synced after the rename");
+    }
+
     // The launcher starts the program in the chosen collection's folder, or
     // the bundled one with no name; --list goes to quorvane-collection.
     void launcherChoosesAndLists()
@@ -636,11 +845,10 @@ private slots:
         // exists; an empty line or a name that is gone or not allowed means
         // the bundled puzzles.
         QVERIFY(QDir().mkpath(config + QStringLiteral("/quorvane")));
-        const QList<QPair<QByteArray, QString>> remembered = {
-            {"mine\n", QStringLiteral("/mine")},
-            {"\n", QString()},
-            {"gone\n", QString()},
-            {"../quorvane/mine\n", QString()}};
+        const QList<QPair<QByteArray, QString>> remembered = {{"mine\n", QStringLiteral("/mine")},
+                                                              {"\n", QString()},
+                                                              {"gone\n", QString()},
+                                                              {"../quorvane/mine\n", QString()}};
         for (const auto& [line, folder] : remembered) {
             QFile file(config + QStringLiteral("/quorvane/collection"));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

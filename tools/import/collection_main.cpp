@@ -10,17 +10,19 @@
 // far the user has come in each.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 
 #include "store/builder.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
 #include "tools/import/cleanup.h"
 #include "tools/import/importer.h"
@@ -31,19 +33,6 @@ using namespace quorvane::import;
 namespace {
 
 const QString kPartial = QStringLiteral(".partial-");
-
-QString dataFolder()
-{
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/quorvane");
-}
-
-bool validName(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
-    return pattern.match(name).hasMatch();
-}
 
 struct Marks {
     int solved = 0, missed = 0, fresh = 0;
@@ -71,7 +60,7 @@ Marks marksOf(const QString& database)
 
 int list(QTextStream& out, QTextStream& err)
 {
-    const QString data = dataFolder();
+    const QString data = quorvane::collectionsFolder();
     auto line = [&](const QString& name, const QString& database) {
         try {
             const Marks m = marksOf(database);
@@ -86,29 +75,68 @@ int list(QTextStream& out, QTextStream& err)
     const QStringList names = QDir(data).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const QString database = data + u'/' + name + QStringLiteral("/Quorbase.mdb");
-        if (validName(name) && QFileInfo::exists(database)) line(name, database);
+        if (quorvane::validCollectionName(name) && QFileInfo::exists(database))
+            line(name, database);
     }
     return 0;
 }
 
 // The finished folder takes the collection's name in one step: a new name
 // by rename, which fails if a collection appeared meanwhile; an existing
-// one by exchanging the two folders, after which the old one is removed.
-bool putInPlace(const QString& built, const QString& target, bool replace, QString* why)
+// one by exchanging the two folders, after which the old one is removed,
+// and only while no program has the old one open. The rename is made
+// durable with the data folder, so a power cut after "done" keeps it.
+bool putInPlace(const QString& built, const QString& target, const QString& name, bool replace,
+                QString* why)
 {
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(target);
+    const QString data = QFileInfo(target).absolutePath();
     if (!replace || !QFileInfo::exists(target)) {
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
-            0)
-            return true;
-    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
-               0) {
-        QDir(built).removeRecursively();
-        return true;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
+            0) {
+            *why = errno == EEXIST ? QStringLiteral("a collection of that name appeared meanwhile")
+                                   : quorvane::plainFileError(errno);
+            return false;
+        }
+    } else {
+        const quorvane::CollectionLock lock(target, name);
+        if (!lock.held()) {
+            *why = lock.why();
+            return false;
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) !=
+            0) {
+            *why = quorvane::plainFileError(errno);
+            return false;
+        }
     }
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    if (!quorvane::syncFolder(data)) {
+        *why = QStringLiteral("the folder %1 could not be synced: %2")
+                   .arg(data, quorvane::plainFileError(errno));
+        return false;
+    }
+    // After an exchange the old collection is where the new one was built.
+    if (replace) QDir(built).removeRecursively();
+    return true;
 }
+
+// A signal to stop, held back from the moment the collection is put in
+// place until the run has said so: a Cancel in that moment then finds the
+// collection made and told, never made and denied.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+        sigprocmask(SIG_BLOCK, &stops, &before_);
+    }
+    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+private:
+    sigset_t before_;
+};
 
 }  // namespace
 
@@ -160,9 +188,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString name = arguments[0];
-    if (!validName(name)) {
-        err << "quorvane-collection: a name is letters, digits, '.', '_' and '-', starting "
-               "with a letter or digit\n";
+    if (const QString problem = quorvane::collectionNameProblem(name); !problem.isEmpty()) {
+        err << "quorvane-collection: " << problem << "\n";
         return 2;
     }
     ImportOptions options;
@@ -191,17 +218,38 @@ int main(int argc, char** argv)
         options.eachPuzzle = false;
     }
 
-    const QString data = dataFolder();
+    const QString data = quorvane::collectionsFolder();
     const QString target = data + u'/' + name;
-    if (!QDir().mkpath(data)) {
-        err << "quorvane-collection: cannot make " << data << "\n";
+    const auto cannotMake = [&](const QString& where, int error) {
+        err << "quorvane-collection: the collection cannot be made in " << where << ": "
+            << quorvane::plainFileError(error) << "\n";
+        return 1;
+    };
+    if (::mkdir(QFile::encodeName(data).constData(), 0700) != 0 && errno != EEXIST) {
+        // The folders above it may be missing as well.
+        const int error = errno;
+        if (error != ENOENT || !QDir().mkpath(data)) return cannotMake(data, error);
+    }
+    const quorvane::NameReservation reserved(data, name);
+    if (!reserved.held()) {
+        err << "quorvane-collection: " << reserved.why() << "\n";
         return 1;
     }
+    registerTemporary(reserved.path());
     removeLeftovers(data, kPartial);
     if (QFileInfo::exists(target) && !parser.isSet(replace)) {
         err << "quorvane-collection: " << name << " exists in " << data
             << "; --replace makes it anew (its progress is lost)\n";
         return 1;
+    }
+    if (parser.isSet(replace)) {
+        // Said now rather than after the whole run; checked again when the
+        // new collection takes its place.
+        const quorvane::CollectionLock lock(target, name);
+        if (!lock.held()) {
+            err << "quorvane-collection: " << lock.why() << "\n";
+            return 1;
+        }
     }
     const QString built = data + u'/' + kPartial + QString::number(::getpid());
     registerTemporary(built);
@@ -214,10 +262,7 @@ int main(int argc, char** argv)
         QDir(built).removeRecursively();
         return 1;
     };
-    if (!QDir().mkdir(built)) {
-        err << "quorvane-collection: cannot make " << built << "\n";
-        return 1;
-    }
+    if (::mkdir(QFile::encodeName(built).constData(), 0700) != 0) return cannotMake(data, errno);
 
     {
         Importer importer(options, out, err);
@@ -275,16 +320,20 @@ int main(int argc, char** argv)
         err << "quorvane-collection: " << error.message() << "\n";
         return abandon();
     }
+    const StopSignalsHeld held;
     QString why;
-    if (!putInPlace(built, target, parser.isSet(replace), &why)) {
+    if (!putInPlace(built, target, name, parser.isSet(replace), &why)) {
         err << "quorvane-collection: cannot put the collection in place as " << target << ": "
             << why << "\n";
         return abandon();
     }
+    for (const QString& f : files) unregisterTemporary(built + u'/' + f);
+    unregisterTemporary(built);
     if (parser.isSet(machine))
         out << "done\t" << target << "\n";
     else
         out << "Collection " << name << " is ready in " << target
             << "; start it with quorvane-launch " << name << "\n";
+    out.flush();
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +31,9 @@ namespace quorvane::import {
 using chess::MateSolver;
 
 namespace {
+
+// A puzzle turned down only because its depth's books are full.
+constexpr const char* kNotNeeded = "not needed: depth full";
 
 QString oneLine(QString text)
 {
@@ -154,6 +159,18 @@ qint64 ImportCounts::refused() const
     return n;
 }
 
+double estimateSecondsLeft(const ProgressFigures& f)
+{
+    if (!f.readingDone) {
+        if (f.bytesTotal <= 0 || f.bytesRead <= 0 || f.seconds <= 0) return -1;
+        const qint64 left = std::max<qint64>(0, f.bytesTotal - f.bytesRead);
+        return f.seconds * double(left) / double(f.bytesRead);
+    }
+    if (f.proving == 0) return 0;
+    if (f.proved <= 0 || f.provingSeconds <= 0) return -1;
+    return f.provingSeconds * double(f.proving) / double(f.proved);
+}
+
 QString refusalKind(const QString& reason)
 {
     static const QList<QPair<const char*, const char*>> kinds = {
@@ -232,6 +249,9 @@ struct Importer::Private {
     QString inputName;
     qint64 inputSize = -1;
     const ByteSource* source = nullptr;
+    bool readingDone = false;
+    qint64 proved = 0;
+    QElapsedTimer provingClock;  // from the first line sent to be proven
 
     Private(ImportOptions o, QTextStream& out, QTextStream& err)
         : options(std::move(o)), out(out), err(err)
@@ -359,7 +379,11 @@ bool Importer::readInput(const QString& path)
         Candidate c = std::move(d->pending.front());
         d->pending.pop_front();
         --d->pendingBy[c.bucket];
+        // A proof may take many seconds: the progress goes on meanwhile.
+        while (c.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
+            showProgress();
         Proof proof = c.proof.get();
+        ++d->proved;
         if (proof.ok)
             take(c, proof.line);
         else
@@ -372,7 +396,7 @@ bool Importer::readInput(const QString& path)
         if (const QString filter = o.filter.refusal(p); !filter.isEmpty())
             return QStringLiteral("filter: ") + filter;
         if (d->selection && p.statedDepth && !d->selection->wants(p.statedDepth))
-            return o.layout->wanted(p.statedDepth) ? QStringLiteral("not needed: depth full")
+            return o.layout->wanted(p.statedDepth) ? QString::fromLatin1(kNotNeeded)
                                                    : QStringLiteral("filter: depth");
         return QString();
     });
@@ -385,7 +409,10 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (!puzzle.turnedDown.isEmpty()) {
-            ++counts_.refusedBy[puzzle.turnedDown];
+            if (puzzle.turnedDown == QLatin1String(kNotNeeded))
+                ++counts_.notNeeded;
+            else
+                ++counts_.refusedBy[puzzle.turnedDown];
             continue;
         }
         PuzzleLine line;
@@ -399,9 +426,10 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (d->selection && !d->selection->wants(line.depth)) {
-            ++counts_
-                  .refusedBy[o.layout->wanted(line.depth) ? QStringLiteral("not needed: depth full")
-                                                          : QStringLiteral("filter: depth")];
+            if (o.layout->wanted(line.depth))
+                ++counts_.notNeeded;
+            else
+                ++counts_.refusedBy[QStringLiteral("filter: depth")];
             continue;
         }
         Candidate c;
@@ -421,16 +449,19 @@ bool Importer::readInput(const QString& path)
                !d->pending.empty())
             settleOldest();
         if (d->takenIn(c.bucket, counts_) >= d->wanted(c.bucket)) {
-            ++counts_.refusedBy[QStringLiteral("not needed: depth full")];
+            ++counts_.notNeeded;
             continue;
         }
+        if (!d->provingClock.isValid()) d->provingClock.start();
         c.proof = d->proofs->submit(line);
         ++d->pendingBy[c.bucket];
         d->pending.push_back(std::move(c));
         while (qsizetype(d->pending.size()) > 2 * qsizetype(d->proofs->size())) settleOldest();
     }
+    d->readingDone = true;
     while (!d->pending.empty()) settleOldest();
     showProgress(true);
+    d->readingDone = false;
     d->source = nullptr;
     if (!stream.error().isEmpty()) {
         d->err << name << ": " << stream.error() << "\n";
@@ -441,22 +472,40 @@ bool Importer::readInput(const QString& path)
     return true;
 }
 
+ProgressFigures Importer::progressFigures() const
+{
+    ProgressFigures f;
+    f.seconds = d->clock.elapsed() / 1000.0;
+    if (d->source) {
+        f.bytesRead = d->source->bytesRead();
+        f.bytesTotal = d->inputSize;
+    }
+    f.readingDone = d->readingDone;
+    f.proving = qint64(d->pending.size());
+    f.proved = d->proved;
+    f.provingSeconds = d->provingClock.isValid() ? d->provingClock.elapsed() / 1000.0 : 0;
+    return f;
+}
+
 void Importer::showProgress(bool last)
 {
     if (!d->options.progress && !d->options.machine) return;
     const qint64 now = d->clock.elapsed();
     if (!last && now - d->lastProgress < 250) return;
     d->lastProgress = now;
-    if (d->options.machine) {
-        const double seconds = now / 1000.0;
-        double left = -1;
-        if (d->options.layout && counts_.taken > 0)
-            left = seconds * double(d->options.layout->total() - counts_.taken) /
+    const ProgressFigures figures = progressFigures();
+    const double seconds = figures.seconds;
+    double left = estimateSecondsLeft(figures);
+    // Read from a pipe, the size is unknown: how fast the books fill is all
+    // there is to go by.
+    if (left < 0 && figures.bytesTotal < 0 && !figures.readingDone && counts_.taken > 0) {
+        const qint64 wanted = d->options.layout ? d->options.layout->total() : d->options.max;
+        if (wanted > 0)
+            left = seconds * double(std::max<qint64>(0, wanted - counts_.taken)) /
                    double(counts_.taken);
-        else if (d->source && !d->source->compressed() && d->inputSize > 0 &&
-                 d->source->bytesRead() > 0)
-            left = seconds * double(d->inputSize - d->source->bytesRead()) /
-                   double(d->source->bytesRead());
+    }
+    const qint64 rate = seconds > 0 ? qint64(counts_.rows / seconds) : 0;
+    if (d->options.machine) {
         QStringList depths;
         if (d->options.layout)
             for (const auto& [depth, books] : d->options.layout->depthBooks)
@@ -465,14 +514,18 @@ void Importer::showProgress(bool last)
                               .arg(counts_.takenByDepth.value(depth))
                               .arg(books * 10);
         *d->options.machine << "progress\t" << counts_.rows << '\t' << counts_.taken << '\t'
-                            << counts_.refused() << '\t'
-                            << (seconds > 0 ? qint64(counts_.rows / seconds) : 0) << '\t'
-                            << (last ? 0 : qint64(left)) << '\t' << depths.join(u' ') << '\n';
+                            << counts_.refused() << '\t' << rate << '\t'
+                            << (last ? 0 : qint64(left)) << '\t' << depths.join(u' ') << '\t'
+                            << figures.bytesRead << '\t' << figures.bytesTotal << '\t'
+                            << figures.proving << '\n';
         d->options.machine->flush();
         return;
     }
     QStringList pieces;
     pieces << QStringLiteral("%1 rows").arg(thousands(counts_.rows));
+    if (figures.bytesTotal > 0)
+        pieces << QStringLiteral("%1 % of the file")
+                      .arg(std::min<qint64>(100, figures.bytesRead * 100 / figures.bytesTotal));
     if (d->options.layout) {
         QStringList taken;
         for (const auto& [depth, books] : d->options.layout->depthBooks)
@@ -495,19 +548,11 @@ void Importer::showProgress(bool last)
         refused << QStringLiteral("%1 %2").arg(it.key(), thousands(it.value()));
     if (!refused.isEmpty())
         pieces << QStringLiteral("refused: ") + refused.join(QStringLiteral(", "));
-    const double seconds = now / 1000.0;
-    if (seconds > 0)
-        pieces << QStringLiteral("%1 rows/s").arg(thousands(qint64(counts_.rows / seconds)));
-    // Time left: from how fast the books fill, or from how much of the file is read.
-    double left = -1;
-    if (d->options.layout && counts_.taken > 0)
-        left = seconds * double(d->options.layout->total() - counts_.taken) / double(counts_.taken);
-    else if (!d->options.layout && d->options.max > 0 && counts_.taken > 0)
-        left = seconds * double(d->options.max - counts_.taken) / double(counts_.taken);
-    else if (d->source && !d->source->compressed() && d->inputSize > 0 &&
-             d->source->bytesRead() > 0)
-        left = seconds * double(d->inputSize - d->source->bytesRead()) /
-               double(d->source->bytesRead());
+    if (counts_.notNeeded > 0)
+        pieces << QStringLiteral("%1 not needed").arg(thousands(counts_.notNeeded));
+    if (figures.proving > 0)
+        pieces << QStringLiteral("%1 being proved").arg(thousands(figures.proving));
+    if (seconds > 0) pieces << QStringLiteral("%1 rows/s").arg(thousands(rate));
     if (left >= 0 && !last) pieces << QStringLiteral("about %1 left").arg(duration(left));
     d->err << "\r\033[K" << pieces.join(QStringLiteral(" | "));
     if (last) d->err << "\n";
@@ -574,6 +619,9 @@ QStringList Importer::summary() const
                       d->proofs ? QString() : QStringLiteral(" (lines not proven)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (counts_.notNeeded > 0)
+        lines << QStringLiteral("  not needed, their depth full: %1")
+                     .arg(thousands(counts_.notNeeded));
     if (d->selection)
         for (const QString& s : d->selection->shortfall()) lines << QStringLiteral("  short: ") + s;
     return lines;

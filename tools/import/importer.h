@@ -35,8 +35,10 @@ struct ImportOptions {
     bool progress = false;
     // Progress for another program instead: a line at most every quarter
     // second, "progress" and tab-separated figures: rows read, taken,
-    // refused, rows a second, seconds left (-1 when unknown) and, with a
-    // layout, each depth as depth:taken/wanted separated by blanks.
+    // refused, rows a second, seconds left (-1 when unknown), with a layout
+    // each depth as depth:taken/wanted separated by blanks (else nothing),
+    // bytes of the input read and its size (-1 when unknown), and the lines
+    // out with the engines.
     QTextStream* machine = nullptr;
 };
 
@@ -45,8 +47,28 @@ struct ImportCounts {
     qint64 taken = 0;
     QMap<int, qint64> takenByDepth;
     QMap<QString, qint64> refusedBy;  // by kind of reason
+    // Good puzzles passed over because their depth's books were full: not
+    // refusals, and not counted as such.
+    qint64 notNeeded = 0;
     qint64 refused() const;
 };
+
+// What the time left is told from.
+struct ProgressFigures {
+    double seconds = 0;         // since the run began
+    qint64 bytesRead = 0;       // of the input being read
+    qint64 bytesTotal = -1;     // its size; -1 when unknown (standard input)
+    bool readingDone = false;   // only proofs are left
+    qint64 proving = 0;         // lines out with the engines
+    qint64 proved = 0;          // lines the engines have answered so far
+    double provingSeconds = 0;  // since the first line went to the engines
+};
+
+// Seconds left, or -1 when nothing tells. While the input is read, from
+// the share of it read so far (the run may end sooner, when the books are
+// full, never later); once it is read, from the lines still with the
+// engines at the rate they have been answered.
+double estimateSecondsLeft(const ProgressFigures& figures);
 
 class Importer {
 public:
@@ -80,6 +102,7 @@ public:
 
 private:
     void showProgress(bool last = false);
+    ProgressFigures progressFigures() const;
     struct Private;
     Private* d;
     ImportCounts counts_;
