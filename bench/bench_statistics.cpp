@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTableWidget>
 #include <stdexcept>
 
 #include "app/statisticswindow.h"
