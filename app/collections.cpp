@@ -86,6 +86,10 @@ QList<CollectionInfo> listCollections()
         const QFileInfo file(info.database());
         if (!file.isFile()) return;
         info.lastTrained = file.lastModified();
+        // A file in use keeps its latest writes in its write-ahead log.
+        const QFileInfo log(info.database() + QStringLiteral("-wal"));
+        if (log.isFile() && log.lastModified() > info.lastTrained)
+            info.lastTrained = log.lastModified();
         readMarks(info);
         list << info;
     };

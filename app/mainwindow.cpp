@@ -353,6 +353,12 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // An answer waiting to be stored is not given up: the window stays
+    // until it is written.
+    if (trainer_->writing()) {
+        event->ignore();
+        return;
+    }
     // The test on the board is left unfinished.
     route([this] { trainer_->TestLeft(); });
     Form_Unload();
@@ -440,6 +446,7 @@ void MainWindow::MSFlexGrid1_MouseDown()
 
 void MainWindow::Exitx_Click()
 {
+    if (trainer_->writing()) return;
     route([this] { trainer_->TestLeft(); });
     toolkit_.endProgram();
 }
@@ -606,14 +613,12 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            statistics_ = new StatisticsWindow([this] { return readHistory(trainer_->adoGamesDB); },
-                                               [this](int book) {
-                                                   // Through the grid, as a click on the book's
-                                                   // row.
-                                                   MSFlexGrid1->setCurrentCell(book, 1);
-                                                   MSFlexGrid1_MouseDown();
-                                               },
-                                               this);
+            statistics_ = new StatisticsWindow(
+                [this] { return readHistory(trainer_->adoGamesDB); },
+                [this](int book, int puzzle) {
+                    route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
+                },
+                this);
             statistics_->setAttribute(Qt::WA_DeleteOnClose);
         } else {
             statistics_->refresh();

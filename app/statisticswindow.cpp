@@ -18,6 +18,7 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "toolkit/toolkit.h"
 
@@ -43,6 +44,13 @@ QTableWidget* makeTable(const QStringList& headers, const char* name, const QStr
 
 void fill(QTableWidget* table, const QVector<QStringList>& rows)
 {
+    // Filled with the columns fixed and sized once at the end: sized to
+    // their contents item by item, a long table takes the square of its
+    // length.
+    QHeaderView* header = table->horizontalHeader();
+    table->setUpdatesEnabled(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    table->clearContents();
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size(); ++c) {
@@ -51,11 +59,15 @@ void fill(QTableWidget* table, const QVector<QStringList>& rows)
             table->setItem(r, c, item);
         }
     }
+    table->resizeColumnsToContents();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    table->setUpdatesEnabled(true);
 }
 
-QString percentText(double percent)
+QString percentText(const std::optional<double>& percent)
 {
-    return QString::number(percent, 'f', 1) + QStringLiteral(" %");
+    if (!percent) return QStringLiteral("-");
+    return QString::number(*percent, 'f', 1) + QStringLiteral(" %");
 }
 
 QString changeText(const std::optional<double>& change)
@@ -65,16 +77,22 @@ QString changeText(const std::optional<double>& change)
            QStringLiteral(" %");
 }
 
+// The player's own day.
 QString dateText(const QDateTime& time)
 {
-    return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString timeText(qint64 tenths)
+{
+    return durationText(double(tenths) / 10.0);
 }
 
 }  // namespace
 
 StatisticsWindow::StatisticsWindow(std::function<History()> read,
-                                   std::function<void(int)> chooseBook, QWidget* parent)
-    : QWidget(parent, Qt::Window), read_(std::move(read)), chooseBook_(std::move(chooseBook))
+                                   std::function<void(int, int)> chooseTest, QWidget* parent)
+    : QWidget(parent, Qt::Window), read_(std::move(read)), chooseTest_(std::move(chooseTest))
 {
     setObjectName(QStringLiteral("frmStatistics"));
     setWindowTitle(QStringLiteral("Statistics - %1").arg(QLatin1String(kAppTitle)));
@@ -108,7 +126,7 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
                          QStringLiteral("Result")},
                         "missed", QStringLiteral("Missed tests of the last cycle"));
     for (QTableWidget* table : {slowest_, missed_}) {
-        table->setToolTip(QStringLiteral("Double click a test to go to its book."));
+        table->setToolTip(QStringLiteral("Double click a test to go to it."));
         connect(table, &QTableWidget::cellDoubleClicked, this,
                 [this, table](int row, int) { testDoubleClicked(table, row); });
     }
@@ -133,20 +151,37 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
 
 void StatisticsWindow::refresh()
 {
-    display(statistics(read_ ? read_() : History{}, QDateTime::currentDateTimeUtc()));
+    History history;
+    readError_.clear();
+    try {
+        if (read_) history = read_();
+    } catch (const DatabaseError& error) {
+        // Only reading: the training goes on, and the window says why it
+        // shows nothing.
+        readError_ = error.message();
+        history = History{};
+    }
+    display(statistics(history, QDateTime::currentDateTimeUtc()));
 }
 
 void StatisticsWindow::testDoubleClicked(QTableWidget* table, int row)
 {
-    const QTableWidgetItem* item = table->item(row, 0);
-    if (item && chooseBook_) chooseBook_(item->text().toInt());
+    const QTableWidgetItem* book = table->item(row, 0);
+    const QTableWidgetItem* test = table->item(row, 1);
+    if (book && test && chooseTest_) chooseTest_(book->text().toInt(), test->text().toInt());
 }
 
-void StatisticsWindow::display(const Statistics& s)
+void StatisticsWindow::showChart(const Statistics& s)
 {
-    // The chart: minutes per cycle, the clean share, and the target.
+    // The chart: minutes per cycle, the clean share, and the target, for
+    // the last cycles only, so the bars stay bars and every one is named.
+    const qsizetype first = std::max<qsizetype>(0, s.cycles.size() - kChartCycles);
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Thinking time and clean share per cycle"));
+    chart->setTitle(first > 0 ? QStringLiteral("Thinking time and clean share per cycle (the "
+                                               "last %1 of %2 cycles)")
+                                    .arg(s.cycles.size() - first)
+                                    .arg(s.cycles.size())
+                              : QStringLiteral("Thinking time and clean share per cycle"));
     auto* minutes = new QBarSet(QStringLiteral("Thinking minutes"));
     auto* bars = new QBarSeries;
     auto* clean = new QLineSeries;
@@ -157,16 +192,29 @@ void StatisticsWindow::display(const Statistics& s)
     target->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     target->setMarkerSize(9);
     QStringList categories;
-    double top = 1;
-    for (int i = 0; i < s.cycles.size(); ++i) {
+    QList<qreal> values;
+    QList<QPointF> cleanPoints;
+    QList<QPointF> targetPoints;
+    std::map<int, qint64> tenthsOf;
+    for (const CycleFigures& c : s.cycles) tenthsOf[c.cycle] = c.totalTenths;
+    double top = 0;
+    for (qsizetype i = first; i < s.cycles.size(); ++i) {
         const CycleFigures& c = s.cycles[i];
-        const double value = c.totalTenths / 600.0;
-        *minutes << value;
+        const double value = double(c.totalTenths) / 600.0;
+        const qreal x = qreal(i - first);
+        values << value;
         top = std::max(top, value);
         categories << QString::number(c.cycle);
-        clean->append(i, c.cleanPercent);
-        if (i > 0) target->append(i, s.cycles[i - 1].totalTenths / 1200.0);
+        if (c.cleanPercent) cleanPoints << QPointF(x, *c.cleanPercent);
+        if (c.comparedCycle) {
+            const double half = double(tenthsOf[c.comparedCycle]) / 1200.0;
+            targetPoints << QPointF(x, half);
+            top = std::max(top, half);
+        }
     }
+    minutes->append(values);
+    clean->append(cleanPoints);
+    target->append(targetPoints);
     bars->append(minutes);
     chart->addSeries(bars);
     chart->addSeries(target);
@@ -180,10 +228,15 @@ void StatisticsWindow::display(const Statistics& s)
     cycleAxis->append(categories.isEmpty() ? QStringList{QStringLiteral("1")} : categories);
     cycleAxis->setTitleText(QStringLiteral("Cycle"));
     auto* minuteAxis = new QValueAxis;
-    minuteAxis->setRange(0, top * 1.1);
+    minuteAxis->setRange(0, top > 0 ? top * 1.1 : 1);
     minuteAxis->applyNiceNumbers();
+    // As many decimals as the steps between the labels need, so no two
+    // labels read the same.
+    const double step =
+        (minuteAxis->max() - minuteAxis->min()) / std::max(1, minuteAxis->tickCount() - 1);
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    minuteAxis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
     minuteAxis->setTitleText(QStringLiteral("Minutes"));
-    minuteAxis->setLabelFormat(QStringLiteral("%.0f"));
     auto* percentAxis = new QValueAxis;
     percentAxis->setRange(0, 100);
     percentAxis->setTitleText(QStringLiteral("Clean %"));
@@ -202,23 +255,44 @@ void StatisticsWindow::display(const Statistics& s)
     QChart* old = chart_->chart();
     chart_->setChart(chart);
     delete old;
+}
 
-    if (s.cycles.isEmpty())
-        summary_->setText(QStringLiteral("No attempt has been recorded yet."));
+void StatisticsWindow::display(const Statistics& s)
+{
+    showChart(s);
+
+    QString summary;
+    if (!readError_.isEmpty())
+        summary = readError_;
+    else if (s.reviewedCycle == 0)
+        summary = QStringLiteral("No attempt has been recorded yet.");
+    else if (s.previousCycle == 0)
+        summary = QStringLiteral("Cycle %1 by book; slowest and missed tests of cycle %2.")
+                      .arg(s.currentCycle)
+                      .arg(s.reviewedCycle);
     else
-        summary_->setText(QStringLiteral("Cycle %1 against cycle %2 by book; slowest and missed "
-                                         "tests of cycle %3.")
-                              .arg(s.currentCycle)
-                              .arg(s.previousCycle)
-                              .arg(s.reviewedCycle));
+        summary = QStringLiteral(
+                      "Cycle %1 against cycle %2 by book; slowest and missed tests of "
+                      "cycle %3.")
+                      .arg(s.currentCycle)
+                      .arg(s.previousCycle)
+                      .arg(s.reviewedCycle);
+    if (s.skipped > 0)
+        summary += QStringLiteral(
+                       " %1 rows of the history hold impossible values and are left "
+                       "out.")
+                       .arg(s.skipped);
+    summary_->setText(summary);
 
     QVector<QStringList> rows;
+    rows.reserve(s.cycles.size());
     for (const CycleFigures& c : s.cycles) {
         rows.append({QString::number(c.cycle), dateText(c.started),
                      c.finished.isValid() ? dateText(c.finished) : QStringLiteral("running"),
                      QString::number(c.calendarDays), QString::number(c.testsDone),
-                     percentText(c.cleanPercent), durationText(c.totalTenths / 10.0),
-                     QString::number(c.medianSeconds, 'f', 1), changeText(c.changePercent)});
+                     percentText(c.cleanPercent), timeText(c.totalTenths),
+                     c.testsDone ? QString::number(c.medianSeconds, 'f', 1) : QStringLiteral("-"),
+                     changeText(c.changePercent)});
     }
     fill(cycles_, rows);
 
@@ -227,10 +301,12 @@ void StatisticsWindow::display(const Statistics& s)
         const BookFigures& now = s.currentBooks[i];
         const BookFigures before = i < s.previousBooks.size() ? s.previousBooks[i] : BookFigures{};
         if (now.done == 0 && now.tenths == 0 && before.done == 0 && before.tenths == 0) continue;
+        const bool compared = s.previousCycle != 0;
         rows.append({QString::number(now.book), QString::number(now.done),
-                     QString::number(now.clean), durationText(now.tenths / 10.0),
-                     QString::number(before.done), QString::number(before.clean),
-                     durationText(before.tenths / 10.0)});
+                     QString::number(now.clean), timeText(now.tenths),
+                     compared ? QString::number(before.done) : QStringLiteral("-"),
+                     compared ? QString::number(before.clean) : QStringLiteral("-"),
+                     compared ? timeText(before.tenths) : QStringLiteral("-")});
     }
     fill(books_, rows);
 
@@ -238,7 +314,7 @@ void StatisticsWindow::display(const Statistics& s)
         rows.clear();
         for (const TestFigure& t : *tests)
             rows.append({QString::number(t.book), QString::number(t.puzzle),
-                         QString::number(t.tenths / 10.0, 'f', 1), t.result});
+                         QString::number(double(t.tenths) / 10.0, 'f', 1), t.result});
         fill(table, rows);
     }
 }

@@ -6,7 +6,7 @@
 // per cycle as bars, the clean share as a line, the target of half the
 // previous cycle's time as points) and as tables, the running cycle against
 // the one before per book, and the slowest and missed tests of the last
-// finished cycle. A double click on one of those tests chooses its book.
+// finished cycle. A double click on one of those tests goes to that test.
 
 #include <QWidget>
 #include <functional>
@@ -23,27 +23,35 @@ class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
     // `read` reads the history whenever the window shows it anew;
-    // `chooseBook` is called with the book of a test double-clicked.
-    StatisticsWindow(std::function<History()> read, std::function<void(int)> chooseBook,
+    // `chooseTest` is called with the book and test of a test
+    // double-clicked.
+    StatisticsWindow(std::function<History()> read, std::function<void(int, int)> chooseTest,
                      QWidget* parent = nullptr);
 
-    // Reads the history again and shows it.
+    // Reads the history again and shows it. A history that cannot be read
+    // is said in the window, which then shows no figures.
     void refresh();
+
+    // The chart shows this many cycles at most, the last ones.
+    static constexpr int kChartCycles = 30;
 
     QChartView* chartView() const { return chart_; }
     QTableWidget* cyclesTable() const { return cycles_; }
     QTableWidget* booksTable() const { return books_; }
     QTableWidget* slowestTable() const { return slowest_; }
     QTableWidget* missedTable() const { return missed_; }
+    QLabel* summaryLabel() const { return summary_; }
 
 private:
     void display(const Statistics& statistics);
+    void showChart(const Statistics& statistics);
     void testDoubleClicked(QTableWidget* table, int row);
 
     std::function<History()> read_;
-    std::function<void(int)> chooseBook_;
+    std::function<void(int, int)> chooseTest_;
     QChartView* chart_;
     QLabel* summary_;
+    QString readError_;
     QTableWidget* cycles_;
     QTableWidget* books_;
     QTableWidget* slowest_;

@@ -124,6 +124,9 @@ void BM_RecordMiss_DurableFloor(benchmark::State& state)
 {
     Training training;
     Bare bare(training.path());
+    // The journal the program writes with: a file it has written to keeps a
+    // write-ahead log.
+    bare.exec("PRAGMA journal_mode = WAL");
     sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");
     int n = 0;
     for (auto _ : state) {
@@ -150,6 +153,7 @@ void BM_RecordSolve_Floor(benchmark::State& state)
 {
     Training training;
     Bare bare(training.path());
+    bare.exec("PRAGMA journal_mode = WAL");
     // The mark changes at every run: an UPDATE that leaves a row as it was
     // writes nothing, and would measure no durable write at all.
     sqlite3_stmt* update = bare.prepare("UPDATE Games SET Status = ? WHERE Book = 1 AND Puzzle = 1");

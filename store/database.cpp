@@ -3,10 +3,13 @@
 #include "store/database.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace quorvane {
 
@@ -25,9 +29,15 @@ namespace {
 // The five columns every puzzle database must have.
 const char* const kGamesColumns[] = {"Book", "Puzzle", "Board", "Moves", "Status"};
 
-// How long a statement waits for another program's lock before it fails.
-// Short on purpose: a locked file is reported, not waited out.
-constexpr int kBusyTimeoutMs = 200;
+// How long a statement waits for another connection's lock before the
+// engine gives up on it. Readers never hold up a writer once the file keeps
+// a write-ahead log; this covers another writer's transaction.
+constexpr int kBusyTimeoutMs = 2000;
+// While a write waits and someone is told about it, the engine waits in
+// short steps, so the window between them stays drawn.
+constexpr int kWaitStepMs = 100;
+// A write that nobody is told about gives up after this long.
+constexpr qint64 kUnattendedWaitMs = 10000;
 
 // SQLite's primary result codes that mean "this file is not a database".
 constexpr int kSqliteCorrupt = 11;
@@ -61,6 +71,28 @@ QString folderOf(const QString& path)
 }
 
 [[noreturn]] void fail(const QString& message) { throw DatabaseError(message.toStdString()); }
+
+// The lock descriptors of this process, one per file. Closing any descriptor
+// of a file drops every POSIX lock the process holds on it, SQLite's
+// included (a reader's hold on the write-ahead log among them), so a file
+// keeps its one descriptor until the last connection to it has closed.
+struct HeldLock {
+    int descriptor = -1;
+    int users = 0;
+    bool sole = false;
+};
+std::mutex heldLocksMutex;
+std::map<std::pair<dev_t, ino_t>, HeldLock>& heldLocks()
+{
+    static std::map<std::pair<dev_t, ino_t>, HeldLock> locks;
+    return locks;
+}
+
+bool isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // A QSqlQuery that is always finished, so no statement keeps a lock on the
 // file once the call that ran it has returned.
@@ -137,13 +169,52 @@ void Connection::openPath(const QString& path, Access access)
 
 bool Connection::lockFile(Access access)
 {
-    lockDescriptor_ = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
-    if (lockDescriptor_ < 0) return false;
+    const std::lock_guard<std::mutex> guard(heldLocksMutex);
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName_).constData(), &info) != 0) return false;
+    const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
+    auto& locks = heldLocks();
+    const auto held = locks.find(key);
+    if (held != locks.end()) {
+        // Open in this process already: shared with a shared connection only.
+        if (access == Access::Sole || held->second.sole) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        ++held->second.users;
+        lockKey_ = key;
+        locked_ = true;
+        return true;
+    }
+    const int descriptor = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
     const int how = access == Access::Sole ? LOCK_EX : LOCK_SH;
     for (;;) {
-        if (::flock(lockDescriptor_, how | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
+        if (::flock(descriptor, how | LOCK_NB) == 0) break;
+        if (errno != EINTR) {
+            const int why = errno;
+            ::close(descriptor);
+            errno = why;
+            return false;
+        }
     }
+    locks[key] = HeldLock{descriptor, 1, access == Access::Sole};
+    lockKey_ = key;
+    locked_ = true;
+    return true;
+}
+
+void Connection::unlockFile()
+{
+    if (!locked_) return;
+    locked_ = false;
+    const std::lock_guard<std::mutex> guard(heldLocksMutex);
+    auto& locks = heldLocks();
+    const auto held = locks.find(lockKey_);
+    if (held == locks.end()) return;
+    if (--held->second.users > 0) return;
+    ::close(held->second.descriptor);
+    locks.erase(held);
 }
 
 void Connection::openFile(const QString& path, bool create, Access access)
@@ -248,14 +319,106 @@ void Connection::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(name_);
-    // Closing a descriptor of the file drops every POSIX lock the process
-    // holds on it, SQLite's included: the lock goes after SQLite's own file
-    // is closed, and no connection keeps a transaction open between its
-    // statements.
-    if (lockDescriptor_ >= 0) ::close(lockDescriptor_);
-    lockDescriptor_ = -1;
+    // The lock goes after SQLite's own file is closed (see heldLocks).
+    unlockFile();
     name_.clear();
     fileName_.clear();
+    writeAheadLog_ = false;
+}
+
+sqlite3* Connection::handle() const
+{
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+void Connection::setWaiting(std::function<void(const QString&)> waiting)
+{
+    waiting_ = std::move(waiting);
+}
+
+void Connection::runWaiting(const char* sql, const QString& what)
+{
+    sqlite3* const db = handle();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return;
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
+        if (!isBusy(rc)) fail(QStringLiteral("%1: %2: %3").arg(shortName(fileName_), what, engine));
+        const QString why = QStringLiteral("%1 is in use by another program (%2).")
+                                .arg(shortName(fileName_), engine);
+        if (waiting_) {
+            waiting_(why);
+        } else if (waited.elapsed() > kUnattendedWaitMs) {
+            throw DatabaseInUse(
+                QStringLiteral("%1: %2: %3").arg(shortName(fileName_), what, why).toStdString());
+        }
+    }
+}
+
+void Connection::useWriteAheadLog()
+{
+    if (writeAheadLog_) return;
+    sqlite3* const db = handle();
+    // Readers then never hold up a writer, nor a writer a reader. The
+    // change needs the file for a moment alone; while another connection
+    // reads it, this write goes through the rollback journal and the next
+    // one tries again. A file that was never written keeps its journal:
+    // a start-up writes nothing.
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        writeAheadLog_ = mode && qstricmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+}
+
+bool Connection::inTransaction() const
+{
+    sqlite3* const db = isOpen() ? handle() : nullptr;
+    return db && !sqlite3_get_autocommit(db);
+}
+
+void Connection::write(const std::function<void()>& work)
+{
+    if (!isOpen()) fail(QStringLiteral("The puzzle database is not open."));
+    sqlite3* const db = handle();
+    if (!db)
+        fail(QStringLiteral("%1: the database engine is not SQLite.").arg(shortName(fileName_)));
+    // Part of a larger transaction: that one takes the lock and commits.
+    if (!sqlite3_get_autocommit(db)) {
+        work();
+        return;
+    }
+    useWriteAheadLog();
+    // With someone to tell, the engine waits in short steps between which
+    // the waiting is shown; the write itself is never given up.
+    if (waiting_) sqlite3_busy_timeout(db, kWaitStepMs);
+    struct RestoreTimeout {
+        sqlite3* db;
+        ~RestoreTimeout() { sqlite3_busy_timeout(db, kBusyTimeoutMs); }
+    } restore{db};
+    // The write lock first, before anything is read: a transaction that
+    // reads first could only fail, not wait, when another writer is busy.
+    runWaiting("BEGIN IMMEDIATE", QStringLiteral("the change could not be started"));
+    try {
+        work();
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    try {
+        runWaiting("COMMIT", QStringLiteral("the change could not be written"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 QSqlQuery* Connection::statement(const QString& sql, QSqlError& error)
@@ -318,9 +481,17 @@ void RecordSet::open(const QString& sql, Connection& connection)
             fail(QStringLiteral("%1: the query failed: %2")
                      .arg(shortName(connection.fileName()), engineText(error)));
         const Finish finish{*query};
-        if (!query->exec())
-            fail(QStringLiteral("%1: the query failed: %2")
-                     .arg(shortName(connection.fileName()), engineText(query->lastError())));
+        const auto run = [&] {
+            if (!query->exec())
+                fail(QStringLiteral("%1: the query failed: %2")
+                         .arg(shortName(connection.fileName()), engineText(query->lastError())));
+        };
+        // A statement that changes the table (the reset) is a write, and
+        // waits its turn as every write does.
+        if (query->isSelect() || sql.trimmed().startsWith(u"select", Qt::CaseInsensitive))
+            run();
+        else
+            connection.write(run);
         returnsRows = query->isSelect();
         if (returnsRows) {
             const QSqlRecord record = query->record();
@@ -472,9 +643,11 @@ void RecordSet::update()
         fail(QStringLiteral("%1: the change could not be written: %2").arg(file, engineText(error)));
     const Finish finish{*statement};
     for (int i = 0; i < values.size(); ++i) statement->bindValue(i, values[i]);
-    if (!statement->exec())
-        fail(QStringLiteral("%1: the change could not be written: %2")
-                 .arg(file, engineText(statement->lastError())));
+    connection_->write([&] {
+        if (!statement->exec())
+            fail(QStringLiteral("%1: the change could not be written: %2")
+                     .arg(file, engineText(statement->lastError())));
+    });
 
     if (adding) {
         // Like the engine's own record sets, the new row joins the snapshot

@@ -7,15 +7,20 @@
 // snapshot record sets. Every change made through a record set is written
 // to the table, durably, before the call returns.
 
+#include <sys/types.h>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
+
+struct sqlite3;
 
 namespace quorvane {
 
@@ -119,6 +124,21 @@ public:
     // Runs a statement that returns no rows, as one durable transaction.
     void execute(const QString& sql);
 
+    // Runs `work` as one durable write transaction that takes the file's
+    // write lock before it reads anything, so that another connection can
+    // make it wait but never make it fail half-way. Inside a transaction
+    // already, `work` just runs as part of it. The first write of a
+    // connection switches the file to write-ahead logging, so that readers
+    // (quorvane-history, another window) never hold up a write. While
+    // another connection writes, the waiting callback is told why, again and
+    // again, until the write goes through; without one the write fails with
+    // DatabaseInUse after about ten seconds.
+    void write(const std::function<void()>& work);
+    void setWaiting(std::function<void(const QString& why)> waiting);
+    bool inTransaction() const;
+    // The engine's handle of an open connection.
+    sqlite3* handle() const;
+
     // The statement sql prepared on this connection. Each text is prepared
     // once and kept until the connection closes; a kept statement holds no
     // lock between its runs as long as every run ends with finish().
@@ -131,10 +151,18 @@ private:
     // Takes the connection's lock on its file; false, with errno set, when
     // the file cannot be opened or the lock is held the other way.
     bool lockFile(Access access);
+    void unlockFile();
+    void useWriteAheadLog();
+    // Runs sql on the engine, waiting while another connection holds the
+    // lock it needs.
+    void runWaiting(const char* sql, const QString& what);
     QString name_;
-    int lockDescriptor_ = -1;
+    bool locked_ = false;
+    std::pair<dev_t, ino_t> lockKey_{};
     QString fileName_;
     std::map<QString, QSqlQuery> statements_;
+    std::function<void(const QString&)> waiting_;
+    bool writeAheadLog_ = false;
 };
 
 // A client-side snapshot of the rows of a query. Changes to the current row,

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -124,7 +125,15 @@ History readFrom(const QSqlDatabase& db, const QString& file)
         failRead(file, engineText(cycles.query.lastError()));
     while (cycles.query.next()) {
         CycleRow row;
-        row.cycle = cycles.query.value(0).toInt();
+        bool number = false;
+        const QVariant value = cycles.query.value(0);
+        const qint64 cycle = value.toLongLong(&number);
+        if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
+            cycle > std::numeric_limits<int>::max()) {
+            ++history.skipped;
+            continue;
+        }
+        row.cycle = static_cast<int>(cycle);
         row.started = parseTime(cycles.query.value(1).toString());
         if (!cycles.query.value(2).isNull())
             row.finished = parseTime(cycles.query.value(2).toString());
@@ -158,19 +167,35 @@ History readFrom(const QSqlDatabase& db, const QString& file)
     const QString clean = QString::fromLatin1(kResultClean);
     const QString left = QString::fromLatin1(kResultLeft);
     int rc;
+    // A whole number that fits the figures, or none: the row is then left out.
+    const auto whole = [statement](int column, qint64 low, qint64 high) -> std::optional<int> {
+        const int type = sqlite3_column_type(statement, column);
+        if (type != SQLITE_INTEGER) return std::nullopt;
+        const qint64 value = sqlite3_column_int64(statement, column);
+        if (value < low || value > high) return std::nullopt;
+        return static_cast<int>(value);
+    };
+    constexpr qint64 kMost = std::numeric_limits<int>::max();
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const std::optional<int> cycle = whole(1, 1, kMost), book = whole(2, kMost * -1, kMost),
+                                 puzzle = whole(3, kMost * -1, kMost), tenths = whole(6, 0, kMost),
+                                 wrong = whole(8, 0, kMost);
+        if (!cycle || !book || !puzzle || !tenths || !wrong) {
+            ++history.skipped;
+            continue;
+        }
         Attempt a;
         a.id = sqlite3_column_int64(statement, 0);
-        a.cycle = sqlite3_column_int(statement, 1);
-        a.book = sqlite3_column_int(statement, 2);
-        a.puzzle = sqlite3_column_int(statement, 3);
+        a.cycle = *cycle;
+        a.book = *book;
+        a.puzzle = *puzzle;
         a.key = text(4);
         a.started = parseTime(text(5));
-        a.tenths = sqlite3_column_int(statement, 6);
+        a.tenths = *tenths;
         // The usual results share one text each.
         const QString result = text(7);
         a.result = result == clean ? clean : result == left ? left : result;
-        a.wrong = sqlite3_column_int(statement, 8);
+        a.wrong = *wrong;
         a.drill = sqlite3_column_int(statement, 9) != 0;
         a.ended = sqlite3_column_int(statement, 10) != 0;
         history.attempts.append(std::move(a));
@@ -184,39 +209,129 @@ bool reachedMate(const Attempt& a)
     return a.ended && a.result != QLatin1String(kResultLeft);
 }
 
-double median(QVector<int> values)
+double median(QVector<qint64> values)
 {
     if (values.isEmpty()) return 0;
     std::sort(values.begin(), values.end());
-    const int n = static_cast<int>(values.size());
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const qsizetype n = values.size();
+    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
 }
 
-// The cycle whose tests are reviewed: the last finished one, or the running
-// one when none has finished.
-int reviewedCycleOf(const History& history)
+// A test within one cycle: all its attempts there taken together.
+struct TestInCycle {
+    qint64 tenths = 0;
+    bool done = false;
+    bool missed = false;
+    bool shown = false;
+    bool clean() const { return !missed && !shown; }
+    QString result() const
+    {
+        return QString::fromLatin1(shown ? kResultShown : missed ? kResultMissed : kResultClean);
+    }
+};
+
+// A cycle's training attempts, test by test in book and test order.
+struct CycleTests {
+    qint64 tenths = 0;
+    std::map<std::pair<int, int>, TestInCycle> tests;
+    // Whether a test of the cycle was done, missed or shown: a cycle whose
+    // tests were only looked at and left (the one running when the player
+    // chose Reset straight away) has nothing to review or compare.
+    bool worked() const
+    {
+        for (const auto& [number, test] : tests) {
+            if (test.done || !test.clean()) return true;
+        }
+        return false;
+    }
+};
+
+// Every cycle's tests, gathered in one pass over the attempts.
+std::map<int, CycleTests> testsByCycle(const History& history)
+{
+    std::map<int, CycleTests> cycles;
+    for (const Attempt& a : history.attempts) {
+        if (a.drill) continue;
+        CycleTests& cycle = cycles[a.cycle];
+        cycle.tenths += a.tenths;
+        TestInCycle& test = cycle.tests[{a.book, a.puzzle}];
+        test.tenths += a.tenths;
+        if (reachedMate(a)) test.done = true;
+        // A miss or Show counts, whether or not that attempt was finished.
+        if (a.wrong > 0 || a.result == QLatin1String(kResultMissed)) test.missed = true;
+        if (a.result == QLatin1String(kResultShown)) test.shown = true;
+    }
+    return cycles;
+}
+
+bool worked(const std::map<int, CycleTests>& byCycle, int cycle)
+{
+    const auto found = byCycle.find(cycle);
+    return found != byCycle.end() && found->second.worked();
+}
+
+// The cycle whose tests are reviewed: the last finished one with attempts,
+// or the running one when none has.
+int reviewedCycleOf(const History& history, const std::map<int, CycleTests>& byCycle)
 {
     int reviewed = 0;
     for (const CycleRow& cycle : history.cycles) {
-        if (cycle.finished.isValid()) reviewed = cycle.cycle;
+        if (cycle.finished.isValid() && worked(byCycle, cycle.cycle)) reviewed = cycle.cycle;
     }
-    if (reviewed == 0 && !history.cycles.isEmpty()) reviewed = history.cycles.back().cycle;
+    if (reviewed == 0 && !history.cycles.isEmpty() && worked(byCycle, history.cycles.back().cycle))
+        reviewed = history.cycles.back().cycle;
     return reviewed;
 }
 
-QVector<BookFigures> bookFigures(const History& history, int cycle)
+QVector<BookFigures> bookFigures(const std::map<int, CycleTests>& byCycle, int cycle)
 {
     QVector<BookFigures> books(kBooksInHistory);
     for (int i = 0; i < kBooksInHistory; ++i) books[i].book = i + 1;
-    for (const Attempt& a : history.attempts) {
-        if (a.cycle != cycle || a.drill || a.book < 1 || a.book > kBooksInHistory) continue;
-        BookFigures& figures = books[a.book - 1];
-        figures.tenths += a.tenths;
-        if (!reachedMate(a)) continue;
+    const auto found = byCycle.find(cycle);
+    if (found == byCycle.end()) return books;
+    for (const auto& [number, test] : found->second.tests) {
+        if (number.first < 1 || number.first > kBooksInHistory) continue;
+        BookFigures& figures = books[number.first - 1];
+        figures.tenths += test.tenths;
+        if (!test.done) continue;
         ++figures.done;
-        if (a.result == QLatin1String(kResultClean)) ++figures.clean;
+        if (test.clean()) ++figures.clean;
     }
     return books;
+}
+
+// The tests of a cycle that were missed or shown, and its done tests with
+// their times; the median of those times.
+struct Review {
+    QVector<TestFigure> missed;
+    QVector<TestFigure> done;
+    double medianTenths = 0;
+};
+
+Review reviewOf(const std::map<int, CycleTests>& byCycle, int cycle)
+{
+    Review review;
+    const auto found = byCycle.find(cycle);
+    if (found == byCycle.end()) return review;
+    QVector<qint64> times;
+    for (const auto& [number, test] : found->second.tests) {
+        const TestFigure figure{number.first, number.second, test.tenths, test.result()};
+        if (!test.clean()) review.missed.append(figure);
+        if (test.done) {
+            review.done.append(figure);
+            times.append(test.tenths);
+        }
+    }
+    review.medianTenths = median(times);
+    return review;
+}
+
+int localDaysBetween(const QDateTime& from, const QDateTime& to)
+{
+    const qint64 days = from.toLocalTime().date().daysTo(to.toLocalTime().date());
+    // A clock set back puts the end before the start: the cycle still ran
+    // on the day it started.
+    return static_cast<int>(std::clamp<qint64>(days + 1, 1, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -237,9 +352,9 @@ QString historyTime(const QDateTime& utc)
 
 void HistoryWriter::failHistory(const QString& what)
 {
-    throw DatabaseError(QStringLiteral("%1: the attempt history could not be written: %2")
-                            .arg(shortName(connection_.fileName()), what)
-                            .toStdString());
+    throw HistoryDamaged(QStringLiteral("%1: the attempt history could not be written: %2")
+                             .arg(shortName(connection_.fileName()), what)
+                             .toStdString());
 }
 
 void HistoryWriter::ensureTables(const QDateTime& now)
@@ -255,23 +370,39 @@ void HistoryWriter::ensureTables(const QDateTime& now)
                 failHistory(engineText(create.query.lastError()));
         }
     }
+    // Cycle numbers are whole numbers from 1 up; a file that holds others
+    // (written by hand, or damaged) gets no cycle written on a wrong number.
+    const auto cycleNumber = [this](const QVariant& value) {
+        bool number = false;
+        const qint64 cycle = value.toLongLong(&number);
+        if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
+            cycle >= std::numeric_limits<int>::max())
+            failHistory(QStringLiteral("its table Cycles holds the cycle number %1, which no "
+                                       "cycle of Quorvane has")
+                            .arg(value.toString()));
+        return static_cast<int>(cycle);
+    };
     Query running(db);
-    if (!running.query.exec(
-            QStringLiteral("SELECT MAX(Cycle) FROM Cycles WHERE Finished IS NULL")) ||
+    if (!running.query.exec(QStringLiteral(
+            "SELECT (SELECT MAX(Cycle) FROM Cycles WHERE Finished IS NULL), MAX(Cycle) FROM "
+            "Cycles")) ||
         !running.query.next())
         failHistory(engineText(running.query.lastError()));
-    if (!running.query.value(0).isNull()) {
-        cycle_ = running.query.value(0).toInt();
+    const QVariant open = running.query.value(0);
+    const QVariant last = running.query.value(1);
+    running.query.finish();
+    if (!open.isNull()) {
+        cycle_ = cycleNumber(open);
         return;
     }
-    running.query.finish();
+    const int next = last.isNull() ? 1 : cycleNumber(last) + 1;
     // The first write of a collection starts its first cycle.
     Query start(db);
-    start.query.prepare(QStringLiteral(
-        "INSERT INTO Cycles (Cycle, Started) SELECT COALESCE(MAX(Cycle), 0) + 1, ? FROM Cycles"));
+    start.query.prepare(QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
+    start.query.addBindValue(next);
     start.query.addBindValue(historyTime(now));
     if (!start.query.exec()) failHistory(engineText(start.query.lastError()));
-    cycle_ = start.query.lastInsertId().toInt();
+    cycle_ = next;
 }
 
 int HistoryWriter::runningCycle(const QDateTime& now)
@@ -310,35 +441,33 @@ void HistoryWriter::inTransaction(const std::function<void()>& marks,
                                   const std::function<void()>& history,
                                   const std::function<void()>& undo)
 {
-    QSqlDatabase db = connection_.database();
-    const QString file = shortName(connection_.fileName());
-    const auto notWritten = [&file](const QString& why) {
-        return DatabaseError(
-            QStringLiteral("%1: the change could not be written: %2").arg(file, why).toStdString());
-    };
-    if (!db.transaction()) throw notWritten(engineText(db.lastError()));
-    try {
-        if (marks) marks();
-    } catch (...) {
-        db.rollback();
-        throw;
+    QString report;
+    if (damagedFile_.isEmpty() || damagedFile_ != connection_.fileName()) {
+        damagedFile_.clear();
+        try {
+            connection_.write([&] {
+                if (marks) marks();
+                history();
+            });
+            return;
+        } catch (const HistoryDamaged& damage) {
+            undo();
+            damagedFile_ = connection_.fileName();
+            report = damage.message() +
+                     QStringLiteral(
+                         ".\nYour marks are kept; attempts are not recorded while the history "
+                         "is damaged. To record them again, close Quorvane and rename or "
+                         "remove the tables Attempts and Cycles of %1 (with sqlite3, say).")
+                         .arg(shortName(connection_.fileName()));
+        } catch (...) {
+            undo();
+            throw;
+        }
     }
-    try {
-        history();
-    } catch (const DatabaseError&) {
-        // The history is damaged: the marks still count, so they are written
-        // by themselves before the failure is reported.
-        db.rollback();
-        undo();
-        if (marks) marks();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString error = engineText(db.lastError());
-        db.rollback();
-        undo();
-        throw notWritten(error);
-    }
+    // The marks still count: they are written by themselves, then the
+    // damage is told.
+    if (marks) connection_.write(marks);
+    if (!report.isEmpty() && onDamaged) onDamaged(report);
 }
 
 void HistoryWriter::writeWithMarks(Attempt& attempt, const std::function<void()>& marks)
@@ -413,14 +542,14 @@ History readHistoryFile(const QString& path)
     return history;
 }
 
-QVector<CycleFigures> cycleFigures(const History& history, const QDateTime& now)
+namespace {
+
+QVector<CycleFigures> figuresOf(const History& history, const std::map<int, CycleTests>& byCycle,
+                                const QDateTime& now)
 {
-    // The attempts of each cycle, gathered in one pass.
-    std::map<int, QVector<const Attempt*>> byCycle;
-    for (const Attempt& a : history.attempts) {
-        if (!a.drill) byCycle[a.cycle].append(&a);
-    }
     QVector<CycleFigures> result;
+    result.reserve(history.cycles.size());
+    qsizetype compared = -1;  // the last cycle so far whose tests were worked
     for (const CycleRow& cycle : history.cycles) {
         CycleFigures figures;
         figures.cycle = cycle.cycle;
@@ -428,81 +557,88 @@ QVector<CycleFigures> cycleFigures(const History& history, const QDateTime& now)
         figures.finished = cycle.finished;
         const QDateTime end = cycle.finished.isValid() ? cycle.finished : now;
         if (cycle.started.isValid() && end.isValid())
-            figures.calendarDays =
-                static_cast<int>(cycle.started.toUTC().date().daysTo(end.toUTC().date())) + 1;
-        QVector<int> solved;
-        int clean = 0;
+            figures.calendarDays = localDaysBetween(cycle.started, end);
+        if (compared >= 0) figures.comparedCycle = result[compared].cycle;
         const auto found = byCycle.find(cycle.cycle);
-        for (const Attempt* a :
-             found == byCycle.end() ? QVector<const Attempt*>() : found->second) {
-            figures.totalTenths += a->tenths;
-            if (!reachedMate(*a)) continue;
-            solved.append(a->tenths);
-            if (a->result == QLatin1String(kResultClean)) ++clean;
+        if (found != byCycle.end()) {
+            QVector<qint64> times;
+            int clean = 0;
+            for (const auto& [number, test] : found->second.tests) {
+                if (!test.done) continue;
+                times.append(test.tenths);
+                if (test.clean()) ++clean;
+            }
+            figures.totalTenths = found->second.tenths;
+            figures.testsDone = static_cast<int>(times.size());
+            if (!times.isEmpty()) figures.cleanPercent = 100.0 * clean / double(times.size());
+            figures.medianSeconds = median(times) / 10.0;
+            const qint64 before = compared >= 0 ? result[compared].totalTenths : 0;
+            if (found->second.worked() && before > 0)
+                figures.changePercent =
+                    100.0 * double(figures.totalTenths - before) / double(before);
         }
-        figures.testsDone = static_cast<int>(solved.size());
-        figures.cleanPercent = solved.isEmpty() ? 0 : 100.0 * clean / solved.size();
-        figures.medianSeconds = median(solved) / 10.0;
-        if (!result.isEmpty() && result.back().totalTenths > 0)
-            figures.changePercent = 100.0 * (figures.totalTenths - result.back().totalTenths) /
-                                    result.back().totalTenths;
         result.append(figures);
+        if (found != byCycle.end() && found->second.worked()) compared = result.size() - 1;
     }
     return result;
+}
+
+}  // namespace
+
+QVector<CycleFigures> cycleFigures(const History& history, const QDateTime& now)
+{
+    return figuresOf(history, testsByCycle(history), now);
 }
 
 Statistics statistics(const History& history, const QDateTime& now, int slowestCount)
 {
     Statistics s;
-    s.cycles = cycleFigures(history, now);
+    s.skipped = history.skipped;
+    const std::map<int, CycleTests> byCycle = testsByCycle(history);
+    s.cycles = figuresOf(history, byCycle, now);
     if (!history.cycles.isEmpty()) {
         s.currentCycle = history.cycles.back().cycle;
-        if (history.cycles.size() > 1)
-            s.previousCycle = history.cycles[history.cycles.size() - 2].cycle;
+        for (qsizetype i = history.cycles.size() - 2; i >= 0; --i) {
+            if (worked(byCycle, history.cycles[i].cycle)) {
+                s.previousCycle = history.cycles[i].cycle;
+                break;
+            }
+        }
     }
-    s.currentBooks = bookFigures(history, s.currentCycle);
-    if (s.previousCycle) s.previousBooks = bookFigures(history, s.previousCycle);
+    s.currentBooks = bookFigures(byCycle, s.currentCycle);
+    if (s.previousCycle) s.previousBooks = bookFigures(byCycle, s.previousCycle);
 
-    s.reviewedCycle = reviewedCycleOf(history);
-    std::map<std::pair<int, int>, TestFigure> slowest;
-    std::map<std::pair<int, int>, TestFigure> missed;
-    for (const Attempt& a : history.attempts) {
-        if (a.cycle != s.reviewedCycle || a.drill || !reachedMate(a)) continue;
-        const std::pair<int, int> test{a.book, a.puzzle};
-        const TestFigure figure{a.book, a.puzzle, a.tenths, a.result};
-        if (a.result != QLatin1String(kResultClean)) missed[test] = figure;
-        TestFigure& kept = slowest[test];
-        if (figure.tenths >= kept.tenths) kept = figure;
-    }
-    for (const auto& [test, figure] : missed) s.missed.append(figure);
-    for (const auto& [test, figure] : slowest) s.slowest.append(figure);
+    s.reviewedCycle = reviewedCycleOf(history, byCycle);
+    Review review = reviewOf(byCycle, s.reviewedCycle);
+    s.missed = review.missed;
+    s.slowest = review.done;
     std::stable_sort(s.slowest.begin(), s.slowest.end(),
                      [](const TestFigure& a, const TestFigure& b) { return a.tenths > b.tenths; });
-    if (s.slowest.size() > slowestCount) s.slowest.resize(slowestCount);
+    if (s.slowest.size() > slowestCount) s.slowest.resize(std::max(0, slowestCount));
     return s;
 }
 
 QVector<TestFigure> drillQueue(const History& history)
 {
-    const int reviewed = reviewedCycleOf(history);
-    QVector<int> solved;
-    for (const Attempt& a : history.attempts) {
-        if (a.cycle == reviewed && !a.drill && reachedMate(a)) solved.append(a.tenths);
-    }
-    const double limit = 2 * median(solved);
+    const std::map<int, CycleTests> byCycle = testsByCycle(history);
+    const Review review = reviewOf(byCycle, reviewedCycleOf(history, byCycle));
+    const double limit = 2 * review.medianTenths;
     std::map<std::pair<int, int>, TestFigure> queue;
-    for (const Attempt& a : history.attempts) {
-        if (a.cycle != reviewed || a.drill || !reachedMate(a)) continue;
-        if (a.result != QLatin1String(kResultClean) || a.tenths > limit)
-            queue[{a.book, a.puzzle}] = TestFigure{a.book, a.puzzle, a.tenths, a.result};
+    for (const TestFigure& test : review.missed) queue[{test.book, test.puzzle}] = test;
+    for (const TestFigure& test : review.done) {
+        if (double(test.tenths) > limit) queue.emplace(std::pair{test.book, test.puzzle}, test);
     }
     QVector<TestFigure> result;
-    for (const auto& [test, figure] : queue) result.append(figure);
+    for (const auto& [number, figure] : queue) result.append(figure);
     return result;
 }
 
 QString durationText(double seconds)
 {
+    // Times come from the history's whole tenths; anything beyond a
+    // hundred years is not a time.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 3.2e9) return QStringLiteral("-");
+    if (seconds < 0) return u'-' + durationText(-seconds);
     const qint64 whole = std::llround(seconds);
     const qint64 h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
     if (h > 0)
@@ -537,28 +673,44 @@ QString cycleLineHeader()
 
 QString cycleLine(const CycleFigures& f)
 {
+    // The player's own days, as the window shows them.
     const QString day = QStringLiteral("yyyy-MM-dd");
     return cycleColumns(
-        {QString::number(f.cycle), f.started.toUTC().toString(day),
-         f.finished.isValid() ? f.finished.toUTC().toString(day) : QStringLiteral("running"),
+        {QString::number(f.cycle), f.started.toLocalTime().toString(day),
+         f.finished.isValid() ? f.finished.toLocalTime().toString(day) : QStringLiteral("running"),
          QString::number(f.calendarDays), QString::number(f.testsDone),
-         QString::number(f.cleanPercent, 'f', 1), durationText(f.totalTenths / 10.0),
-         QString::number(f.medianSeconds, 'f', 1),
+         f.cleanPercent ? QString::number(*f.cleanPercent, 'f', 1) : QStringLiteral("-"),
+         durationText(double(f.totalTenths) / 10.0), QString::number(f.medianSeconds, 'f', 1),
          f.changePercent ? QString::asprintf("%+.1f", *f.changePercent) : QStringLiteral("-")});
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
+        !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString tenthsText(qint64 tenths)
+{
+    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+    // The magnitude as unsigned, so the lowest number has one too.
+    const quint64 magnitude = tenths < 0 ? 0 - static_cast<quint64>(tenths) : quint64(tenths);
+    return sign + QString::number(magnitude / 10) + u'.' + QString::number(magnitude % 10);
 }
 
 QString attemptCsvLine(const Attempt& a)
 {
-    return QStringLiteral("%1,%2,%3,%4,%5.%6,%7,%8,%9")
-        .arg(a.cycle)
-        .arg(a.book)
-        .arg(a.puzzle)
-        .arg(historyTime(a.started))
-        .arg(a.tenths / 10)
-        .arg(a.tenths % 10)
-        .arg(a.result)
-        .arg(a.wrong)
-        .arg(a.drill ? 1 : 0);
+    // Field by field: a text that holds a comma, a quote or "%1" stays one
+    // field and changes no other.
+    return QStringList{QString::number(a.cycle),  QString::number(a.book),
+                       QString::number(a.puzzle), csvField(historyTime(a.started)),
+                       tenthsText(a.tenths),      csvField(a.result),
+                       QString::number(a.wrong),  QString::number(a.drill ? 1 : 0)}
+        .join(u',');
 }
 
 }  // namespace quorvane

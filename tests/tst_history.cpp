@@ -9,14 +9,21 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/collections.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/statisticswindow.h"
@@ -158,7 +165,11 @@ private slots:
     void endingsOfATest_data();
     void endingsOfATest();
     void clockStopsWhileInactiveAndWhilePiecesSlide();
-    void damagedHistoryKeepsTheMark();
+    void damagedHistoryKeepsEveryMark();
+    void leavingTheDrillOntoItsTestTrainsIt_data();
+    void leavingTheDrillOntoItsTestTrainsIt();
+    void switchWithStatisticsOpenToAnUnreadableHistory();
+    void statisticsWindowAfterResetAndOnALongHistory();
     void drillToItsEnd();
     void statisticsWindowDrawsFollowsAndChoosesABook();
 };
@@ -303,7 +314,7 @@ void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
     QVERIFY2(tenths >= 80 && tenths <= 82, qPrintable(QString::number(tenths)));
 }
 
-void TestHistory::damagedHistoryKeepsTheMark()
+void TestHistory::damagedHistoryKeepsEveryMark()
 {
     ScratchDir dir;
     writeDatabase(dir.file(kDatabase), twoBooks());
@@ -316,13 +327,96 @@ void TestHistory::damagedHistoryKeepsTheMark()
     MainWindow window(toolkit);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    Trainer& t = window.trainer();
+
+    // A miss, a mate, a clean solve, the two readers and Reset: every mark
+    // is written, the damage is told once, and the program goes on.
+    clickWrong(window);
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral("X"));
     solve(window);
-    QCOMPARE(toolkit.fatalErrors.size(), 1);
-    QVERIFY2(toolkit.fatalErrors[0].startsWith(QStringLiteral("Quorbase.mdb: ")) &&
-                 toolkit.fatalErrors[0].contains(QStringLiteral("Attempts has no column Cycle")),
-             qPrintable(toolkit.fatalErrors[0]));
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral(" "));
+    nextTest(window);
+    solve(window);
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral(" "));
+    window.mnuStatistics->trigger();
+    QVERIFY(window.statisticsWindow());
+    QVERIFY2(window.statisticsWindow()->summaryLabel()->text().contains(
+                 QStringLiteral("Attempts has no column Cycle")),
+             qPrintable(window.statisticsWindow()->summaryLabel()->text()));
+    window.mnuDrill->trigger();
+    QVERIFY(!t.drilling());
+    nextTest(window);
+    window.mnuReset->trigger();
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral("x"));
+    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral("x"));
+    QVERIFY2(toolkit.fatalErrors.isEmpty(), qPrintable(toolkit.fatalErrors.join(u'\n')));
+    QVERIFY(!toolkit.ended);
+    const QStringList told = toolkit.messages.filter(QStringLiteral("could not be written"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].startsWith(QStringLiteral("Quorbase.mdb: ")) &&
+                 told[0].contains(QStringLiteral("Attempts has no column Cycle")) &&
+                 told[0].contains(QStringLiteral("marks are kept")),
+             qPrintable(told[0]));
+    // The drill said why it could not start, as a message, not an ending.
+    QCOMPARE(toolkit.messages.filter(QStringLiteral("could not be read")).size(), 1);
+}
+
+void TestHistory::leavingTheDrillOntoItsTestTrainsIt_data()
+{
+    QTest::addColumn<bool>("throughStatistics");
+    QTest::addColumn<bool>("miss");
+    QTest::newRow("grid, solved") << false << false;
+    QTest::newRow("grid, missed") << false << true;
+    QTest::newRow("statistics, solved") << true << false;
+    QTest::newRow("statistics, missed") << true << true;
+}
+
+void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
+{
+    QFETCH(bool, throughStatistics);
+    QFETCH(bool, miss);
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Trainer& t = window.trainer();
+    // Cycle 1 misses 1/2; after Reset every mark is new and the drill is on
+    // 1/2, the test a click on book 1's row (or its line in the statistics
+    // window) also goes to.
+    solve(window);
+    nextTest(window);
+    clickWrong(window);
+    solve(window);
+    nextTest(window);
+    window.mnuReset->trigger();
+    window.mnuDrill->trigger();
+    QVERIFY(t.drilling());
+    QCOMPARE(int(t.CurrentPuzzle), 2);
+
+    if (throughStatistics) {
+        window.mnuStatistics->trigger();
+        QTableWidget* missed = window.statisticsWindow()->missedTable();
+        QCOMPARE(missed->rowCount(), 1);
+        emit missed->cellDoubleClicked(0, 0);
+    } else {
+        FlexGrid* grid = window.MSFlexGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(1, 3)).center());
+    }
+    QVERIFY(!t.drilling());
+    QCOMPARE(int(t.CurrentBook), 1);
+    QCOMPARE(int(t.CurrentPuzzle), 2);
+    if (miss) {
+        clickWrong(window);
+        QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral("X"));
+        QCOMPARE(attempts(w.file()).last(), QStringLiteral("2 1/2 missed 1 0 0"));
+    } else {
+        solve(window);
+        QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral(" "));
+        QCOMPARE(attempts(w.file()).last(), QStringLiteral("2 1/2 clean 0 0 1"));
+    }
+    // The drill attempt that was left is a drill attempt.
+    QCOMPARE(attempts(w.file()).at(attempts(w.file()).size() - 2),
+             QStringLiteral("2 1/2 left 0 1 1"));
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 void TestHistory::drillToItsEnd()
@@ -429,6 +523,143 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     emit missed->cellDoubleClicked(0, 1);
     QCOMPARE(int(t.CurrentBook), 2);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
+}
+
+void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
+{
+    ScratchDir home;
+    qputenv("XDG_DATA_HOME", home.file(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.file(QStringLiteral("config")).toLocal8Bit());
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    });
+    Window w(twoBooks());
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    solve(window);
+    window.mnuStatistics->trigger();
+    StatisticsWindow* stats = window.statisticsWindow();
+    QCOMPARE(stats->cyclesTable()->rowCount(), 1);
+
+    CollectionInfo other;
+    other.name = QStringLiteral("other");
+    other.folder = home.file(QStringLiteral("data/quorvane/other"));
+    QVERIFY(QDir().mkpath(other.folder));
+    writeDatabase(other.database(), twoBooks());
+    withConnection(other.database(), [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER)"));
+        q.exec(QString::fromLatin1(kCreateCyclesTable));
+    });
+    window.openCollection(other);
+    QCOMPARE(window.collectionFolder(), other.folder);
+    QVERIFY(window.statisticsWindow());
+    QVERIFY2(stats->summaryLabel()->text().contains(QStringLiteral("Attempts has no column Cycle")),
+             qPrintable(stats->summaryLabel()->text()));
+    QCOMPARE(stats->cyclesTable()->rowCount(), 0);
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
+}
+
+namespace {
+
+// Cycles 1 to `count`, the last one running with no attempt; each finished
+// one missed test 2/7 after a minute and a half.
+void writeManyCycles(const QString& path, int count)
+{
+    withConnection(path, [count](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QString::fromLatin1(kCreateAttemptsTable));
+        q.exec(QString::fromLatin1(kCreateCyclesTable));
+        db.transaction();
+        const QDateTime start(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
+        for (int c = 1; c <= count; ++c) {
+            q.prepare(QStringLiteral("INSERT INTO Cycles VALUES (?, ?, ?)"));
+            q.addBindValue(c);
+            q.addBindValue(historyTime(start.addDays(c)));
+            q.addBindValue(c < count ? QVariant(historyTime(start.addDays(c).addSecs(3600)))
+                                     : QVariant(QMetaType(QMetaType::QString)));
+            q.exec();
+            if (c == count) break;
+            q.prepare(QStringLiteral(
+                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                "Wrong, Drill, Ended) VALUES (?, 2, 7, 'k', ?, 900, 'missed', 1, 0, 1)"));
+            q.addBindValue(c);
+            q.addBindValue(historyTime(start.addDays(c).addSecs(60)));
+            q.exec();
+        }
+        db.commit();
+        return 0;
+    });
+}
+
+// The texts of a value axis's labels, as it draws them.
+QStringList labelsOf(const QValueAxis* axis)
+{
+    QStringList labels;
+    const int count = axis->tickCount();
+    for (int i = 0; i < count; ++i) {
+        const double value = axis->min() + i * (axis->max() - axis->min()) / (count - 1);
+        labels << QString::asprintf(qPrintable(axis->labelFormat()), value);
+    }
+    return labels;
+}
+
+}  // namespace
+
+void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
+{
+    {
+        // One cycle of a minute and a half: nothing to compare it with.
+        Window w(twoBooks());
+        MainWindow& window = *w.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        w.toolkit.now += 90;
+        solve(window);
+        window.mnuStatistics->trigger();
+        StatisticsWindow* stats = window.statisticsWindow();
+        QVERIFY2(!stats->summaryLabel()->text().contains(QStringLiteral("cycle 0")),
+                 qPrintable(stats->summaryLabel()->text()));
+        const auto* minutes =
+            qobject_cast<QValueAxis*>(stats->chartView()->chart()->axes(Qt::Vertical).first());
+        QVERIFY(minutes);
+        const QStringList labels = labelsOf(minutes);
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+    }
+
+    Window w(twoBooks());
+    writeManyCycles(w.file(), 650);
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Trainer& t = window.trainer();
+    window.mnuStatistics->trigger();
+    StatisticsWindow* stats = window.statisticsWindow();
+    QCOMPARE(stats->cyclesTable()->rowCount(), 650);
+    // The running cycle has no figures yet, neither clean share nor change.
+    QCOMPARE(stats->cyclesTable()->item(649, 5)->text(), QStringLiteral("-"));
+    QCOMPARE(stats->cyclesTable()->item(649, 8)->text(), QStringLiteral("-"));
+    // The chart names each of the cycles it shows: the last ones.
+    auto* cycles =
+        qobject_cast<QBarCategoryAxis*>(stats->chartView()->chart()->axes(Qt::Horizontal).first());
+    QVERIFY(cycles);
+    QCOMPARE(cycles->count(), StatisticsWindow::kChartCycles);
+    QCOMPARE(cycles->categories().last(), QStringLiteral("650"));
+    QVERIFY(stats->chartView()->chart()->title().contains(QStringLiteral("of 650 cycles")));
+
+    // Reset shows at once, with the cycle it started.
+    window.mnuReset->trigger();
+    QCOMPARE(stats->cyclesTable()->rowCount(), 651);
+    QCOMPARE(stats->cyclesTable()->item(650, 2)->text(), QStringLiteral("running"));
+
+    // A double click goes to the test itself, not its book's first open one.
+    QTableWidget* missed = stats->missedTable();
+    QCOMPARE(missed->rowCount(), 1);
+    QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7"));
+    emit missed->cellDoubleClicked(0, 2);
+    QCOMPARE(int(t.CurrentBook), 2);
+    QCOMPARE(int(t.CurrentPuzzle), 7);
+    QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 int main(int argc, char* argv[])

@@ -9,8 +9,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
+#include <ctime>
+#include <limits>
 
 #include "store/history.h"
 #include "support/testdb.h"
@@ -92,6 +95,7 @@ QByteArray digest(const QString& path)
 }
 
 struct ToolRun {
+    QByteArray output;
     QStringList lines;
     int exitCode = -1;
     QString errors;
@@ -105,8 +109,11 @@ ToolRun runTool(const QStringList& args, const QString& folder)
     ToolRun run;
     if (!tool.waitForFinished(30000)) return run;
     run.exitCode = tool.exitCode();
-    run.lines =
-        QString::fromLocal8Bit(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.output = tool.readAllStandardOutput();
+    run.lines = QString::fromLocal8Bit(run.output).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : run.lines) {
+        if (line.endsWith(u'\r')) line.chop(1);
+    }
     run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
     return run;
 }
@@ -120,6 +127,11 @@ private slots:
     void cycleFiguresOfTheFixture();
     void booksAndReviewedTests();
     void drillQueueOfTheReviewedCycle();
+    void testsThatComeRoundCountOnce();
+    void emptyCyclesAreNeitherReviewedNorCompared();
+    void hostileValuesAreSkippedOrRefused();
+    void daysAreThePlayersOwn();
+    void csvKeepsEveryFieldInItsPlace();
     void noHistoryReadsEmpty();
     void exportPrintsCyclesAndAttemptsWithoutWriting();
 };
@@ -162,8 +174,8 @@ void TestHistoryFigures::cycleFiguresOfTheFixture()
     QCOMPARE(c.finished.isValid(), finished);
     QCOMPARE(c.calendarDays, days);
     QCOMPARE(c.testsDone, done);
-    QCOMPARE(c.cleanPercent, clean);
-    QCOMPARE(c.totalTenths, tenths);
+    QCOMPARE(c.cleanPercent.value_or(-1), clean);
+    QCOMPARE(c.totalTenths, qint64(tenths));
     QCOMPARE(c.medianSeconds, median);
     QCOMPARE(c.changePercent.has_value(), !qIsNaN(change));
     if (c.changePercent) QVERIFY(qAbs(*c.changePercent - change) < 1e-9);
@@ -183,7 +195,7 @@ void TestHistoryFigures::booksAndReviewedTests()
     QCOMPARE(s.currentBooks[0].done, 0);
     QCOMPARE(s.previousBooks[0].done, 2);
     QCOMPARE(s.previousBooks[0].clean, 1);
-    QCOMPARE(s.previousBooks[0].tenths, 500);
+    QCOMPARE(s.previousBooks[0].tenths, qint64(500));
     // The last finished cycle is reviewed, not the running one.
     QCOMPARE(s.reviewedCycle, 2);
     QCOMPARE(tests(s.slowest), QStringLiteral("1/2 1/1"));
@@ -201,12 +213,195 @@ void TestHistoryFigures::drillQueueOfTheReviewedCycle()
     QCOMPARE(tests(drillQueue(readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb"))))),
              QStringLiteral("1/2"));
 
-    // With no finished cycle the running one is drilled: the missed, the
-    // shown and the one over twice the median, never the left or cut short.
+    // With no finished cycle the running one is drilled: the missed (also
+    // the one whose attempt a crash cut short), the shown and the one over
+    // twice the median, never the one only left.
     ScratchDir first;
     writeHistory(first.file(QStringLiteral("Quorbase.mdb")), false);
     QCOMPARE(tests(drillQueue(readHistoryFile(first.file(QStringLiteral("Quorbase.mdb"))))),
-             QStringLiteral("1/2 1/3 1/5"));
+             QStringLiteral("1/2 1/3 1/5 1/6"));
+}
+
+namespace {
+
+// A history of the given attempts and cycles (Cycle, Started, Finished).
+void writeRows(const QString& path, const QVector<FixtureAttempt>& rows, const QString& cycles)
+{
+    writeDatabase(path, fullBooks(2, QStringLiteral("x")));
+    withConnection(path, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QString::fromLatin1(kCreateAttemptsTable)));
+        QVERIFY(q.exec(QString::fromLatin1(kCreateCyclesTable)));
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO Cycles VALUES ") + cycles),
+                 qPrintable(q.lastError().text()));
+        for (const FixtureAttempt& a : rows) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                "Wrong, Drill, Ended) VALUES (?, ?, ?, 'k', ?, ?, ?, ?, ?, ?)"));
+            for (const QVariant& v : {QVariant(a.cycle), QVariant(a.book), QVariant(a.puzzle),
+                                      QVariant(QString::fromLatin1(a.started)), QVariant(a.tenths),
+                                      QVariant(QString::fromLatin1(a.result)), QVariant(a.wrong),
+                                      QVariant(a.drill), QVariant(a.ended)})
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    });
+}
+
+}  // namespace
+
+void TestHistoryFigures::testsThatComeRoundCountOnce()
+{
+    // Book 1 of ten tests: 1/1 missed, left through the grid, then solved
+    // cleanly; 1/2 came round again after the book's end and was solved
+    // twice. Ten tests done, nine clean.
+    QVector<FixtureAttempt> rows;
+    rows.append({1, 1, 1, "2026-01-01T10:00:00Z", 40, "left", 1, 0, 1});
+    rows.append({1, 1, 1, "2026-01-01T10:01:00Z", 30, "clean", 0, 0, 1});
+    for (int puzzle = 2; puzzle <= 10; ++puzzle)
+        rows.append({1, 1, puzzle, "2026-01-01T10:02:00Z", 100, "clean", 0, 0, 1});
+    rows.append({1, 1, 2, "2026-01-01T10:30:00Z", 20, "clean", 0, 0, 1});
+    ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("Quorbase.mdb"));
+    writeRows(file, rows, QStringLiteral("(1, '2026-01-01T10:00:00Z', NULL)"));
+    const History history = readHistoryFile(file);
+    const Statistics s = statistics(history, kNow);
+    QCOMPARE(s.cycles.size(), 1);
+    QCOMPARE(s.cycles[0].testsDone, 10);
+    QCOMPARE(s.cycles[0].cleanPercent.value_or(-1), 90.0);
+    QCOMPARE(s.cycles[0].totalTenths, qint64(40 + 30 + 900 + 20));
+    QCOMPARE(s.currentBooks[0].done, 10);
+    QCOMPARE(s.currentBooks[0].clean, 9);
+    QCOMPARE(tests(s.missed), QStringLiteral("1/1"));
+    QCOMPARE(s.missed[0].result, QStringLiteral("missed"));
+    QCOMPARE(tests(drillQueue(history)), QStringLiteral("1/1"));
+}
+
+void TestHistoryFigures::emptyCyclesAreNeitherReviewedNorCompared()
+{
+    // Cycle 1 missed 1/3; Reset twice left cycle 2 empty and cycle 3 runs
+    // with nothing yet.
+    ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("Quorbase.mdb"));
+    writeRows(file,
+              {{1, 1, 1, "2026-01-01T10:00:00Z", 100, "clean", 0, 0, 1},
+               {1, 1, 3, "2026-01-01T10:05:00Z", 100, "missed", 1, 0, 1}},
+              QStringLiteral("(1, '2026-01-01T10:00:00Z', '2026-01-02T10:00:00Z'), "
+                             "(2, '2026-01-02T10:00:00Z', '2026-01-02T10:00:05Z'), "
+                             "(3, '2026-01-02T10:00:05Z', NULL)"));
+    const History history = readHistoryFile(file);
+    QCOMPARE(tests(drillQueue(history)), QStringLiteral("1/3"));
+    const Statistics s = statistics(history, kNow);
+    QCOMPARE(s.reviewedCycle, 1);
+    QCOMPARE(s.currentCycle, 3);
+    QCOMPARE(s.previousCycle, 1);
+    for (int i : {1, 2}) {
+        QVERIFY(!s.cycles[i].cleanPercent);
+        QVERIFY(!s.cycles[i].changePercent);
+        QCOMPARE(s.cycles[i].comparedCycle, 1);
+    }
+}
+
+void TestHistoryFigures::hostileValuesAreSkippedOrRefused()
+{
+    ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("Quorbase.mdb"));
+    // Three attempts of the longest time a row can hold add up beyond an
+    // int; a negative time, a negative count and a cycle number beyond any
+    // int are left out, and the clock was set back before cycle 1 ended.
+    writeRows(file,
+              {{1, 1, 1, "2026-01-01T10:00:00Z", 2147483647, "clean", 0, 0, 1},
+               {1, 1, 2, "2026-01-01T10:01:00Z", 2147483647, "clean", 0, 0, 1},
+               {1, 1, 3, "2026-01-01T10:02:00Z", 2147483647, "missed", 1, 0, 1},
+               {1, 1, 4, "2026-01-01T10:03:00Z", -15, "clean", 0, 0, 1},
+               {1, 1, 5, "2026-01-01T10:04:00Z", 10, "clean", -3, 0, 1}},
+              QStringLiteral("(1, '2026-01-05T10:00:00Z', '2026-01-01T10:00:00Z'), "
+                             "(9223372036854775807, '2026-01-06T10:00:00Z', NULL)"));
+    withConnection(file, [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral(
+            "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+            "Wrong, Drill, Ended) VALUES (4294967297, 1, 6, 'k', '2026-01-06T10:00:00Z', 10, "
+            "'clean', 0, 0, 1)"));
+    });
+    const History history = readHistoryFile(file);
+    QCOMPARE(history.skipped, 4);
+    const QVector<CycleFigures> cycles = cycleFigures(history, kNow);
+    QCOMPARE(cycles.size(), 1);
+    QCOMPARE(cycles[0].totalTenths, 3 * qint64(2147483647));
+    QCOMPARE(cycles[0].testsDone, 3);
+    QCOMPARE(cycles[0].medianSeconds, 214748364.7);
+    QCOMPARE(cycles[0].calendarDays, 1);
+    QCOMPARE(durationText(double(cycles[0].totalTenths) / 10), QStringLiteral("178956:58:14"));
+
+    // Writing into that history refuses the cycle number it cannot follow,
+    // and the marks are written all the same.
+    Connection connection;
+    connection.open(connectionStringFor(file));
+    HistoryWriter writer(connection);
+    QStringList told;
+    writer.onDamaged = [&told](const QString& message) { told << message; };
+    writer.startNextCycle(kNow, [&connection] {
+        connection.execute(QStringLiteral("UPDATE Games SET Status = 'X'"));
+    });
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(QStringLiteral("cycle number 9223372036854775807")),
+             qPrintable(told[0]));
+    connection.close();
+    QCOMPARE(storedStatus(file, 1, 1), QStringLiteral("X"));
+    QCOMPARE(readHistoryFile(file).cycles.size(), 1);
+}
+
+void TestHistoryFigures::daysAreThePlayersOwn()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const auto restore = qScopeGuard([zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    // 22:00 on 1 January in New York to 08:00 the next morning: two of the
+    // player's days, one in UTC.
+    ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("Quorbase.mdb"));
+    writeRows(file, {{1, 1, 1, "2026-01-02T03:00:00Z", 100, "clean", 0, 0, 1}},
+              QStringLiteral("(1, '2026-01-02T03:00:00Z', '2026-01-02T13:00:00Z')"));
+    const QVector<CycleFigures> cycles = cycleFigures(readHistoryFile(file), kNow);
+    QCOMPARE(cycles[0].calendarDays, 2);
+    const QStringList cells = cycleLine(cycles[0]).split(u' ', Qt::SkipEmptyParts);
+    QCOMPARE(cells.mid(1, 3), (QStringList{"2026-01-01", "2026-01-02", "2"}));
+    // The export's attempts keep UTC.
+    const ToolRun csv = runTool({QStringLiteral("--csv"), dir.path()}, dir.path());
+    QCOMPARE(csv.lines.value(1), QStringLiteral("1,1,1,2026-01-02T03:00:00Z,10.0,clean,0,0"));
+}
+
+void TestHistoryFigures::csvKeepsEveryFieldInItsPlace()
+{
+    // RFC 4180: fields that hold a comma, a quote or a line break are
+    // quoted with their quotes doubled; records end with CR LF.
+    Attempt a;
+    a.cycle = 2;
+    a.book = 3;
+    a.puzzle = 4;
+    a.started = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    a.tenths = -15;
+    a.result = QStringLiteral("a,\"b\"%1\nc");
+    a.wrong = 1;
+    QCOMPARE(attemptCsvLine(a),
+             QStringLiteral("2,3,4,2026-01-01T10:00:00Z,-1.5,\"a,\"\"b\"\"%1\nc\",1,0"));
+    a.tenths = std::numeric_limits<int>::min();
+    a.result = QStringLiteral("clean");
+    QCOMPARE(attemptCsvLine(a).section(u',', 4, 4), QStringLiteral("-214748364.8"));
+
+    ScratchDir dir;
+    writeHistory(dir.file(QStringLiteral("Quorbase.mdb")));
+    const ToolRun csv = runTool({QStringLiteral("--csv"), dir.path()}, dir.path());
+    QVERIFY(csv.output.startsWith("cycle,book,test,started,seconds,result,wrong,drill\r\n"));
+    QCOMPARE(csv.output.count("\r\n"), 10);
 }
 
 void TestHistoryFigures::noHistoryReadsEmpty()

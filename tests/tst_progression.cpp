@@ -16,6 +16,13 @@ using namespace quorvane::test;
 
 namespace {
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+
 using Marks = QVector<std::tuple<int, int, QString>>;
 
 QVector<FixtureRow> withMarks(QVector<FixtureRow> rows, const Marks& marks)
@@ -99,12 +106,21 @@ private slots:
         QCOMPARE(t.line.MoveIndex, std::int16_t(0));
     }
 
-    void allSolvedResetsEverything()
+    void allSolvedAtStartUpWritesNothingUntilReset()
     {
+        // Setting the window up writes nothing, not even with every test
+        // done: the player is told, and Reset starts over.
         Session s(fullBooks(15, QStringLiteral(" ")));
+        const QString file = s.dir.file(QStringLiteral("Quorbase.mdb"));
+        const QByteArray before = fileBytes(file);
         Trainer& t = *s.trainer;
         t.SetGame();
         QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
+        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(s.stored(15, 10), QStringLiteral(" "));
+
+        t.ResetCommand();
         QCOMPARE(t.CurrentBook, std::int16_t(1));
         QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
         for (int book : {1, 8, 15}) {

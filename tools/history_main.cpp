@@ -4,7 +4,9 @@
 // quorvane-history: prints the attempt history of the Quorbase.mdb in a
 // folder (the working directory unless one is named). Without options, one
 // line per cycle with its figures; with --csv, every finished attempt,
-// oldest first. It opens the file read-only and never writes to it.
+// oldest first, as RFC 4180 CSV with times in UTC. Dates of the cycle lines
+// are the player's own (local time). It opens the file read-only and never
+// writes to it.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -57,10 +59,19 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    if (history.skipped > 0)
+        printLine(stderr, QStringLiteral("quorvane-history: %1 rows of the history hold values no "
+                                         "attempt or cycle can have (a cycle number out of "
+                                         "range, a negative time or count); they are left out.")
+                              .arg(history.skipped));
     if (csv) {
-        printLine(stdout, QString::fromLatin1(quorvane::kAttemptCsvHeader));
+        // Records end with CR LF, as RFC 4180 has them.
+        const auto record = [](const QString& line) {
+            std::fprintf(stdout, "%s\r\n", line.toUtf8().constData());
+        };
+        record(QString::fromLatin1(quorvane::kAttemptCsvHeader));
         for (const quorvane::Attempt& attempt : history.attempts) {
-            if (attempt.ended) printLine(stdout, quorvane::attemptCsvLine(attempt));
+            if (attempt.ended) record(quorvane::attemptCsvLine(attempt));
         }
         return 0;
     }

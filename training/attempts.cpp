@@ -34,9 +34,10 @@ void Trainer::TestStarted()
                                   adoGamesRS.field(QStringLiteral("Moves")));
     // Loaded again before anything happened (Reset loads its first test
     // twice): the attempt goes on.
+    // A drill attempt does not go on as a training one, nor the other way.
     if (attemptRunning_ && !attempt_.ended && attempt_.id == 0 && attempt_.wrong == 0 &&
         !attemptShown_ && attempt_.book == CurrentBook && attempt_.puzzle == CurrentPuzzle &&
-        attempt_.key == key)
+        attempt_.key == key && attempt_.drill == drilling_)
         return;
     if (attemptRunning_ && !attempt_.ended) TestLeft();
 
@@ -55,6 +56,23 @@ void Trainer::TestStarted()
     tickClock();
 }
 
+void Trainer::writing(const std::function<void()>& write)
+{
+    const bool outer = !writing_;
+    writing_ = true;
+    struct Done {
+        Trainer& t;
+        bool outer;
+        ~Done()
+        {
+            if (!outer) return;
+            t.writing_ = false;
+            t.writeWaitShown_ = false;
+        }
+    } done{*this, outer};
+    write();
+}
+
 void Trainer::writeAttempt(const char* mark)
 {
     const auto storeMark = [this, mark] {
@@ -62,7 +80,7 @@ void Trainer::writeAttempt(const char* mark)
         adoGamesRS.update();
     };
     if (!attemptRunning_) {
-        if (mark) storeMark();
+        if (mark) writing(storeMark);
         return;
     }
     tickClock();
@@ -73,8 +91,10 @@ void Trainer::writeAttempt(const char* mark)
                                                                    : kResultClean);
     }
     // A drill attempt changes no mark of the cycle.
-    history.writeWithMarks(attempt_, mark && !attempt_.drill ? std::function<void()>(storeMark)
-                                                             : std::function<void()>());
+    writing([&] {
+        history.writeWithMarks(attempt_, mark && !attempt_.drill ? std::function<void()>(storeMark)
+                                                                 : std::function<void()>());
+    });
 }
 
 void Trainer::TestEnded(const char* mark)
@@ -130,10 +150,14 @@ void Trainer::ResetMarksAndCycle()
 {
     TestLeft();
     LeaveDrill();
-    history.startNextCycle(QDateTime::currentDateTimeUtc(), [this] {
-        adoGamesRS.close();
-        adoGamesRS.open(QString::fromLatin1(kResetStatement), adoGamesDB);
+    writing([this] {
+        history.startNextCycle(QDateTime::currentDateTimeUtc(), [this] {
+            adoGamesRS.close();
+            adoGamesRS.open(QString::fromLatin1(kResetStatement), adoGamesDB);
+        });
     });
+    // The new cycle is there to be shown.
+    if (onAttemptWritten) onAttemptWritten();
 }
 
 }  // namespace quorvane

@@ -27,7 +27,14 @@ void Trainer::DrillCommand()
         loadDrillTest();
         return;
     }
-    const QVector<TestFigure> queue = drillQueue(readHistory(adoGamesDB));
+    QVector<TestFigure> queue;
+    try {
+        queue = drillQueue(readHistory(adoGamesDB));
+    } catch (const DatabaseError& error) {
+        // Reading only: nothing is lost, the training goes on.
+        toolkit_.messageBox(error.message());
+        return;
+    }
     if (queue.isEmpty()) {
         toolkit_.messageBox(QStringLiteral(
             "There is nothing to drill: no test of the last cycle was missed or slow."));

@@ -40,3 +40,37 @@ void Trainer::GridMouseDown()
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+void Trainer::ChooseTest(int book, int puzzle)
+{
+    if (busy()) return;
+    CommandScope scope(CommandInProgress);
+    if (book < 1 || book > kBooks || !scores.bookHasTests(book)) return;
+
+    LeaveDrill();
+    adoGamesRS.close();
+    CurrentBook = static_cast<std::int16_t>(book);
+    LoadBookRS();
+    adoGamesRS.moveFirst();
+    while (!adoGamesRS.eof() && adoGamesRS.field(QStringLiteral("Puzzle")).toInt() != puzzle)
+        adoGamesRS.moveNext();
+    // A test no longer in the book: the book is chosen as on the grid.
+    if (adoGamesRS.eof()) {
+        adoGamesRS.moveFirst();
+        CurrentPuzzle = 1;
+        SetNextPuzzle();
+        CheckForBookDone();
+        CheckForOpenPuzzle();
+    } else {
+        followRow();
+        line.MoveIndex = 0;
+        adoScoresRS.requery();
+        RefillScores();
+    }
+    LoadChess();
+    PlaceGridCell(false);
+}
+
+}  // namespace quorvane

@@ -34,9 +34,15 @@ void Trainer::OpenScoreRecordSet()
     adoScoresRS.moveFirst();
 }
 
-void Trainer::LoadBookRS() { adoGamesRS.open(bookQuery(CurrentBook), adoGamesDB); }
+void Trainer::LoadBookRS()
+{
+    adoGamesRS.open(bookQuery(CurrentBook), adoGamesDB);
+}
 
-void Trainer::LoadScoreRS() { adoScoresRS.open(QString::fromLatin1(kScoreQuery), adoGamesDB); }
+void Trainer::LoadScoreRS()
+{
+    adoScoresRS.open(QString::fromLatin1(kScoreQuery), adoGamesDB);
+}
 
 void Trainer::SetGame()
 {
@@ -67,7 +73,10 @@ void Trainer::SetGame()
                                 .arg(shared->book)
                                 .arg(shared->puzzle)
                                 .toStdString());
-    CheckForBookDone();
+    {
+        CommandScope scope(settingUp_);
+        CheckForBookDone();
+    }
     CheckForOpenPuzzle();
     LoadChess();
     RefillScores();
@@ -150,6 +159,18 @@ void Trainer::CheckForAllDone()
     }
     if (observer) observer->allBooksDone();
     toolkit_.messageBox(QStringLiteral("All Books Done!"));
+    // Setting the window up writes nothing: the player starts over with
+    // Reset, or by the next test finished, which comes back here.
+    if (settingUp_) {
+        CurrentBook = 1;
+        CurrentPuzzle = 1;
+        adoGamesRS.close();
+        LoadBookRS();
+        adoGamesRS.moveFirst();
+        followRow();
+        line.MoveIndex = 0;
+        return;
+    }
     Reset();
 }
 

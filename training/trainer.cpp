@@ -8,14 +8,24 @@
 namespace quorvane {
 
 Trainer::Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sprites)
-    : painter(toolkit, sprites),
-      animator(painter, toolkit),
-      toolkit_(toolkit),
-      controls_(controls)
+    : painter(toolkit, sprites), animator(painter, toolkit), toolkit_(toolkit), controls_(controls)
 {
+    // A write that another program holds up is waited out, with the window
+    // drawn and the player told why; the answer is stored when it can be.
+    adoGamesDB.setWaiting([this](const QString& why) {
+        if (!writeWaitShown_) {
+            writeWaitShown_ = true;
+            Say(why + QStringLiteral(" Waiting to store your answer..."));
+        }
+        toolkit_.processEvents();
+    });
+    history.onDamaged = [this](const QString& message) { toolkit_.messageBox(message); };
 }
 
-bool Trainer::busy() const { return CommandInProgress || animator.PieceInFlight || ResetInProgress; }
+bool Trainer::busy() const
+{
+    return CommandInProgress || animator.PieceInFlight || ResetInProgress || writing_;
+}
 
 void Trainer::MakeDatabaseClick()
 {

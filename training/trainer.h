@@ -18,15 +18,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
-#include "toolkit/toolkit.h"
 #include "display/animation.h"
 #include "display/boardpainter.h"
 #include "position/formats.h"
 #include "scores/scoresheet.h"
 #include "store/database.h"
 #include "store/history.h"
-#include <functional>
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 
@@ -84,6 +84,10 @@ public:
     void ShowMeClick();
     // Mouse-down on the score grid (its current row is the book chosen).
     void GridMouseDown();
+    // Goes to test `puzzle` of `book`, as a grid click goes to a book (the
+    // statistics window's choice); the book's next open test when the book
+    // no longer holds that test.
+    void ChooseTest(int book, int puzzle);
     // The Reset menu command.
     void ResetCommand();
     // Resets all progress and starts again at book 1; does nothing while a
@@ -172,8 +176,11 @@ public:
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece
-    // slides, or a Reset runs.
+    // slides, a Reset runs, or a write waits for another program.
     bool busy() const;
+    // A write of the history or of a mark is under way (it may be waiting
+    // for another program to let go of the file).
+    bool writing() const { return writing_; }
 
     // --- State -------------------------------------------------------------
     // The database OpenDatabase opens: Quorbase.mdb in the working
@@ -189,7 +196,7 @@ public:
     bool ResetInProgress = false;
 
     Position BoardGrid;
-    Line line;       // MovesText, MoveList, MoveIndex
+    Line line;  // MovesText, MoveList, MoveIndex
 
     ScoreSheet scores;  // PuzzleMarks
 
@@ -220,6 +227,13 @@ private:
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);
+
+    // Runs a write of marks or history, flagged as under way.
+    void writing(const std::function<void()>& write);
+    bool writing_ = false;
+    bool writeWaitShown_ = false;
+    // SetGame is setting the window up: a start-up writes nothing.
+    bool settingUp_ = false;
 
     // The attempt of the test on the board.
     Attempt attempt_;
