@@ -746,7 +746,7 @@ void TestKeyboard::tabLeavesTables()
         }
     };
     {
-        StatisticsWindow statistics([] { return History{}; }, [](int) {});
+        StatisticsWindow statistics([] { return History{}; }, [](int, int) {});
         statistics.show();
         statistics.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&statistics));
