@@ -775,13 +775,16 @@ private slots:
             out.write(csv);
         }
         const QString log = home.filePath(QStringLiteral("trace"));
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        QProcessEnvironment env = dataHome(home.path());
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         const Run r =
             run(strace,
                 {QStringLiteral("-f"), QStringLiteral("-e"),
                  QStringLiteral("trace=openat,renameat2,fsync"), QStringLiteral("-o"), log,
                  kCollection, QStringLiteral("--no-proof"), QStringLiteral("--layout"),
                  QStringLiteral("2:1"), QStringLiteral("mine"), file},
-                {}, dataHome(home.path()));
+                {}, env);
         if (r.exitCode != 0 && r.err.contains(QStringLiteral("ptrace")))
             QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + r.err));
         QCOMPARE(r.exitCode, 0);
