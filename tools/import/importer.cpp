@@ -132,6 +132,10 @@ struct Candidate {
     QString name;
     SourcePuzzle source;
     std::future<Proof> proof;
+    // A refusal made when the puzzle was read, kept in line behind the
+    // proofs still out so that messages come in the order read whatever
+    // --jobs says.
+    bool refusedOnReading = false;
 };
 
 QString thousands(qint64 n)
@@ -378,16 +382,32 @@ bool Importer::readInput(const QString& path)
     auto settleOldest = [&] {
         Candidate c = std::move(d->pending.front());
         d->pending.pop_front();
-        --d->pendingBy[c.bucket];
+        if (!c.refusedOnReading) --d->pendingBy[c.bucket];
         // A proof may take many seconds: the progress goes on meanwhile.
         while (c.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
             showProgress();
         Proof proof = c.proof.get();
-        ++d->proved;
+        if (!c.refusedOnReading) ++d->proved;
         if (proof.ok)
             take(c, proof.line);
         else
             refuse(c.source.label, proof.why, true);
+    };
+
+    auto refuseInOrder = [&](const QString& label, const QString& reason) {
+        if (d->pending.empty()) {
+            refuse(label, reason, true);
+            return;
+        }
+        Candidate c;
+        c.refusedOnReading = true;
+        c.source.label = label;
+        std::promise<Proof> refused;
+        Proof proof;
+        proof.why = reason;
+        refused.set_value(std::move(proof));
+        c.proof = refused.get_future();
+        d->pending.push_back(std::move(c));
     };
 
     // The filters, and a depth the themes state that the layout has no room
@@ -405,7 +425,7 @@ bool Importer::readInput(const QString& path)
         ++counts_.rows;
         showProgress();
         if (!puzzle.readError.isEmpty()) {
-            refuse(puzzle.label, puzzle.readError, true);
+            refuseInOrder(puzzle.label, puzzle.readError);
             continue;
         }
         if (!puzzle.turnedDown.isEmpty()) {
@@ -418,7 +438,7 @@ bool Importer::readInput(const QString& path)
         PuzzleLine line;
         QString why;
         if (!prepareLine(puzzle, &line, &why)) {
-            refuse(puzzle.label, why, true);
+            refuseInOrder(puzzle.label, why);
             continue;
         }
         if (!o.filter.depthAllowed(line.depth)) {
