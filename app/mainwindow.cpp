@@ -353,10 +353,11 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // An answer waiting to be stored is not given up: the window stays
-    // until it is written.
+    // An answer waiting to be stored is not given up: the window closes
+    // once it is written.
     if (trainer_->writing()) {
         event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
         return;
     }
     // The test on the board is left unfinished.
@@ -446,7 +447,11 @@ void MainWindow::MSFlexGrid1_MouseDown()
 
 void MainWindow::Exitx_Click()
 {
-    if (trainer_->writing()) return;
+    // As closing the window: after the answer waiting to be stored.
+    if (trainer_->writing()) {
+        QTimer::singleShot(50, this, &MainWindow::Exitx_Click);
+        return;
+    }
     route([this] { trainer_->TestLeft(); });
     toolkit_.endProgram();
 }

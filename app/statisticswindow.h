@@ -33,7 +33,7 @@ public:
     void refresh();
 
     // The chart shows this many cycles at most, the last ones.
-    static constexpr int kChartCycles = 30;
+    static constexpr int kChartCycles = 15;
 
     QChartView* chartView() const { return chart_; }
     QTableWidget* cyclesTable() const { return cycles_; }

@@ -139,12 +139,12 @@ private slots:
         QVERIFY(s.lblTalk.caption().endsWith(QStringLiteral("Miss.\r\r")));
     }
 
-    void refusedWriteIsReportedNotSwallowed()
+    void writeHeldUpByAnotherWriterWaitsAndIsStored()
     {
         Session s(fullBooks(1, QStringLiteral("x")));
         Trainer& t = *s.trainer;
         t.SetGame();
-        t.SetXStatus();  // written before the failure: must stay
+        t.SetXStatus();
 
         const QString name = QUuid::createUuid().toString();
         {
@@ -153,15 +153,23 @@ private slots:
             QVERIFY(other.open());
             QSqlQuery lock(other);
             QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-
+            // The other writer lets go after the miss has waited a while.
+            int waits = 0;
+            s.toolkit.onProcessEvents = [&] {
+                if (t.writing() && ++waits == 3) QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            };
             t.SetNextPuzzle();
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, t.SetXStatus());
-
-            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            t.SetXStatus();
+            s.toolkit.onProcessEvents = nullptr;
+            QVERIFY(waits >= 3);
         }
         QSqlDatabase::removeDatabase(name);
+        QVERIFY(!s.panelHistory()
+                     .filter(QStringLiteral("Quorbase.mdb is in use by another program"))
+                     .isEmpty());
+        QVERIFY(!t.writing());
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
-        QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
+        QCOMPARE(s.stored(1, 2), QStringLiteral("X"));
     }
 };
 

@@ -239,7 +239,28 @@ void TestSharedFile::everyWriteKeptWhileAnotherProcessHoldsALock()
     // A reader never holds up a write; another writer does, and the player
     // is told why.
     QCOMPARE(toldToWait, kind == u"write");
+    if (kind != u"write") {
+        w.toolkit.onProcessEvents = nullptr;
+        return;
+    }
+
+    // Exit chosen while an answer waits: the answer is stored first, then
+    // the program ends.
+    bool exitChosen = false;
+    w.toolkit.onProcessEvents = [&] {
+        if (t.writing() && !exitChosen) {
+            exitChosen = true;
+            window.Exitx->trigger();
+        }
+    };
+    const std::unique_ptr<QProcess> holder = startHolder(kind, w.file());
+    clickWrong(window);
+    QVERIFY(exitChosen);
+    QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral("X"));
+    QTRY_VERIFY(w.toolkit.ended);
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
     w.toolkit.onProcessEvents = nullptr;
+    QVERIFY(holder->state() == QProcess::NotRunning || holder->waitForFinished(10000));
 }
 
 void TestSharedFile::exportOfALongHistoryWhileTheWindowWrites()

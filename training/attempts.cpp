@@ -67,6 +67,8 @@ void Trainer::writing(const std::function<void()>& write)
         {
             if (!outer) return;
             t.writing_ = false;
+            // The wait is over: the panel says again what it said.
+            if (t.writeWaitShown_) t.controls_.lblTalk.setCaption(t.panelBeforeWait_);
             t.writeWaitShown_ = false;
         }
     } done{*this, outer};

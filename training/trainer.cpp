@@ -15,6 +15,7 @@ Trainer::Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sp
     adoGamesDB.setWaiting([this](const QString& why) {
         if (!writeWaitShown_) {
             writeWaitShown_ = true;
+            panelBeforeWait_ = controls_.lblTalk.caption();
             Say(why + QStringLiteral(" Waiting to store your answer..."));
         }
         toolkit_.processEvents();

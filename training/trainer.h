@@ -232,6 +232,7 @@ private:
     void writing(const std::function<void()>& write);
     bool writing_ = false;
     bool writeWaitShown_ = false;
+    QString panelBeforeWait_;
     // SetGame is setting the window up: a start-up writes nothing.
     bool settingUp_ = false;
 
