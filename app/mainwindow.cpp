@@ -23,6 +23,7 @@
 #include "app/newcollectiondialog.h"
 #include "app/layout.h"
 #include "app/optionsdialog.h"
+#include "app/statisticsloader.h"
 #include "app/statisticswindow.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
@@ -298,7 +299,7 @@ void MainWindow::connectRoutes()
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
     trainer_->onAttemptWritten = [this] {
-        if (statistics_) statistics_->refresh();
+        if (statistics_) StatisticsLoader::refresh(statistics_);
     };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
@@ -536,7 +537,7 @@ void MainWindow::switchCollection()
             QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
                 .arg(why));
     route([this] { trainer_->ActivateGame(); });
-    if (statistics_) statistics_->refresh();
+    if (statistics_) StatisticsLoader::refresh(statistics_);
 }
 
 void MainWindow::showCollectionTitle()
@@ -553,17 +554,23 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            statistics_ = new StatisticsWindow(
-                [this] { return readHistory(trainer_->adoGamesDB); },
-                [this](int book) {
-                    // Through the grid, as a click on the book's row.
-                    MSFlexGrid1->setCurrentCell(book, 1);
-                    MSFlexGrid1_MouseDown();
-                },
-                this);
+            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
+                                  [this](int book) {
+                                      // Through the grid, as a click on the book's row.
+                                      MSFlexGrid1->setCurrentCell(book, 1);
+                                      MSFlexGrid1_MouseDown();
+                                  }};
+            QString why;
+            QWidget* made = StatisticsLoader::make(std::move(hooks), this, &why);
+            if (!made) {
+                toolkit_.messageBox(
+                    QStringLiteral("The statistics window cannot be opened: %1").arg(why));
+                return;
+            }
+            statistics_ = static_cast<StatisticsWindow*>(made);
             statistics_->setAttribute(Qt::WA_DeleteOnClose);
         } else {
-            statistics_->refresh();
+            StatisticsLoader::refresh(statistics_);
         }
         statistics_->show();
         statistics_->raise();
