@@ -24,6 +24,7 @@
 #include "app/narrator.h"
 #include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
+#include "app/statisticsloader.h"
 #include "app/statisticswindow.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
@@ -303,7 +304,7 @@ void MainWindow::connectRoutes()
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
     trainer_->onAttemptWritten = [this] {
-        if (statistics_) statistics_->refresh();
+        if (statistics_) StatisticsLoader::refresh(statistics_);
     };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
@@ -601,7 +602,7 @@ void MainWindow::switchCollection()
     gridAdapter_->holdFocus(focusWidget() != nullptr);
     route([this] { trainer_->ActivateGame(); });
     gridAdapter_->holdFocus(false);
-    if (statistics_) statistics_->refresh();
+    if (statistics_) StatisticsLoader::refresh(statistics_);
 }
 
 void MainWindow::showCollectionTitle()
@@ -618,15 +619,23 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            statistics_ = new StatisticsWindow(
-                [this] { return readHistory(trainer_->adoGamesDB); },
-                [this](int book, int puzzle) {
-                    route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
-                },
-                this);
+            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
+                                  [this](int book, int puzzle) {
+                                      route([this, book, puzzle] {
+                                          trainer_->ChooseTest(book, puzzle);
+                                      });
+                                  }};
+            QString why;
+            QWidget* made = StatisticsLoader::make(std::move(hooks), this, &why);
+            if (!made) {
+                toolkit_.messageBox(
+                    QStringLiteral("The statistics window cannot be opened: %1").arg(why));
+                return;
+            }
+            statistics_ = static_cast<StatisticsWindow*>(made);
             statistics_->setAttribute(Qt::WA_DeleteOnClose);
         } else {
-            statistics_->refresh();
+            StatisticsLoader::refresh(statistics_);
         }
         statistics_->show();
         statistics_->raise();

@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS quorvane quorvane-build quorvane-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvane_statistics LIBRARY DESTINATION ${QUORVANE_LIBRARY_DIR})
 if(TARGET quorvane-import)
     install(TARGETS quorvane-import quorvane-collection RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

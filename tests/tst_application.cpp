@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The application's set-up: its style draws what the desktop's style draws,
-// and the way to the first painted main window loads no image plugin.
+// the way to the first painted main window loads no image plugin, and the
+// chart library comes with the statistics window, not before.
 
 #include <QFile>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/statisticswindow.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 
@@ -28,17 +30,24 @@ QImage rendered(QWidget& widget)
     return picture;
 }
 
-// The image plugins this process has loaded, from its memory map.
-QStringList loadedImagePlugins()
+// The files this process has mapped whose path holds `part`, from its
+// memory map.
+QStringList mapped(const char* part)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no memory map)")};
-    QStringList plugins;
+    QStringList files;
     for (const QByteArray& line : maps.readAll().split('\n')) {
-        if (line.contains("/imageformats/")) plugins << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        if (line.contains(part))
+            files << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
     }
-    plugins.removeDuplicates();
-    return plugins;
+    files.removeDuplicates();
+    return files;
+}
+
+QStringList loadedImagePlugins()
+{
+    return mapped("/imageformats/");
 }
 
 }  // namespace
@@ -71,6 +80,41 @@ private slots:
         QVERIFY(!rendered(window).isNull());
         QVERIFY(!window.lblBook->text().isEmpty());
         QCOMPARE(loadedImagePlugins(), QStringList());
+    }
+
+    // The chart library, and the OpenGL libraries behind it, are loaded
+    // with the statistics window the first time it opens, and it draws.
+    void statisticsLoadedOnFirstOpening()
+    {
+        test::ScratchDir dir;
+        test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
+                            test::fullBooks(2, QStringLiteral("x")));
+        test::FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const char* library : {"libQt6Charts", "libQt6OpenGL", "quorvane-statistics"})
+            QVERIFY2(mapped(library).isEmpty(), library);
+
+        window.mnuStatistics->trigger();
+        QWidget* statistics = window.statisticsWindow();
+        QVERIFY(statistics);
+        QVERIFY(QTest::qWaitForWindowExposed(statistics));
+        QCOMPARE(toolkit.messages, QStringList());
+        for (const char* library : {"libQt6Charts", "quorvane-statistics"})
+            QVERIFY2(!mapped(library).isEmpty(), library);
+        // Its chart is drawn: more than a few colours.
+        auto* chart = statistics->findChild<QWidget*>(QStringLiteral("chart"));
+        QVERIFY(chart);
+        const QImage image = chart->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+
+        // Asked for again, the same window comes forward.
+        window.mnuStatistics->trigger();
+        QCOMPARE(static_cast<QWidget*>(window.statisticsWindow()), statistics);
     }
 
     void groupBoxDrawnAsFusion_data()
