@@ -17,6 +17,8 @@ const QString kNoticeName = QStringLiteral("spokenNotice");
 
 // How often to look again whether a command has ended.
 constexpr int kIdleRetryMs = 40;
+// How long a message waits for the window to be active: three seconds.
+constexpr int kInactiveWaitsAtMost = 3000 / kIdleRetryMs;
 
 class NoticeAccessible : public QAccessibleWidget {
 public:
@@ -77,11 +79,17 @@ void Narrator::speakWhenIdle()
 void Narrator::idleCheck()
 {
     // A command lets events through while it works (the slides, the waits
-    // of Reset): the message waits for its end.
-    if (trainer_.busy()) {
+    // of Reset): the message waits for its end. It waits for the window to
+    // be active too, a while at most: at start-up, what is shown before
+    // that may reach no screen reader yet.
+    const bool waitForWindow =
+        !notice_->window()->isActiveWindow() && inactiveWaits_ < kInactiveWaitsAtMost;
+    if (trainer_.busy() || waitForWindow) {
+        if (waitForWindow) ++inactiveWaits_;
         idle_->start(kIdleRetryMs);
         return;
     }
+    inactiveWaits_ = 0;
     flush();
 }
 

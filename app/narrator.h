@@ -74,6 +74,7 @@ private:
     QString drill_;
     bool missed_ = false;
     bool whiteMoved_ = false;
+    int inactiveWaits_ = 0;
     QString lastSpoken_;
 };
 
