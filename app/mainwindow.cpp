@@ -25,7 +25,6 @@
 #include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/statisticsloader.h"
-#include "app/statisticswindow.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
 #include "store/writecheck.h"
@@ -177,7 +176,7 @@ AboutBox* MainWindow::aboutBox() const
     return about_;
 }
 
-StatisticsWindow* MainWindow::statisticsWindow() const
+QWidget* MainWindow::statisticsWindow() const
 {
     return statistics_;
 }
@@ -632,7 +631,7 @@ void MainWindow::mnuStatistics_Click()
                     QStringLiteral("The statistics window cannot be opened: %1").arg(why));
                 return;
             }
-            statistics_ = static_cast<StatisticsWindow*>(made);
+            statistics_ = made;
             statistics_->setAttribute(Qt::WA_DeleteOnClose);
         } else {
             StatisticsLoader::refresh(statistics_);

@@ -29,7 +29,6 @@ namespace quorvane {
 class AboutBox;
 class Announcer;
 class Narrator;
-class StatisticsWindow;
 class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
@@ -80,7 +79,7 @@ public:
     // The New Collection dialog while it is up (it is not modal).
     NewCollectionDialog* newCollectionDialog() const;
     // The statistics window while it is open.
-    StatisticsWindow* statisticsWindow() const;
+    QWidget* statisticsWindow() const;
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
@@ -180,7 +179,8 @@ private:
     KeyboardInput* keyboard_ = nullptr;
     std::unique_ptr<Announcer> announcer_;
     Narrator* narrator_ = nullptr;
-    QPointer<StatisticsWindow> statistics_;
+    // Made by the statistics library, whose class this program does not link.
+    QPointer<QWidget> statistics_;
     QPointer<NewCollectionDialog> newCollection_;
 
     bool loaded_ = false;

@@ -40,6 +40,13 @@ namespace {
 
 const QString kDatabase = QStringLiteral("Quorbase.mdb");
 
+// The window is made by the statistics library; this test compiles the
+// class itself to look into it.
+StatisticsWindow* statisticsOf(const MainWindow& window)
+{
+    return static_cast<StatisticsWindow*>(window.statisticsWindow());
+}
+
 int squareCentre(int n)
 {
     return 20 + 46 * (n - 1) + 23;
@@ -338,10 +345,10 @@ void TestHistory::damagedHistoryKeepsEveryMark()
     solve(window);
     QCOMPARE(storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral(" "));
     window.mnuStatistics->trigger();
-    QVERIFY(window.statisticsWindow());
-    QVERIFY2(window.statisticsWindow()->summaryLabel()->text().contains(
+    QVERIFY(statisticsOf(window));
+    QVERIFY2(statisticsOf(window)->summaryLabel()->text().contains(
                  QStringLiteral("Attempts has no column Cycle")),
-             qPrintable(window.statisticsWindow()->summaryLabel()->text()));
+             qPrintable(statisticsOf(window)->summaryLabel()->text()));
     window.mnuDrill->trigger();
     QVERIFY(!t.drilling());
     nextTest(window);
@@ -393,7 +400,7 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
 
     if (throughStatistics) {
         window.mnuStatistics->trigger();
-        QTableWidget* missed = window.statisticsWindow()->missedTable();
+        QTableWidget* missed = statisticsOf(window)->missedTable();
         QCOMPARE(missed->rowCount(), 1);
         emit missed->cellDoubleClicked(0, 0);
     } else {
@@ -488,7 +495,7 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     solve(window);
 
     window.mnuStatistics->trigger();
-    StatisticsWindow* stats = window.statisticsWindow();
+    StatisticsWindow* stats = statisticsOf(window);
     QVERIFY(stats);
     QVERIFY(QTest::qWaitForWindowExposed(stats));
     QCOMPARE(stats->cyclesTable()->rowCount(), 2);
@@ -539,7 +546,7 @@ void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     solve(window);
     window.mnuStatistics->trigger();
-    StatisticsWindow* stats = window.statisticsWindow();
+    StatisticsWindow* stats = statisticsOf(window);
     QCOMPARE(stats->cyclesTable()->rowCount(), 1);
 
     CollectionInfo other;
@@ -554,7 +561,7 @@ void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
     });
     window.openCollection(other);
     QCOMPARE(window.collectionFolder(), other.folder);
-    QVERIFY(window.statisticsWindow());
+    QVERIFY(statisticsOf(window));
     QVERIFY2(stats->summaryLabel()->text().contains(QStringLiteral("Attempts has no column Cycle")),
              qPrintable(stats->summaryLabel()->text()));
     QCOMPARE(stats->cyclesTable()->rowCount(), 0);
@@ -617,7 +624,7 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
         w.toolkit.now += 90;
         solve(window);
         window.mnuStatistics->trigger();
-        StatisticsWindow* stats = window.statisticsWindow();
+        StatisticsWindow* stats = statisticsOf(window);
         QVERIFY2(!stats->summaryLabel()->text().contains(QStringLiteral("cycle 0")),
                  qPrintable(stats->summaryLabel()->text()));
         const auto* minutes =
@@ -633,7 +640,7 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Trainer& t = window.trainer();
     window.mnuStatistics->trigger();
-    StatisticsWindow* stats = window.statisticsWindow();
+    StatisticsWindow* stats = statisticsOf(window);
     QCOMPARE(stats->cyclesTable()->rowCount(), 650);
     // The running cycle has no figures yet, neither clean share nor change.
     QCOMPARE(stats->cyclesTable()->item(649, 5)->text(), QStringLiteral("-"));
