@@ -82,10 +82,12 @@ struct HeldLock {
     bool sole = false;
 };
 std::mutex heldLocksMutex;
+// Never destroyed: a connection owned by an object of static storage
+// closes at exit, after the statics of this file would have gone.
 std::map<std::pair<dev_t, ino_t>, HeldLock>& heldLocks()
 {
-    static std::map<std::pair<dev_t, ino_t>, HeldLock> locks;
-    return locks;
+    static auto* locks = new std::map<std::pair<dev_t, ino_t>, HeldLock>;
+    return *locks;
 }
 
 bool isBusy(int code)
