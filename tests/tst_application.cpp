@@ -30,15 +30,15 @@ QImage rendered(QWidget& widget)
     return picture;
 }
 
-// The files this process has mapped whose path holds `part`, from its
+// The files this process has mapped whose path holds `fragment`, from its
 // memory map.
-QStringList mapped(const char* part)
+QStringList mapped(const char* fragment)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no memory map)")};
     QStringList files;
     for (const QByteArray& line : maps.readAll().split('\n')) {
-        if (line.contains(part))
+        if (line.contains(fragment))
             files << QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
     }
     files.removeDuplicates();
