@@ -42,13 +42,65 @@ QString blackLimit(const Move& m)
     return {};
 }
 
-// Chooses white's move at a node that must mate in exactly k: no shorter
-// mate, the source's move (when the line still follows the source) a mate
-// within k, and one destination square alone keeping a mate within k.
-bool chooseWhiteMove(MateSolver& solver, const Board& board, int k, const Move* sourceMove,
-                     int plyIndex, Move* chosen, QString* error)
+// A white move of the rebuilt line: where it was chosen and what is left
+// to check there once the whole line is known.
+struct WhiteNode {
+    Board board;
+    int k = 0;  // the mate must come in exactly k moves from here
+    int plyIndex = 0;
+    Move key;
+    size_t scanned = 0;  // moves of legalMoves() already found not to mate
+};
+
+// The key at a node that must mate within k: the source's move, which must
+// mate within k (the line still follows the source), or else the first
+// move that does, in our rules' order (a promotion's queen comes first), so
+// every run rebuilds the same line.
+bool findKey(MateSolver& solver, WhiteNode* node, const Move* sourceMove, QString* error)
 {
-    const QString where = QStringLiteral("at white's move %1").arg(plyIndex / 2 + 1);
+    const Board& board = node->board;
+    const int k = node->k;
+    const QString where = QStringLiteral("at white's move %1").arg(node->plyIndex / 2 + 1);
+    if (sourceMove) {
+        if (solver.moveMatesWithin(board, *sourceMove, k)) {
+            node->key = *sourceMove;
+            return true;
+        }
+        if (k == 1) {
+            *error = QStringLiteral("the source's move %1 does not mate %2")
+                         .arg(Board::uci(*sourceMove), where);
+            return false;
+        }
+        bool noReply = false;
+        const auto escape = solver.refutation(board, *sourceMove, k, &noReply);
+        *error = escape ? QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
+                              .arg(ply(node->plyIndex, *sourceMove), Board::uci(*escape))
+                              .arg(k)
+                        : QStringLiteral("after %1 black is stalemated, no mate in %2")
+                              .arg(ply(node->plyIndex, *sourceMove))
+                              .arg(k);
+        return false;
+    }
+    const std::vector<Move> legal = board.legalMoves();
+    for (size_t i = 0; i < legal.size(); ++i) {
+        if (!solver.moveMatesWithin(board, legal[i], k)) continue;
+        node->key = legal[i];
+        node->scanned = i + 1;
+        return true;
+    }
+    *error = k == 1 ? QStringLiteral("no mate in one %1").arg(where)
+                    : QStringLiteral("no forced mate in %1 %2").arg(k).arg(where);
+    return false;
+}
+
+// What makes the key the only answer: no shorter mate, and no move to a
+// second square that mates within k (moves to the key's square need no
+// search).
+bool checkUnique(MateSolver& solver, const WhiteNode& node, QString* error)
+{
+    const Board& board = node.board;
+    const int k = node.k;
+    const QString where = QStringLiteral("at white's move %1").arg(node.plyIndex / 2 + 1);
     if (k > 1) {
         if (const int shorter = solver.shortestMate(board, k - 1)) {
             *error = QStringLiteral("there is a mate in %1 %2, shorter than the mate in %3 stated")
@@ -59,57 +111,26 @@ bool chooseWhiteMove(MateSolver& solver, const Board& board, int k, const Move* 
         }
     }
     const std::vector<Move> legal = board.legalMoves();
-    if (sourceMove && !solver.moveMatesWithin(board, *sourceMove, k)) {
-        if (k == 1) {
-            *error = QStringLiteral("the source's move %1 does not mate %2")
-                         .arg(Board::uci(*sourceMove), where);
-            return false;
-        }
-        bool noReply = false;
-        const auto escape = solver.refutation(board, *sourceMove, k, &noReply);
-        *error = escape ? QStringLiteral("after %1, black's reply %2 escapes the mate in %3")
-                              .arg(ply(plyIndex, *sourceMove), Board::uci(*escape))
-                              .arg(k)
-                        : QStringLiteral("after %1 black is stalemated, no mate in %2")
-                              .arg(ply(plyIndex, *sourceMove))
-                              .arg(k);
-        return false;
-    }
-    // The key is the source's move, or else the first move that mates
-    // within k in our rules' order (a promotion's queen comes first), so
-    // every run rebuilds the same line. Moves to the key's square need no
-    // search: only a second square refuses the line.
-    std::optional<Move> key;
-    if (sourceMove) key = *sourceMove;
     QSet<int> others;
-    for (const Move& m : legal) {
-        if ((key && m.to == key->to) || others.contains(m.to)) continue;
+    for (size_t i = node.scanned; i < legal.size(); ++i) {
+        const Move& m = legal[i];
+        if (m.to == node.key.to || others.contains(m.to)) continue;
         if (!solver.moveMatesWithin(board, m, k)) continue;
-        if (!key) {
-            key = m;
-            continue;
-        }
         if (k > 1) {
             *error = QStringLiteral("a second square also mates in %1 %2: %3 besides %4")
                          .arg(k)
-                         .arg(where, Board::uci(m), Board::uci(*key));
+                         .arg(where, Board::uci(m), Board::uci(node.key));
             return false;
         }
         others.insert(m.to);
     }
-    if (!key) {
-        *error = k == 1 ? QStringLiteral("no mate in one %1").arg(where)
-                        : QStringLiteral("no forced mate in %1 %2").arg(k).arg(where);
-        return false;
-    }
     if (!others.isEmpty()) {
-        QStringList names{chess::squareName(key->to)};
+        QStringList names{chess::squareName(node.key.to)};
         for (int sq : others) names << chess::squareName(sq);
         names.sort();
         *error = QStringLiteral("more than one square mates %1 (%2)").arg(where, names.join(u", "));
         return false;
     }
-    *chosen = *key;
     return true;
 }
 
@@ -221,15 +242,23 @@ int entryCount(const PuzzleLine& line)
 
 bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
 {
+    // The line is rebuilt first, the keys and the longest defences; what
+    // makes each key the only answer is checked after, from the last white
+    // move back to the first. The verdict is the same in any order, but a
+    // fault near the end of a line is found by small searches before the
+    // large ones at the start.
     Board board = line->start;
     std::vector<Move> rebuilt;
+    std::vector<WhiteNode> whiteNodes;
     bool onSourceLine = true;
     for (int k = line->depth; k >= 1; --k) {
         const size_t at = rebuilt.size();
         const Move* sourceMove =
             onSourceLine && at < line->moves.size() ? &line->moves[at] : nullptr;
-        Move white;
-        if (!chooseWhiteMove(solver, board, k, sourceMove, int(at), &white, error)) return false;
+        WhiteNode node{board, k, int(at), {}, 0};
+        if (!findKey(solver, &node, sourceMove, error)) return false;
+        const Move white = node.key;
+        whiteNodes.push_back(std::move(node));
         rebuilt.push_back(white);
         board = board.after(white);
         if (k == 1) break;
@@ -281,6 +310,8 @@ bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
         *error = QStringLiteral("the rebuilt line does not end in mate");
         return false;
     }
+    for (auto node = whiteNodes.rbegin(); node != whiteNodes.rend(); ++node)
+        if (!checkUnique(solver, *node, error)) return false;
     line->moves = rebuilt;
     *error = formatLimit(*line);
     return error->isEmpty();
