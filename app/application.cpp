@@ -2,21 +2,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/application.h"
 
+#include <fontconfig/fontconfig.h>
+#include <qdrawutil.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
-#include <qdrawutil.h>
 #include <QWidget>
-#include <fontconfig/fontconfig.h>
+#include <future>
 #include <initializer_list>
 
 #include "app/layout.h"
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
-#include "toolkit/toolkit.h"
+#include "display/boardpainter.h"
 #include "display/pictures.h"
+#include "toolkit/toolkit.h"
 
 namespace quorvane {
 
@@ -32,8 +35,8 @@ namespace {
 class ProgramStyle : public QProxyStyle {
 public:
     ProgramStyle()
-        : groupBoxFrame_(QPixmap::fromImage(
-              readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"))))
+        : groupBoxFrame_(QPixmap::fromImage(readPng(
+              QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"))))
     {
     }
 
@@ -45,12 +48,11 @@ public:
             // Below the title, when there is one.
             constexpr int kTopMargin = 3;
             const auto* box = qobject_cast<const QGroupBox*>(widget);
-            const int top =
-                box && !box->isCheckable() && box->title().isEmpty()
-                    ? kTopMargin
-                    : qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
-                           option->fontMetrics.height()) +
-                          kTopMargin;
+            const int top = box && !box->isCheckable() && box->title().isEmpty()
+                                ? kTopMargin
+                                : qMax(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                       option->fontMetrics.height()) +
+                                      kTopMargin;
             qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
                               groupBoxFrame_);
             return;
@@ -63,8 +65,8 @@ public:
     {
         if (which == SP_ToolBarHorizontalExtensionButton ||
             which == SP_ToolBarVerticalExtensionButton) {
-            const bool rtl = (widget ? widget->layoutDirection() : QApplication::layoutDirection()) ==
-                             Qt::RightToLeft;
+            const bool rtl = (widget ? widget->layoutDirection()
+                                     : QApplication::layoutDirection()) == Qt::RightToLeft;
             const QIcon icon = which == SP_ToolBarVerticalExtensionButton
                                    ? fromFiles({"v-5", "v-10", "v-20"})
                                : rtl ? fromFiles({"h-rtl-8", "h-rtl-16", "h-rtl-32"})
@@ -110,6 +112,25 @@ void ReadAhead::wait()
     if (!reader_.joinable()) return;
     reader_.join();
     takeBuiltInPictures(std::move(pictures_));
+    const qreal scale = qApp->devicePixelRatio();
+    if (scale != 1.0) readForScale(scale);
+}
+
+void ReadAhead::readForScale(qreal scale)
+{
+    std::function<void()> readPictures = readScaledPicturesAhead(scale);
+    std::promise<SpriteSet> sprites;
+    SpriteSet::expect(sprites.get_future().share());
+    reader_ = std::thread(
+        [scale, readPictures = std::move(readPictures)](std::promise<SpriteSet> sprites) {
+            readPictures();
+            sprites.set_value(SpriteSet::rendered(scale));
+        },
+        std::move(sprites));
+    // Done before the application that the pieces are drawn with goes.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
+        if (reader_.joinable()) reader_.join();
+    });
 }
 
 ProgramWindows::ProgramWindows() : splash_(std::make_unique<SplashWindow>())

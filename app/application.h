@@ -22,10 +22,16 @@ class ReadAhead {
 public:
     ReadAhead();
     ~ReadAhead();
-    // Waits for the thread and hands the pictures to builtInPicture().
+    // Waits for the thread and hands the pictures to builtInPicture(). On a
+    // scaled display the thread goes on with what only that scale needs:
+    // the larger pictures and the pieces rendered at the display's scale,
+    // made while the splash is built and shown, and handed over when they
+    // are first asked for.
     void wait();
 
 private:
+    void readForScale(qreal scale);
+
     QHash<QString, QImage> pictures_;
     std::thread reader_;
 };

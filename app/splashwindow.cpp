@@ -70,7 +70,6 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     Picture2 = new QLabel(fraMainFrame);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(twipsRect(480, 300, 3930, 2520));
-    showTitlePicture();
 
     lblCompanyProduct =
         makeLabel(fraMainFrame, QStringLiteral("lblCompanyProduct"),
@@ -100,6 +99,10 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
                              twipsRect(1920, 3540, 3015, 255));
     // Labels fill no background of their own, so Label2 and lblCopyright,
     // which overlap lblWarning's box, show through as transparent.
+
+    // After the texts: on a scaled display the picture may still be being
+    // read on another thread.
+    showTitlePicture();
 
     connect(cmdStart, &QPushButton::clicked, this, &SplashWindow::cmdStart_Click);
     connect(cmdQuit, &QPushButton::clicked, this, &SplashWindow::cmdQuit_Click);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -39,6 +40,12 @@ public:
     // for it pixel by pixel; at any other scale the pieces are rendered from
     // their drawings at 48 x scale device pixels, so their edges stay smooth.
     static SpriteSet fromResources(qreal scale = 1.0);
+    // The pieces rendered from their drawings at scale, as fromResources()
+    // makes them at any scale other than 1; safe on any thread.
+    static SpriteSet rendered(qreal scale);
+    // A set being rendered on another thread: the next fromResources() takes
+    // it when it is asked for the same scale. Main thread only.
+    static void expect(std::shared_future<SpriteSet> sprites);
 
     qreal scale() const { return pairs_[0].image.scale(); }
 

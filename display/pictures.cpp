@@ -6,6 +6,11 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace quorvane {
 
@@ -17,6 +22,29 @@ const QString kAssets = QStringLiteral(":/assets/");
 QHash<QString, QImage>& readAhead()
 {
     static QHash<QString, QImage> pictures;
+    return pictures;
+}
+
+// Pictures still being read on another thread, by their path under
+// :/assets.
+QHash<QString, std::shared_future<QImage>>& coming()
+{
+    static QHash<QString, std::shared_future<QImage>> pictures;
+    return pictures;
+}
+
+// The built-in PNG pictures whose file name passes keep, by their path
+// under :/assets.
+template <typename Keep>
+QHash<QString, QImage> readPictures(Keep keep)
+{
+    QHash<QString, QImage> pictures;
+    QDirIterator files(kAssets, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QLatin1String(".png")) && keep(path))
+            pictures.insert(path.mid(kAssets.size()), readPng(path));
+    }
     return pictures;
 }
 
@@ -37,8 +65,8 @@ QImage readPng(const QString& path)
     png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
     QImage picture(int(png.width), int(png.height),
                    transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (picture.isNull() ||
-        !png_image_finish_read(&png, nullptr, picture.bits(), int(picture.bytesPerLine()), nullptr)) {
+    if (picture.isNull() || !png_image_finish_read(&png, nullptr, picture.bits(),
+                                                   int(picture.bytesPerLine()), nullptr)) {
         png_image_free(&png);
         return {};
     }
@@ -48,6 +76,12 @@ QImage readPng(const QString& path)
 QImage builtInPicture(const QString& assetPath)
 {
     QHash<QString, QImage>& ahead = readAhead();
+    const auto reading = coming().constFind(assetPath);
+    if (reading != coming().cend()) {
+        const QImage picture = reading->get();
+        coming().erase(reading);
+        return picture;
+    }
     const auto found = ahead.constFind(assetPath);
     if (found != ahead.cend()) {
         QImage picture = *found;
@@ -59,21 +93,41 @@ QImage builtInPicture(const QString& assetPath)
 
 QHash<QString, QImage> readBuiltInPictures()
 {
-    QHash<QString, QImage> pictures;
-    QDirIterator files(kAssets, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        // The larger drawings for scaled displays are read when one asks
-        // for them.
-        if (path.endsWith(QLatin1String(".png")) && !path.contains(QLatin1Char('@')))
-            pictures.insert(path.mid(kAssets.size()), readPng(path));
-    }
-    return pictures;
+    // The larger drawings for scaled displays are read when one asks for
+    // them.
+    return readPictures([](const QString& path) { return !path.contains(QLatin1Char('@')); });
 }
 
 void takeBuiltInPictures(QHash<QString, QImage> pictures)
 {
     readAhead().insert(pictures);
+}
+
+std::function<void()> readScaledPicturesAhead(qreal scale)
+{
+    // Twice the size up to scale 2, and also three times above it.
+    QList<QFileInfo> files;
+    QDirIterator found(kAssets, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QFileInfo file = found.nextFileInfo();
+        const QString name = file.fileName();
+        if (name.endsWith(QLatin1String("@2x.png")) ||
+            (scale > 2.0 && name.endsWith(QLatin1String("@3x.png"))))
+            files << file;
+    }
+    // The smallest first: the program's icon is asked for at once, the
+    // title picture a little later.
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.size() < b.size(); });
+    auto reads = std::make_shared<std::vector<std::pair<QString, std::promise<QImage>>>>();
+    for (const QFileInfo& file : files) {
+        reads->emplace_back(file.filePath(), std::promise<QImage>());
+        coming().insert(file.filePath().mid(kAssets.size()),
+                        reads->back().second.get_future().share());
+    }
+    return [reads] {
+        for (auto& [path, picture] : *reads) picture.set_value(readPng(path));
+    };
 }
 
 }  // namespace quorvane

@@ -23,7 +23,8 @@ constexpr std::array<const char*, 12> kSpriteNames = {
 
 // A built-in picture; a missing or misshapen one is a broken build, so it is
 // reported and the placeholder is kept, which leaves that piece's squares bare.
-void loadSprite(Surface& target, const QString& name) {
+void loadSprite(Surface& target, const QString& name)
+{
     const QString path = QStringLiteral("sprites/%1.png").arg(name);
     const QImage picture = builtInPicture(path);
     if (picture.isNull() || picture.size() != QSize(target.width(), target.height())) {
@@ -110,18 +111,37 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
     return true;
 }
 
+// A set being rendered on another thread, for the next fromResources().
+std::shared_future<SpriteSet>& coming()
+{
+    static std::shared_future<SpriteSet> sprites;
+    return sprites;
+}
+
 }  // namespace
 
 SpriteSet SpriteSet::fromResources(qreal scale)
 {
+    if (coming().valid()) {
+        const SpriteSet set = coming().get();
+        coming() = {};
+        if (set.scale() == scale) return set;
+    }
+    if (scale != 1.0) return rendered(scale);
     SpriteSet set;
     for (size_t i = 0; i < kSpriteNames.size(); ++i) {
         const QString name = QString::fromLatin1(kSpriteNames[i]);
-        if (scale == 1.0) {
-            loadSprite(set.pairs_[i].image, name);
-            loadSprite(set.pairs_[i].mask, name + QStringLiteral("_mask"));
-            continue;
-        }
+        loadSprite(set.pairs_[i].image, name);
+        loadSprite(set.pairs_[i].mask, name + QStringLiteral("_mask"));
+    }
+    return set;
+}
+
+SpriteSet SpriteSet::rendered(qreal scale)
+{
+    SpriteSet set;
+    for (size_t i = 0; i < kSpriteNames.size(); ++i) {
+        const QString name = QString::fromLatin1(kSpriteNames[i]);
         set.pairs_[i] = SpritePair(scale);
         if (!renderSprite(set.pairs_[i], name, scale, name.startsWith(QLatin1String("black"))))
             qWarning("Sprite drawing %s is missing", qPrintable(name));
@@ -129,7 +149,13 @@ SpriteSet SpriteSet::fromResources(qreal scale)
     return set;
 }
 
-const SpritePair* SpriteSet::forLetter(QChar letter) const {
+void SpriteSet::expect(std::shared_future<SpriteSet> sprites)
+{
+    coming() = std::move(sprites);
+}
+
+const SpritePair* SpriteSet::forLetter(QChar letter) const
+{
     for (size_t i = 0; i < kLetters.size(); ++i) {
         if (letter.unicode() == kLetters[i]) return &pairs_[i];
     }

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
+#include <thread>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
@@ -23,13 +25,20 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr int kInteriorFirst = 1;
 constexpr int kInteriorLast = 46;
 
-bool isPiece(const SpritePair& pair, int x, int y) { return pair.mask.pixel(x, y) == kBlack; }
+bool isPiece(const SpritePair& pair, int x, int y)
+{
+    return pair.mask.pixel(x, y) == kBlack;
+}
 
-bool isLight(QRgb colour) { return qRed(colour) + qGreen(colour) + qBlue(colour) >= 3 * 128; }
+bool isLight(QRgb colour)
+{
+    return qRed(colour) + qGreen(colour) + qBlue(colour) >= 3 * 128;
+}
 
 // A piece pixel all of whose four neighbours are piece too: part of the body,
 // away from the outline.
-bool isInside(const SpritePair& pair, int x, int y) {
+bool isInside(const SpritePair& pair, int x, int y)
+{
     return isPiece(pair, x, y) && isPiece(pair, x - 1, y) && isPiece(pair, x + 1, y) &&
            isPiece(pair, x, y - 1) && isPiece(pair, x, y + 1);
 }
@@ -55,14 +64,19 @@ private slots:
     void readPngRefusesWhatIsNoPng_data();
     void readPngRefusesWhatIsNoPng();
     void readAheadPicturesGivenOutOnce();
+    void scaledReadAheadOnAnotherThread();
 
 private:
     SpriteSet sprites_;
 };
 
-void TestAssets::initTestCase() { sprites_ = SpriteSet::fromResources(); }
+void TestAssets::initTestCase()
+{
+    sprites_ = SpriteSet::fromResources();
+}
 
-void TestAssets::letterFindsItsOwnPicture_data() {
+void TestAssets::letterFindsItsOwnPicture_data()
+{
     QTest::addColumn<QChar>("letter");
     QTest::addColumn<QString>("name");
     QTest::newRow("c") << QChar(u'c') << "white_king";
@@ -79,7 +93,8 @@ void TestAssets::letterFindsItsOwnPicture_data() {
     QTest::newRow("P") << QChar(u'P') << "black_pawn";
 }
 
-void TestAssets::letterFindsItsOwnPicture() {
+void TestAssets::letterFindsItsOwnPicture()
+{
     QFETCH(QChar, letter);
     QFETCH(QString, name);
 
@@ -95,7 +110,8 @@ void TestAssets::letterFindsItsOwnPicture() {
     QCOMPARE(pair->mask.image(), mask.convertToFormat(QImage::Format_RGB32));
 }
 
-void TestAssets::spriteFollowsMaskRules_data() {
+void TestAssets::spriteFollowsMaskRules_data()
+{
     QTest::addColumn<QChar>("letter");
     for (char16_t letter : SpriteSet::kLetters) {
         const QChar c(letter);
@@ -103,7 +119,8 @@ void TestAssets::spriteFollowsMaskRules_data() {
     }
 }
 
-void TestAssets::spriteFollowsMaskRules() {
+void TestAssets::spriteFollowsMaskRules()
+{
     QFETCH(QChar, letter);
     const SpritePair* pair = sprites_.forLetter(letter);
     QVERIFY(pair);
@@ -259,7 +276,8 @@ void TestAssets::scaledSpriteFollowsMaskRules()
         qPrintable(QStringLiteral("%1 of %2 edge blocks part piece").arg(mixed).arg(boundary)));
 }
 
-void TestAssets::otherCharactersHaveNoSprite_data() {
+void TestAssets::otherCharactersHaveNoSprite_data()
+{
     QTest::addColumn<QChar>("letter");
     QTest::newRow("empty square") << QChar(u'*');
     QTest::newRow("blank") << QChar(u' ');
@@ -275,13 +293,15 @@ void TestAssets::otherCharactersHaveNoSprite_data() {
     QTest::newRow("c + 256") << QChar(char16_t(u'c' + 256));
 }
 
-void TestAssets::otherCharactersHaveNoSprite() {
+void TestAssets::otherCharactersHaveNoSprite()
+{
     QFETCH(QChar, letter);
     QCOMPARE(std::as_const(sprites_).forLetter(letter), nullptr);
     QCOMPARE(sprites_.forLetter(letter), nullptr);
 }
 
-void TestAssets::programPictures_data() {
+void TestAssets::programPictures_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("minimum");
     QTest::addColumn<QSize>("maximum");
@@ -304,7 +324,8 @@ void TestAssets::programPictures_data() {
     }
 }
 
-void TestAssets::programPictures() {
+void TestAssets::programPictures()
+{
     QFETCH(QString, path);
     QFETCH(QSize, minimum);
     QFETCH(QSize, maximum);
@@ -316,19 +337,22 @@ void TestAssets::programPictures() {
 
 // Every built-in picture, opaque and transparent, read with libpng gives the
 // pixels Qt's own reader gives.
-void TestAssets::readPngMatchesQt() {
+void TestAssets::readPngMatchesQt()
+{
     const QHash<QString, QImage> pictures = readBuiltInPictures();
     QCOMPARE(pictures.size(), 27);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
         const QImage expected(QStringLiteral(":/assets/") + it.key());
         QVERIFY2(!it->isNull(), qPrintable(it.key()));
-        QCOMPARE(it->format(), expected.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QCOMPARE(it->format(),
+                 expected.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         QCOMPARE(it->convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
-void TestAssets::readPngRefusesWhatIsNoPng_data() {
+void TestAssets::readPngRefusesWhatIsNoPng_data()
+{
     QTest::addColumn<QByteArray>("contents");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("text") << QByteArray("not a picture");
@@ -337,7 +361,8 @@ void TestAssets::readPngRefusesWhatIsNoPng_data() {
     QTest::newRow("cut short") << png.readAll().left(200);
 }
 
-void TestAssets::readPngRefusesWhatIsNoPng() {
+void TestAssets::readPngRefusesWhatIsNoPng()
+{
     QFETCH(QByteArray, contents);
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("picture.png")));
@@ -349,7 +374,8 @@ void TestAssets::readPngRefusesWhatIsNoPng() {
 }
 
 // A picture read ahead is given out once; after that it is read again.
-void TestAssets::readAheadPicturesGivenOutOnce() {
+void TestAssets::readAheadPicturesGivenOutOnce()
+{
     QImage marker(48, 48, QImage::Format_RGB32);
     marker.fill(0xff123456);
     takeBuiltInPictures({{QStringLiteral("sprites/white_king.png"), marker}});
@@ -357,6 +383,39 @@ void TestAssets::readAheadPicturesGivenOutOnce() {
     const QImage again = builtInPicture(QStringLiteral("sprites/white_king.png"));
     QVERIFY(!again.isNull());
     QVERIFY(again != marker);
+}
+
+// What a scaled display needs, read on another thread, is what the main
+// thread would have read or rendered itself; pieces rendered for another
+// scale than the one asked for are not used.
+void TestAssets::scaledReadAheadOnAnotherThread()
+{
+    const QString title = QStringLiteral("splash@2x.png");
+    std::thread pictures(readScaledPicturesAhead(2.0));
+    const QImage read = builtInPicture(title);
+    pictures.join();
+    QVERIFY(!read.isNull());
+    QCOMPARE(read, readPng(QStringLiteral(":/assets/") + title));
+
+    auto renderedAt = [](qreal scale) {
+        return std::async(std::launch::async, [scale] { return SpriteSet::rendered(scale); })
+            .share();
+    };
+    const auto compareSets = [](const SpriteSet& a, const SpriteSet& b) {
+        for (const char16_t letter : SpriteSet::kLetters) {
+            QCOMPARE(a.forLetter(letter)->image.image(), b.forLetter(letter)->image.image());
+            QCOMPARE(a.forLetter(letter)->mask.image(), b.forLetter(letter)->mask.image());
+        }
+    };
+    SpriteSet::expect(renderedAt(2.0));
+    const SpriteSet taken = SpriteSet::fromResources(2.0);
+    QCOMPARE(taken.scale(), 2.0);
+    compareSets(taken, SpriteSet::rendered(2.0));
+
+    SpriteSet::expect(renderedAt(2.0));
+    const SpriteSet other = SpriteSet::fromResources(1.5);
+    QCOMPARE(other.scale(), 1.5);
+    compareSets(other, SpriteSet::rendered(1.5));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
