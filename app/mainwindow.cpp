@@ -16,12 +16,12 @@
 #include <exception>
 
 #include "app/aboutbox.h"
-#include "app/announcer.h"
+#include "app/access/announcer.h"
+#include "app/access/narrator.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
 #include "app/layout.h"
-#include "app/narrator.h"
 #include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/statisticsloader.h"

@@ -125,7 +125,7 @@ private:
     void buildMenus();
     void connectRoutes();
     // Keyboard answers, the board cursor and the screen reader's names and
-    // announcements (mainwindowaccess.cpp).
+    // announcements (access/mainwindowaccess.cpp).
     void setUpKeyboardAndReader();
     // A click from the keyboard on the centre of screen square (x, y).
     void keyboardClick(int x, int y);
