@@ -8,10 +8,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/collections.h"
+#include "app/collections/collections.h"
 #include "app/flexgrid.h"
 #include "app/labeladapter.h"
 #include "display/boardpainter.h"
@@ -132,8 +133,7 @@ private:
 
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
-    template <typename Handler>
-    void route(Handler&& handler);
+    void route(const std::function<void()>& handler);
 
     // Whether an activation of this window counts: the first one, and every
     // return from another window of the program; not a return from another
@@ -155,6 +155,7 @@ private:
     void mnuReset_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    // Collections (collections/mainwindowcollections.cpp).
     void mnuOpenCollection_Click();
     void mnuNewCollection_Click();
     void switchCollection();

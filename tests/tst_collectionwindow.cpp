@@ -31,10 +31,10 @@
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collectiondialog.h"
-#include "app/collections.h"
+#include "app/collections/collectiondialog.h"
+#include "app/collections/collections.h"
+#include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
-#include "app/newcollectiondialog.h"
 #include "support/fakes.h"
 #include "support/readonly.h"
 #include "support/session.h"

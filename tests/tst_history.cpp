@@ -23,7 +23,7 @@
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collections.h"
+#include "app/collections/collections.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/statisticswindow.h"

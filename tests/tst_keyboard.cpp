@@ -24,7 +24,7 @@
 #include "app/access/typedmoves.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collectiondialog.h"
+#include "app/collections/collectiondialog.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
