@@ -21,7 +21,7 @@
 #include "app/classicbutton.h"
 #include "app/layout.h"
 #include "app/optionsdialog.h"
-#include "app/statisticsloader.h"
+#include "app/statistics/statisticsloader.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
 #include "training/trainer.h"
@@ -484,34 +484,6 @@ void MainWindow::mnuAbout_Click()
     about_->show();
     about_->raise();
     about_->activateWindow();
-}
-
-void MainWindow::mnuStatistics_Click()
-{
-    route([this] {
-        if (!statistics_) {
-            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
-                                  [this](int book, int puzzle) {
-                                      route([this, book, puzzle] {
-                                          trainer_->ChooseTest(book, puzzle);
-                                      });
-                                  }};
-            QString why;
-            QWidget* made = StatisticsLoader::make(std::move(hooks), this, &why);
-            if (!made) {
-                toolkit_.messageBox(
-                    QStringLiteral("The statistics window cannot be opened: %1").arg(why));
-                return;
-            }
-            statistics_ = made;
-            statistics_->setAttribute(Qt::WA_DeleteOnClose);
-        } else {
-            StatisticsLoader::refresh(statistics_);
-        }
-        statistics_->show();
-        statistics_->raise();
-        statistics_->activateWindow();
-    });
 }
 
 void MainWindow::mnuDrill_Click()

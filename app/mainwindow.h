@@ -160,6 +160,7 @@ private:
     void mnuNewCollection_Click();
     void switchCollection();
     void showCollectionTitle();
+    // The statistics window (statistics/mainwindowstatistics.cpp).
     void mnuStatistics_Click();
     void mnuDrill_Click();
 

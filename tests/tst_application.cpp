@@ -14,7 +14,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 

@@ -26,7 +26,7 @@
 #include "app/collections/collections.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 #include "store/database.h"
 #include "store/history.h"
 #include "support/fakes.h"

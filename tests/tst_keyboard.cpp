@@ -29,7 +29,7 @@
 #include "app/mainwindow.h"
 #include "app/optionsdialog.h"
 #include "app/splashwindow.h"
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 #include "display/surface.h"
 #include "support/fakes.h"
 #include "support/testdb.h"

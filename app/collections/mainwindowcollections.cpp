@@ -11,7 +11,7 @@
 #include "app/collections/collectiondialog.h"
 #include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
-#include "app/statisticsloader.h"
+#include "app/statistics/statisticsloader.h"
 #include "store/database.h"
 #include "store/writecheck.h"
 #include "toolkit/toolkit.h"
