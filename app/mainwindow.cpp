@@ -15,14 +15,14 @@
 #include <QWindow>
 #include <exception>
 
-#include "app/aboutbox.h"
 #include "app/access/announcer.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/sysinfo.h"
 #include "app/layout.h"
-#include "app/optionsdialog.h"
 #include "app/statistics/statisticsloader.h"
-#include "app/sysinfo.h"
 #include "store/database.h"
 #include "training/trainer.h"
 

@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "app/aboutbox.h"
 #include "app/access/announcer.h"
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
@@ -25,9 +24,10 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collections/collectiondialog.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/optionsdialog.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
-#include "app/optionsdialog.h"
 #include "app/splashwindow.h"
 #include "app/statistics/statisticswindow.h"
 #include "display/surface.h"

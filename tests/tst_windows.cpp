@@ -16,9 +16,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/aboutbox.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/dialogs/aboutbox.h"
 #include "app/flexgrid.h"
 #include "app/labeladapter.h"
 #include "app/mainwindow.h"
