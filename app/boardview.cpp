@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "app/boardspeech.h"
+#include "app/access/boardspeech.h"
 #include "display/surface.h"
 
 namespace quorvane {

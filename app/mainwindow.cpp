@@ -15,19 +15,15 @@
 #include <QWindow>
 #include <exception>
 
-#include "app/aboutbox.h"
-#include "app/announcer.h"
+#include "app/access/announcer.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collectiondialog.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/sysinfo.h"
 #include "app/layout.h"
-#include "app/narrator.h"
-#include "app/newcollectiondialog.h"
-#include "app/optionsdialog.h"
-#include "app/statisticsloader.h"
-#include "app/sysinfo.h"
+#include "app/statistics/statisticsloader.h"
 #include "store/database.h"
-#include "store/writecheck.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -308,8 +304,7 @@ void MainWindow::connectRoutes()
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
-template <typename Handler>
-void MainWindow::route(Handler&& handler)
+void MainWindow::route(const std::function<void()>& handler)
 {
     try {
         handler();
@@ -489,157 +484,6 @@ void MainWindow::mnuAbout_Click()
     about_->show();
     about_->raise();
     about_->activateWindow();
-}
-
-// --- Collections ----------------------------------------------------------------
-
-void MainWindow::mnuOpenCollection_Click()
-{
-    CollectionDialog dialog(currentFolder_, this);
-    if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
-}
-
-void MainWindow::mnuNewCollection_Click()
-{
-    // Not modal: the build may take minutes, and the player trains on
-    // meanwhile. One dialog at a time; the menu brings it back up.
-    if (!newCollection_) {
-        newCollection_ = new NewCollectionDialog(this);
-        newCollection_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(newCollection_, &QDialog::accepted, this, [this] {
-            CollectionInfo made;
-            made.name = newCollection_->createdName();
-            made.folder = quorvane::collectionFolder(made.name);
-            // After the dialog has closed: the switch handles events, among
-            // them the dialog's own deletion.
-            QMetaObject::invokeMethod(
-                this, [this, made] { openCollection(made); }, Qt::QueuedConnection);
-        });
-    }
-    newCollection_->show();
-    newCollection_->raise();
-    newCollection_->activateWindow();
-}
-
-NewCollectionDialog* MainWindow::newCollectionDialog() const
-{
-    return newCollection_;
-}
-
-void MainWindow::openCollection(const CollectionInfo& collection)
-{
-    pendingSwitch_ = collection;
-    switchCollection();
-}
-
-void MainWindow::switchCollection()
-{
-    if (!pendingSwitch_) return;
-    // A command or a sliding piece is not cut short: the switch comes when
-    // it has ended.
-    if (trainer_->busy()) {
-        switchRetry_->start();
-        return;
-    }
-    const CollectionInfo collection = *pendingSwitch_;
-    pendingSwitch_.reset();
-    // A collection whose marks cannot be saved is not opened at all: the
-    // first mark would end the program.
-    try {
-        Connection probe;
-        probe.openPath(collection.database(), Access::Shared);
-        if (const QString why = whyNotWritable(probe); !why.isEmpty()) {
-            toolkit_.messageBox(
-                QStringLiteral("%1 cannot be opened: its marks cannot be saved in %2, since %3. "
-                               "The training stays where it is.")
-                    .arg(collection.title(), QDir::toNativeSeparators(collection.folder), why));
-            return;
-        }
-    } catch (const DatabaseError&) {
-        // Reported below, where the switch tries it and keeps the current
-        // collection.
-    }
-    const QString previous = trainer_->ConnectionString;
-    // The test on the board is left, in the file it came from, and a drill
-    // of that collection ends with it.
-    try {
-        trainer_->TestLeft();
-    } catch (const DatabaseError& error) {
-        toolkit_.messageBox(error.message());
-    }
-    trainer_->LeaveDrill();
-    auto closeAll = [this] {
-        trainer_->adoGamesRS.close();
-        trainer_->adoScoresRS.close();
-        trainer_->adoGamesDB.close();
-    };
-    closeAll();
-    trainer_->ConnectionString = connectionStringFor(collection.database());
-    try {
-        trainer_->SetGame();
-    } catch (const DatabaseError& error) {
-        // The current collection stays open.
-        closeAll();
-        trainer_->ConnectionString = previous;
-        toolkit_.messageBox(
-            QStringLiteral("%1 cannot be opened: %2").arg(collection.title(), error.message()));
-        route([this] {
-            trainer_->SetGame();
-            trainer_->ActivateGame();
-        });
-        return;
-    }
-    currentFolder_ = collection.folder;
-    showCollectionTitle();
-    if (narrator_) narrator_->collectionOpened(collection.title());
-    QString why;
-    if (!rememberCollection(collection.name, &why))
-        toolkit_.messageBox(
-            QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
-                .arg(why));
-    // The focus stays where it was, as on a return from the dialog.
-    gridAdapter_->holdFocus(focusWidget() != nullptr);
-    route([this] { trainer_->ActivateGame(); });
-    gridAdapter_->holdFocus(false);
-    if (statistics_) StatisticsLoader::refresh(statistics_);
-}
-
-void MainWindow::showCollectionTitle()
-{
-    CollectionInfo collection;
-    if (collectionInFolder(currentFolder_, &collection))
-        setWindowTitle(
-            QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle), collection.title()));
-    else
-        setWindowTitle(QString::fromLatin1(kAppTitle));
-}
-
-void MainWindow::mnuStatistics_Click()
-{
-    route([this] {
-        if (!statistics_) {
-            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
-                                  [this](int book, int puzzle) {
-                                      route([this, book, puzzle] {
-                                          trainer_->ChooseTest(book, puzzle);
-                                      });
-                                  }};
-            QString why;
-            QWidget* made = StatisticsLoader::make(std::move(hooks), this, &why);
-            if (!made) {
-                toolkit_.messageBox(
-                    QStringLiteral("The statistics window cannot be opened: %1").arg(why));
-                return;
-            }
-            statistics_ = made;
-            statistics_->setAttribute(Qt::WA_DeleteOnClose);
-        } else {
-            StatisticsLoader::refresh(statistics_);
-        }
-        statistics_->show();
-        statistics_->raise();
-        statistics_->activateWindow();
-    });
 }
 
 void MainWindow::mnuDrill_Click()

@@ -8,10 +8,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/collections.h"
+#include "app/collections/collections.h"
 #include "app/flexgrid.h"
 #include "app/labeladapter.h"
 #include "display/boardpainter.h"
@@ -125,15 +126,14 @@ private:
     void buildMenus();
     void connectRoutes();
     // Keyboard answers, the board cursor and the screen reader's names and
-    // announcements (mainwindowaccess.cpp).
+    // announcements (access/mainwindowaccess.cpp).
     void setUpKeyboardAndReader();
     // A click from the keyboard on the centre of screen square (x, y).
     void keyboardClick(int x, int y);
 
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
-    template <typename Handler>
-    void route(Handler&& handler);
+    void route(const std::function<void()>& handler);
 
     // Whether an activation of this window counts: the first one, and every
     // return from another window of the program; not a return from another
@@ -155,10 +155,12 @@ private:
     void mnuReset_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    // Collections (collections/mainwindowcollections.cpp).
     void mnuOpenCollection_Click();
     void mnuNewCollection_Click();
     void switchCollection();
     void showCollectionTitle();
+    // The statistics window (statistics/mainwindowstatistics.cpp).
     void mnuStatistics_Click();
     void mnuDrill_Click();
 

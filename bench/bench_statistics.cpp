@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <stdexcept>
 
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 #include "store/history.h"
 #include "support/testdb.h"
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/collections.h"
+#include "app/collections/collections.h"
 #include "app/mainwindow.h"
 #include "support/fakes.h"
 #include "support/testdb.h"

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/aboutbox.h"
-#include "app/sysinfo.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/sysinfo.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 

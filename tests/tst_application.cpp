@@ -14,9 +14,9 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
-#include "app/statisticswindow.h"
-#include "support/fakes.h"
+#include "app/statistics/statisticswindow.h"
 #include "support/testdb.h"
+#include "support/window.h"
 
 using namespace quorvane;
 
@@ -70,13 +70,9 @@ private slots:
     // Runs first: nothing else in this process has read a picture yet.
     void firstMainWindowLoadsNoImagePlugin()
     {
-        test::ScratchDir dir;
-        test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
-                            test::fullBooks(2, QStringLiteral("x")));
-        test::FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::WindowFixture w(test::fullBooks(2, QStringLiteral("x")));
+        MainWindow& window = *w.window;
+        QVERIFY(w.exposed());
         QVERIFY(!rendered(window).isNull());
         QVERIFY(!window.lblBook->text().isEmpty());
         QCOMPARE(loadedImagePlugins(), QStringList());
@@ -86,13 +82,9 @@ private slots:
     // with the statistics window the first time it opens, and it draws.
     void statisticsLoadedOnFirstOpening()
     {
-        test::ScratchDir dir;
-        test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
-                            test::fullBooks(2, QStringLiteral("x")));
-        test::FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::WindowFixture w(test::fullBooks(2, QStringLiteral("x")));
+        MainWindow& window = *w.window;
+        QVERIFY(w.exposed());
         for (const char* library : {"libQt6Charts", "libQt6OpenGL", "quorvane-statistics"})
             QVERIFY2(mapped(library).isEmpty(), library);
 
@@ -100,7 +92,7 @@ private slots:
         QWidget* statistics = window.statisticsWindow();
         QVERIFY(statistics);
         QVERIFY(QTest::qWaitForWindowExposed(statistics));
-        QCOMPARE(toolkit.messages, QStringList());
+        QCOMPARE(w.toolkit.messages, QStringList());
         for (const char* library : {"libQt6Charts", "quorvane-statistics"})
             QVERIFY2(!mapped(library).isEmpty(), library);
         // Its chart is drawn: more than a few colours.

@@ -18,12 +18,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/aboutbox.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/sysinfo.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
-#include "app/optionsdialog.h"
 #include "app/splashwindow.h"
-#include "app/sysinfo.h"
 #include "scores/scoresheet.h"
 #include "support/fakes.h"
 #include "support/testdb.h"

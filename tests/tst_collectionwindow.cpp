@@ -31,35 +31,34 @@
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collectiondialog.h"
-#include "app/collections.h"
+#include "app/collections/collectiondialog.h"
+#include "app/collections/collections.h"
+#include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
-#include "app/newcollectiondialog.h"
 #include "support/fakes.h"
 #include "support/readonly.h"
 #include "support/session.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
 using quorvane::test::FakeToolkit;
-using quorvane::test::ScratchDir;
 
 namespace {
 
-// A data folder and a configuration folder of their own, with the bundled
-// puzzles and two collections: "mine" with its first book solved, and
-// "other" all new. The working directory holds the database the window
-// starts with.
-struct Collections {
-    QTemporaryDir home;
-    ScratchDir start;
+// The fixture's own data folder, with the bundled puzzles and two
+// collections: "mine" with its first book solved, and "other" all new. The
+// working directory holds the database the window starts with: one line,
+// ending with the user's move, so that solving it stores a mark. The window
+// is made by make().
+struct Collections : test::WindowFixture {
     QString data;
 
     Collections()
+        : WindowFixture(test::fullBooks(1, QStringLiteral("x"), QStringLiteral("1213 0")),
+                        test::Start::Later)
     {
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
         data = collectionsFolder();
         QDir().mkpath(data + QStringLiteral("/mine"));
         QDir().mkpath(data + QStringLiteral("/other"));
@@ -71,19 +70,11 @@ struct Collections {
         test::writeDatabase(data + QStringLiteral("/mine/Quorbase.mdb"), mine);
         test::writeDatabase(data + QStringLiteral("/other/Quorbase.mdb"),
                             test::fullBooks(1, QStringLiteral("x")));
-        // One line, ending with the user's move: solving it stores a mark.
-        test::writeDatabase(start.file(QStringLiteral("Quorbase.mdb")),
-                            test::fullBooks(1, QStringLiteral("x"), QStringLiteral("1213 0")));
         // Last trained: other, then mine, then the bundled puzzles.
         const QDateTime now = QDateTime::currentDateTime();
         setTime(data + QStringLiteral("/Quorbase.mdb"), now.addDays(-3));
         setTime(data + QStringLiteral("/mine/Quorbase.mdb"), now.addDays(-2));
         setTime(data + QStringLiteral("/other/Quorbase.mdb"), now.addDays(-1));
-    }
-    ~Collections()
-    {
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
     }
     static void setTime(const QString& path, const QDateTime& time)
     {
@@ -282,9 +273,7 @@ private slots:
     void openListsSwitchesAndRemembers()
     {
         Collections c;
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(window.mnuOpenCollection->text(), QStringLiteral("&Open Collection..."));
         QCOMPARE(window.mnuOpenCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
@@ -323,8 +312,7 @@ private slots:
         window.cmdShowMe->click();
         QCOMPARE(test::storedStatus(c.data + QStringLiteral("/mine/Quorbase.mdb"), 2, 1),
                  QStringLiteral("X"));
-        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
-                 QStringLiteral("x"));
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("x"));
 
         // And back to the bundled puzzles; the open one is marked in the list.
         QString openRow;
@@ -339,8 +327,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - bundled puzzles"));
         QCOMPARE(c.remembered(), QStringLiteral("\n"));
         QCOMPARE(window.lblBook->text(), QStringLiteral("1"));
-        QVERIFY(toolkit.messages.isEmpty());
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QVERIFY(c.toolkit.messages.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // A switch asked for while the user's move slides waits until the
@@ -349,12 +337,10 @@ private slots:
     void switchWaitsForSlidingPiece()
     {
         Collections c;
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         Trainer& t = window.trainer();
         bool asked = false, switchedInFlight = false;
-        toolkit.onProcessEvents = [&] {
+        c.toolkit.onProcessEvents = [&] {
             if (t.animator.PieceInFlight && !asked) {
                 asked = true;
                 window.openCollection(c.info(QStringLiteral("other")));
@@ -366,15 +352,14 @@ private slots:
         QVERIFY(asked);
         QVERIFY(!switchedInFlight);
         QTRY_VERIFY(!window.switchPending());
-        toolkit.onProcessEvents = nullptr;
-        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
-                 QStringLiteral(" "));
+        c.toolkit.onProcessEvents = nullptr;
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral(" "));
         QCOMPARE(test::storedStatus(c.data + QStringLiteral("/other/Quorbase.mdb"), 1, 1),
                  QStringLiteral("x"));
         QVERIFY(t.adoGamesDB.fileName().contains(QStringLiteral("other")));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
         QVERIFY(!t.LineFinished);
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // A collection that cannot be trained on is reported and the current
@@ -401,23 +386,20 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         const QString before = window.trainer().adoGamesDB.fileName();
         window.openCollection(c.info(QStringLiteral("bad")));
-        QCOMPARE(toolkit.messages.size(), 1);
-        QVERIFY2(toolkit.messages[0].startsWith(QStringLiteral("bad cannot be opened")) &&
-                     toolkit.messages[0].contains(says),
-                 qPrintable(toolkit.messages[0]));
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QCOMPARE(c.toolkit.messages.size(), 1);
+        QVERIFY2(c.toolkit.messages[0].startsWith(QStringLiteral("bad cannot be opened")) &&
+                     c.toolkit.messages[0].contains(says),
+                 qPrintable(c.toolkit.messages[0]));
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
         QCOMPARE(window.trainer().adoGamesDB.fileName(), before);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(c.remembered(), QStringLiteral("(none)"));
         // Still training on the current database.
         window.cmdShowMe->click();
-        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
-                 QStringLiteral("X"));
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("X"));
     }
 
     // Remove asks first and removes only on Yes; Rename refuses a name
@@ -429,9 +411,7 @@ private slots:
         Collections c;
         QString why;
         QVERIFY(rememberCollection(QStringLiteral("mine"), &why));
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         window.openCollection(c.info(QStringLiteral("other")));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
 
@@ -482,7 +462,7 @@ private slots:
         // The collection functions themselves refuse the bundled puzzles.
         QVERIFY(!removeCollection(QString(), &why));
         QVERIFY(!renameCollection(QString(), QStringLiteral("x"), &why));
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // New Collection from a CSV file and from the same file compressed:
@@ -499,11 +479,9 @@ private slots:
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
         const QByteArray csv = kHeader + rows(4, 3) + rows(12);
-        const QString file = c.home.filePath(compressed ? "p.csv.zst" : "p.csv");
+        const QString file = c.home.file(compressed ? "p.csv.zst" : "p.csv");
         writeFile(file, compressed ? zst(csv) : csv);
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         QCOMPARE(window.mnuNewCollection->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         NewCollectionDialog* dialog = openNewCollection(window);
         QVERIFY(dialog);
@@ -520,7 +498,7 @@ private slots:
         QCOMPARE(test::storedStatus(c.data + QStringLiteral("/fresh/Quorbase.mdb"), 1, 10),
                  QStringLiteral("x"));
         QCOMPARE(window.lblBook->text(), QStringLiteral("1"));
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // Input that cannot make a collection is explained in the dialog; no
@@ -553,11 +531,9 @@ private slots:
         QFETCH(QString, says);
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
-        const QString file = c.home.filePath(fileName.isEmpty() ? "gone.csv" : fileName);
+        const QString file = c.home.file(fileName.isEmpty() ? "gone.csv" : fileName);
         if (!fileName.isEmpty()) writeFile(file, content);
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         NewCollectionDialog* dialog = openNewCollection(window);
         fill(dialog, file, name);
         dialog->createButton->click();
@@ -567,7 +543,7 @@ private slots:
         dialog->cancelButton->click();
         QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
-        QVERIFY(toolkit.messages.isEmpty());
+        QVERIFY(c.toolkit.messages.isEmpty());
     }
 
     // Cancel at once, in the middle of reading, and at the shortfall
@@ -584,16 +560,14 @@ private slots:
         QFETCH(QString, moment);
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
-        QString file = c.home.filePath(QStringLiteral("p.csv"));
+        QString file = c.home.file(QStringLiteral("p.csv"));
         if (moment == QLatin1String("reading")) {
             // A pipe the test feeds: the tool reads as long as it stays open.
             QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
         } else {
             writeFile(file, kHeader + rows(moment == QLatin1String("short") ? 4 : 10));
         }
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         NewCollectionDialog* dialog = openNewCollection(window);
         fill(dialog, file, QStringLiteral("gone"));
         dialog->createButton->click();
@@ -639,11 +613,9 @@ private slots:
         QFETCH(bool, keep);
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
-        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        const QString file = c.home.file(QStringLiteral("p.csv"));
         writeFile(file, kHeader + rows(6));
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         NewCollectionDialog* dialog = openNewCollection(window);
         fill(dialog, file, QStringLiteral("short"));
         dialog->createButton->click();
@@ -679,7 +651,7 @@ private slots:
     void openElsewhereIsLeftAlone()
     {
         Collections c;
-        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        const QString file = c.home.file(QStringLiteral("p.csv"));
         writeFile(file, kHeader + rows(10));
         const QString held = c.data + QStringLiteral("/other/Quorbase.mdb");
         const QString refusal =
@@ -747,7 +719,7 @@ private slots:
         QString why;
         QVERIFY(!renameCollection(QStringLiteral("mine"), name, &why));
         QVERIFY2(why.contains(says), qPrintable(why));
-        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        const QString file = c.home.file(QStringLiteral("p.csv"));
         writeFile(file, kHeader + rows(10));
         const ToolRun made = runTool({QStringLiteral("--no-proof"), QStringLiteral("--layout"),
                                       QStringLiteral("2:1"), name, file});
@@ -768,13 +740,11 @@ private slots:
         test::ReadOnlyFolder readOnly(c.data + QStringLiteral("/other"));
         if (!readOnly.ready())
             QSKIP(qPrintable(QStringLiteral("no read-only folder to be had: ") + readOnly.why()));
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         const QString before = window.trainer().adoGamesDB.fileName();
         window.openCollection(c.info(QStringLiteral("other")));
-        QCOMPARE(toolkit.messages.size(), 1);
-        const QString said = toolkit.messages[0];
+        QCOMPARE(c.toolkit.messages.size(), 1);
+        const QString said = c.toolkit.messages[0];
         QVERIFY2(said.startsWith(QStringLiteral("other cannot be opened: its marks cannot be "
                                                 "saved in ")) &&
                      (said.contains(QStringLiteral("read-only")) ||
@@ -784,9 +754,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(c.remembered(), QStringLiteral("(none)"));
         window.cmdShowMe->click();
-        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
-                 QStringLiteral("X"));
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("X"));
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // The build runs while the player trains: no window is modal, a mark
@@ -796,12 +765,10 @@ private slots:
     {
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
-        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        const QString file = c.home.file(QStringLiteral("p.csv"));
         // A pipe the test feeds: the build runs as long as it stays open.
         QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         // Were the dialog modal, the menu would not return until it closed.
         QTimer::singleShot(5000, [] {
             if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
@@ -828,8 +795,7 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         window.cmdShowMe->click();
-        QCOMPARE(test::storedStatus(c.start.file(QStringLiteral("Quorbase.mdb")), 1, 1),
-                 QStringLiteral("X"));
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("X"));
         QVERIFY(dialog->running());
 
         const QByteArray rest = rows(10);
@@ -844,7 +810,7 @@ private slots:
         dialog->openButton->click();
         QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quorvane - fresh"));
         QTRY_VERIFY(!window.newCollectionDialog());
-        QVERIFY(toolkit.fatalErrors.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
     // The progress line of the tool reaches both bars: the share of the
@@ -871,11 +837,9 @@ private slots:
     {
         Collections c;
         qputenv("QUORVANE_COLLECTION_TOOL", kTool.toLocal8Bit());
-        const QString file = c.home.filePath(QStringLiteral("p.csv"));
+        const QString file = c.home.file(QStringLiteral("p.csv"));
         writeFile(file, kHeader + rows(10));
-        FakeToolkit toolkit;
-        MainWindow window(toolkit);
-        window.show();
+        MainWindow& window = c.make();
         NewCollectionDialog* dialog = openNewCollection(window);
         fill(dialog, file, QStringLiteral("late"));
         dialog->createButton->click();

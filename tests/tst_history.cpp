@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QtCharts/QBarCategoryAxis>
@@ -21,16 +20,16 @@
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
-#include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collections.h"
+#include "app/collections/collections.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 #include "store/database.h"
 #include "store/history.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
@@ -45,34 +44,6 @@ const QString kDatabase = QStringLiteral("Quorbase.mdb");
 StatisticsWindow* statisticsOf(const MainWindow& window)
 {
     return static_cast<StatisticsWindow*>(window.statisticsWindow());
-}
-
-int squareCentre(int n)
-{
-    return 20 + 46 * (n - 1) + 23;
-}
-
-void clickSquare(MainWindow& window, int x, int y)
-{
-    QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
-                      QPoint(squareCentre(x), squareCentre(y)));
-}
-
-// Clicks the square the line asks for until the line is over.
-void solve(MainWindow& window)
-{
-    Trainer& t = window.trainer();
-    for (int click = 0; click < 10 && !t.LineFinished; ++click) {
-        const MoveEntry next = t.line.peek();
-        clickSquare(window, next.endX(), next.endY());
-    }
-}
-
-// A square the line does not ask for.
-void clickWrong(MainWindow& window)
-{
-    const MoveEntry next = window.trainer().line.peek();
-    clickSquare(window, next.endX() % 8 + 1, next.endY());
 }
 
 // Clicks past a finished test to the next.
@@ -131,22 +102,9 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-struct Window {
-    explicit Window(const QVector<FixtureRow>& rows)
-    {
-        writeDatabase(dir.file(kDatabase), rows);
-        window = std::make_unique<MainWindow>(toolkit);
-        window->show();
-    }
-    QString file() const { return dir.file(kDatabase); }
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    std::unique_ptr<MainWindow> window;
-};
-
 // The clock moves only while a piece slides, so no attempt has thinking
 // time and none counts as slow.
-void slidesOnlyClock(Window& w)
+void slidesOnlyClock(WindowFixture& w)
 {
     w.toolkit.tick = 0;
     Trainer& t = w.window->trainer();
@@ -183,29 +141,25 @@ private slots:
 
 void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
 {
-    ScratchDir dir;
-    writeDatabase(dir.file(kDatabase), twoBooks());
-    const QByteArray before = digest(dir.file(kDatabase));
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(digest(dir.file(kDatabase)), before);
+    WindowFixture w(twoBooks(), Start::Later);
+    const QByteArray before = digest(w.file());
+    MainWindow& window = w.make();
+    QVERIFY(w.exposed());
+    QCOMPARE(digest(w.file()), before);
 
-    toolkit.now += 2;  // thinking
+    w.toolkit.now += 2;  // thinking
     solve(window);
     QVERIFY(window.trainer().LineFinished);
-    QCOMPARE(attempts(dir.file(kDatabase)), QStringList{"1 1/1 clean 0 0 1"});
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral(" "));
-    QVERIFY(lastTenths(dir.file(kDatabase)) > 0);
+    QCOMPARE(attempts(w.file()), QStringList{"1 1/1 clean 0 0 1"});
+    QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral(" "));
+    QVERIFY(lastTenths(w.file()) > 0);
 
     // The next test's attempt is in the same cycle.
     nextTest(window);
     clickWrong(window);
     solve(window);
-    QCOMPARE(attempts(dir.file(kDatabase)),
-             (QStringList{"1 1/1 clean 0 0 1", "1 1/2 missed 1 0 1"}));
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QCOMPARE(attempts(w.file()), (QStringList{"1 1/1 clean 0 0 1", "1 1/2 missed 1 0 1"}));
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 void TestHistory::databaseSetUpAnewWritesNothingOfTheOneBefore()
@@ -213,7 +167,7 @@ void TestHistory::databaseSetUpAnewWritesNothingOfTheOneBefore()
     // A missed test is on the board of one database when the trainer is set
     // up on another (a switch of collection): the attempt belongs to the
     // first, and the second's start-up writes nothing.
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     clickWrong(*w.window);
     QCOMPARE(attempts(w.file()), QStringList{"1 1/1 missed 1 0 0"});
     ScratchDir other;
@@ -253,9 +207,9 @@ void TestHistory::endingsOfATest()
     QFETCH(QStringList, rows);
     QFETCH(QString, mark);
     QFETCH(int, cycles);
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
 
     if (action == u"miss") {
         clickWrong(window);
@@ -299,9 +253,9 @@ void TestHistory::endingsOfATest()
 
 void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
 {
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     FakeToolkit& toolkit = w.toolkit;
     setActive(window, true);
     toolkit.tick = 0.001;
@@ -323,27 +277,24 @@ void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
 
 void TestHistory::damagedHistoryKeepsEveryMark()
 {
-    ScratchDir dir;
-    writeDatabase(dir.file(kDatabase), twoBooks());
-    withConnection(dir.file(kDatabase), [](QSqlDatabase& db) {
+    WindowFixture w(twoBooks(), Start::Later);
+    withConnection(w.file(), [](QSqlDatabase& db) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER)"));
         q.exec(QString::fromLatin1(kCreateCyclesTable));
     });
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MainWindow& window = w.make();
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
 
     // A miss, a mate, a clean solve, the two readers and Reset: every mark
     // is written, the damage is told once, and the program goes on.
     clickWrong(window);
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral("X"));
+    QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral("X"));
     solve(window);
     nextTest(window);
     solve(window);
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral(" "));
+    QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral(" "));
     window.mnuStatistics->trigger();
     QVERIFY(statisticsOf(window));
     QVERIFY2(statisticsOf(window)->summaryLabel()->text().contains(
@@ -353,18 +304,18 @@ void TestHistory::damagedHistoryKeepsEveryMark()
     QVERIFY(!t.drilling());
     nextTest(window);
     window.mnuReset->trigger();
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 1), QStringLiteral("x"));
-    QCOMPARE(storedStatus(dir.file(kDatabase), 1, 2), QStringLiteral("x"));
-    QVERIFY2(toolkit.fatalErrors.isEmpty(), qPrintable(toolkit.fatalErrors.join(u'\n')));
-    QVERIFY(!toolkit.ended);
-    const QStringList told = toolkit.messages.filter(QStringLiteral("could not be written"));
+    QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+    QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral("x"));
+    QVERIFY2(w.toolkit.fatalErrors.isEmpty(), qPrintable(w.toolkit.fatalErrors.join(u'\n')));
+    QVERIFY(!w.toolkit.ended);
+    const QStringList told = w.toolkit.messages.filter(QStringLiteral("could not be written"));
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].startsWith(QStringLiteral("Quorbase.mdb: ")) &&
                  told[0].contains(QStringLiteral("Attempts has no column Cycle")) &&
                  told[0].contains(QStringLiteral("marks are kept")),
              qPrintable(told[0]));
     // The drill said why it could not start, as a message, not an ending.
-    QCOMPARE(toolkit.messages.filter(QStringLiteral("could not be read")).size(), 1);
+    QCOMPARE(w.toolkit.messages.filter(QStringLiteral("could not be read")).size(), 1);
 }
 
 void TestHistory::leavingTheDrillOntoItsTestTrainsIt_data()
@@ -381,9 +332,9 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
 {
     QFETCH(bool, throughStatistics);
     QFETCH(bool, miss);
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     // Cycle 1 misses 1/2; after Reset every mark is new and the drill is on
     // 1/2, the test a click on book 1's row (or its line in the statistics
@@ -404,9 +355,7 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
         QCOMPARE(missed->rowCount(), 1);
         emit missed->cellDoubleClicked(0, 0);
     } else {
-        FlexGrid* grid = window.MSFlexGrid1;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(1, 3)).center());
+        clickBookRow(window, 1);
     }
     QVERIFY(!t.drilling());
     QCOMPARE(int(t.CurrentBook), 1);
@@ -428,9 +377,9 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
 
 void TestHistory::drillToItsEnd()
 {
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     slidesOnlyClock(w);
     // The first cycle: 1/1 clean, 1/2 missed, 1/3 shown.
@@ -474,17 +423,12 @@ void TestHistory::drillToItsEnd()
 
 void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
 {
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     // Cycle 1: 1/1 left for book 2, 2/2 missed. Cycle 2: 1/1 clean.
-    const auto chooseBook = [&](int book) {
-        FlexGrid* grid = window.MSFlexGrid1;
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(book, 3)).center());
-    };
-    chooseBook(2);
+    clickBookRow(window, 2);
     QCOMPARE(int(t.CurrentBook), 2);
     QCOMPARE(int(t.CurrentPuzzle), 2);
     w.toolkit.now += 240;  // four minutes of thinking
@@ -534,16 +478,9 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
 
 void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
 {
-    ScratchDir home;
-    qputenv("XDG_DATA_HOME", home.file(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.file(QStringLiteral("config")).toLocal8Bit());
-    const auto restore = qScopeGuard([] {
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
-    });
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     solve(window);
     window.mnuStatistics->trigger();
     StatisticsWindow* stats = statisticsOf(window);
@@ -551,7 +488,7 @@ void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
 
     CollectionInfo other;
     other.name = QStringLiteral("other");
-    other.folder = home.file(QStringLiteral("data/quorvane/other"));
+    other.folder = w.home.file(QStringLiteral("data/quorvane/other"));
     QVERIFY(QDir().mkpath(other.folder));
     writeDatabase(other.database(), twoBooks());
     withConnection(other.database(), [](QSqlDatabase& db) {
@@ -618,9 +555,9 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
 {
     {
         // One cycle of a minute and a half: nothing to compare it with.
-        Window w(twoBooks());
+        WindowFixture w(twoBooks());
         MainWindow& window = *w.window;
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(w.exposed());
         w.toolkit.now += 90;
         solve(window);
         window.mnuStatistics->trigger();
@@ -634,10 +571,10 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
     }
 
-    Window w(twoBooks());
+    WindowFixture w(twoBooks());
     writeManyCycles(w.file(), 650);
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     window.mnuStatistics->trigger();
     StatisticsWindow* stats = statisticsOf(window);

@@ -16,32 +16,29 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "app/aboutbox.h"
-#include "app/announcer.h"
-#include "app/boardspeech.h"
+#include "app/access/announcer.h"
+#include "app/access/boardspeech.h"
+#include "app/access/keyboardinput.h"
+#include "app/access/narrator.h"
+#include "app/access/typedmoves.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/collectiondialog.h"
+#include "app/collections/collectiondialog.h"
+#include "app/dialogs/aboutbox.h"
+#include "app/dialogs/optionsdialog.h"
 #include "app/flexgrid.h"
-#include "app/keyboardinput.h"
 #include "app/mainwindow.h"
-#include "app/narrator.h"
-#include "app/optionsdialog.h"
 #include "app/splashwindow.h"
-#include "app/statisticswindow.h"
-#include "app/typedmoves.h"
+#include "app/statistics/statisticswindow.h"
 #include "display/surface.h"
-#include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
-using quorvane::test::FakeToolkit;
-using quorvane::test::ScratchDir;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("Quorbase.mdb");
 // From the starting position: e4 e5 Qh5, the line ending with white's move.
 const QString kLine = QStringLiteral("2545 7555 1458");
 
@@ -81,19 +78,13 @@ void cursorTo(MainWindow& window, int x, int y)
     }
 }
 
-struct OpenWindow {
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    std::unique_ptr<MainWindow> window;
-
+// The main window on two books of the line, shown and made the active window.
+struct OpenWindow : test::WindowFixture {
     explicit OpenWindow(const QString& moves = kLine)
+        : WindowFixture(test::fullBooks(2, QStringLiteral("x"), moves))
     {
-        test::writeDatabase(dir.file(kDatabase), test::fullBooks(2, QStringLiteral("x"), moves));
-        window = std::make_unique<MainWindow>(toolkit);
-        window->show();
         window->activateWindow();
     }
-    Trainer& t() { return window->trainer(); }
 };
 
 // Announcements recorded by the accessibility update handler: the new
@@ -298,21 +289,21 @@ void TestKeyboard::wholeBookByKeys()
     OpenWindow w;
     MainWindow& window = *w.window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(w.t().CurrentPuzzle, 1);
+    QCOMPARE(w.trainer().CurrentPuzzle, 1);
 
     // Tests 1 to 4 solved by typing; 5 to 7 missed, then finished with the
     // cursor; 8 to 10 shown with the access key of Show.
     for (int test = 1; test <= 10; ++test) {
-        QCOMPARE(w.t().CurrentBook, 1);
-        QCOMPARE(w.t().CurrentPuzzle, test);
+        QCOMPARE(w.trainer().CurrentBook, 1);
+        QCOMPARE(w.trainer().CurrentPuzzle, test);
         if (test <= 4) {
             typeText(window, QStringLiteral("e4"));
         } else if (test <= 7) {
             typeText(window, QStringLiteral("d4"));
-            QCOMPARE(w.t().PuzzleMissed, 1);
+            QCOMPARE(w.trainer().PuzzleMissed, 1);
         } else {
             press(window, Qt::Key_S, Qt::AltModifier);
-            QTRY_COMPARE(w.t().PuzzleMissed, 1);
+            QTRY_COMPARE(w.trainer().PuzzleMissed, 1);
             QCOMPARE(window.lblStatus->text(), QStringLiteral("Miss"));
         }
         if (test <= 7 && test >= 5) {
@@ -324,13 +315,13 @@ void TestKeyboard::wholeBookByKeys()
             typeText(window, QStringLiteral("Qh5"));
             press(window, Qt::Key_Return);
         }
-        QVERIFY2(w.t().LineFinished, qPrintable(QStringLiteral("test %1").arg(test)));
+        QVERIFY2(w.trainer().LineFinished, qPrintable(QStringLiteral("test %1").arg(test)));
         press(window, test % 2 ? Qt::Key_Space : Qt::Key_Return);
-        QVERIFY(!w.t().LineFinished);
+        QVERIFY(!w.trainer().LineFinished);
     }
 
     for (int test = 1; test <= 10; ++test) {
-        QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, test),
+        QCOMPARE(test::storedStatus(w.file(), 1, test),
                  test <= 4 ? QStringLiteral(" ") : QStringLiteral("X"));
     }
     QVERIFY(w.toolkit.messages.isEmpty());
@@ -355,9 +346,10 @@ void TestKeyboard::typedSquareIsTheClick()
                 QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
                                   QPoint(46 * x - 3, 46 * y - 3));
             }
-            seen[byKey] << w.t().controls().lblTalk.caption() << window.lblStatus->text()
-                        << test::boardText(w.t().BoardGrid) << QString::number(w.t().line.MoveIndex)
-                        << test::storedStatus(w.dir.file(kDatabase), 1, 1);
+            seen[byKey] << w.trainer().controls().lblTalk.caption() << window.lblStatus->text()
+                        << test::boardText(w.trainer().BoardGrid)
+                        << QString::number(w.trainer().line.MoveIndex)
+                        << test::storedStatus(w.file(), 1, 1);
         }
         QCOMPARE(seen[1], seen[0]);
     }
@@ -368,14 +360,14 @@ void TestKeyboard::ignoredWhileBusy()
     OpenWindow w;
     MainWindow& window = *w.window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const QString panel = w.t().controls().lblTalk.caption();
+    const QString panel = w.trainer().controls().lblTalk.caption();
 
     // While a click is being handled a typed square is dropped, as a click is.
-    w.t().CommandInProgress = true;
+    w.trainer().CommandInProgress = true;
     typeText(window, QStringLiteral("e4"));
-    w.t().CommandInProgress = false;
-    QCOMPARE(w.t().line.MoveIndex, 0);
-    QCOMPARE(w.t().controls().lblTalk.caption(), panel);
+    w.trainer().CommandInProgress = false;
+    QCOMPARE(w.trainer().line.MoveIndex, 0);
+    QCOMPARE(w.trainer().controls().lblTalk.caption(), panel);
 
     // Escape drops a move half typed; Backspace its last character.
     typeText(window, QStringLiteral("Qh"));
@@ -388,9 +380,9 @@ void TestKeyboard::ignoredWhileBusy()
     typeText(window, QStringLiteral("5"));
     press(window, Qt::Key_Enter);
     // h5 is a miss on the first move: the right move and the reply follow.
-    QCOMPARE(w.t().PuzzleMissed, 1);
-    QCOMPARE(w.t().line.MoveIndex, 2);
-    QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, 1), QStringLiteral("X"));
+    QCOMPARE(w.trainer().PuzzleMissed, 1);
+    QCOMPARE(w.trainer().line.MoveIndex, 2);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
 }
 
 void TestKeyboard::cursorFrameLeavesBoardAlone()
@@ -402,11 +394,11 @@ void TestKeyboard::cursorFrameLeavesBoardAlone()
     typeText(window, QStringLiteral("e4"));
     typeText(window, QStringLiteral("Qh5"));
     press(window, Qt::Key_Return);
-    QVERIFY(w.t().LineFinished);
+    QVERIFY(w.trainer().LineFinished);
     QVERIFY(tabToBoard(window));
     QVERIFY(!window.PicBoard->cursorShown());
 
-    const QImage surfaceBefore = w.t().painter.PicBoard.image().copy();
+    const QImage surfaceBefore = w.trainer().painter.PicBoard.image().copy();
     const QImage before = window.PicBoard->grab().toImage();
     // It starts on the last move's square (h5), moved once to the left: g5.
     press(window, Qt::Key_Left);
@@ -435,7 +427,7 @@ void TestKeyboard::cursorFrameLeavesBoardAlone()
     }
     QVERIFY(changed > 0);
     // The board's own picture, the check-mate frame included, is untouched.
-    QCOMPARE(w.t().painter.PicBoard.image(), surfaceBefore);
+    QCOMPARE(w.trainer().painter.PicBoard.image(), surfaceBefore);
 
     // Leaving the board by Tab takes the cursor away without a trace.
     press(window, Qt::Key_Tab);
@@ -452,10 +444,10 @@ void TestKeyboard::gridEnterChoosesBook()
     QVERIFY(window.MSFlexGrid1->hasFocus());
     // Moving the current cell loads nothing; Enter chooses its book.
     press(window, Qt::Key_Down);
-    QCOMPARE(w.t().CurrentBook, 1);
+    QCOMPARE(w.trainer().CurrentBook, 1);
     press(window, Qt::Key_Return);
-    QCOMPARE(w.t().CurrentBook, 2);
-    QCOMPARE(w.t().CurrentPuzzle, 2);
+    QCOMPARE(w.trainer().CurrentBook, 2);
+    QCOMPARE(w.trainer().CurrentPuzzle, 2);
     QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
 }
 
@@ -498,8 +490,8 @@ void TestKeyboard::accessKeysAndTab()
         QStringLiteral("Click on the square where white should move.\n")));
     // A button's access key presses it as a click would, a moment later.
     press(window, Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE(w.t().PuzzleMissed, 1);
-    QCOMPARE(test::storedStatus(w.dir.file(kDatabase), 1, 1), QStringLiteral("X"));
+    QTRY_COMPARE(w.trainer().PuzzleMissed, 1);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
 }
 
 void TestKeyboard::everyFocusableControlIsNamed()
@@ -775,14 +767,12 @@ void TestKeyboard::tabLeavesTables()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!statistics.isVisible());
     }
-    ScratchDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const test::PrivateHome home;
     CollectionDialog collections{QString()};
     collections.show();
     collections.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&collections));
     leaves(collections.list);
-    qunsetenv("XDG_DATA_HOME");
 }
 
 void TestKeyboard::focusComesBack()
@@ -814,14 +804,14 @@ void TestKeyboard::focusComesBack()
 
     // Solved at the board and on to the next test without the focus
     // leaving it (the instructions are still given on each return).
-    QVERIFY(w.t().controls().lblTalk.caption().contains(
+    QVERIFY(w.trainer().controls().lblTalk.caption().contains(
         QLatin1String("Click the square where white will move to.")));
     record.focus.clear();
     typeText(window, QStringLiteral("e4"));
     typeText(window, QStringLiteral("Qh5"));
     press(window, Qt::Key_Return);
     press(window, Qt::Key_Space);
-    QCOMPARE(w.t().CurrentPuzzle, 2);
+    QCOMPARE(w.trainer().CurrentPuzzle, 2);
     QVERIFY(window.PicBoard->hasFocus());
     QVERIFY2(record.focus.isEmpty(), qPrintable(record.focus.join(u'|')));
 }

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/optionsdialog.h"
+#include "app/dialogs/optionsdialog.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 

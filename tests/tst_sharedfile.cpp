@@ -18,20 +18,16 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "app/boardview.h"
-#include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "store/history.h"
-#include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
 
 namespace {
-
-const QString kDatabase = QStringLiteral("Quorbase.mdb");
 
 // --- The second process ----------------------------------------------------------
 
@@ -78,40 +74,7 @@ std::unique_ptr<QProcess> startHolder(const QString& kind, const QString& path)
     return holder;
 }
 
-// --- Driving the window ------------------------------------------------------------
-
-int squareCentre(int n)
-{
-    return 20 + 46 * (n - 1) + 23;
-}
-
-void clickSquare(MainWindow& window, int x, int y)
-{
-    QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
-                      QPoint(squareCentre(x), squareCentre(y)));
-}
-
-void solve(MainWindow& window)
-{
-    Trainer& t = window.trainer();
-    for (int click = 0; click < 10 && !t.LineFinished; ++click) {
-        const MoveEntry next = t.line.peek();
-        clickSquare(window, next.endX(), next.endY());
-    }
-}
-
-void clickWrong(MainWindow& window)
-{
-    const MoveEntry next = window.trainer().line.peek();
-    clickSquare(window, next.endX() % 8 + 1, next.endY());
-}
-
-void clickBookRow(MainWindow& window, int book)
-{
-    FlexGrid* grid = window.MSFlexGrid1;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(book, 3)).center());
-}
+// --- What the file holds -----------------------------------------------------------
 
 QStringList attempts(const QString& path)
 {
@@ -157,18 +120,11 @@ void writeLongHistory(const QString& path, int count)
     });
 }
 
-struct Window {
-    Window()
-    {
-        writeDatabase(file(), fullBooks(3, QStringLiteral("x"), QStringLiteral("1213 8685 1314")));
-        window = std::make_unique<MainWindow>(toolkit);
-        window->show();
-    }
-    QString file() const { return dir.file(kDatabase); }
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    std::unique_ptr<MainWindow> window;
-};
+// Three books of tests that end with white's mating move.
+QVector<FixtureRow> threeBooks()
+{
+    return fullBooks(3, QStringLiteral("x"), QStringLiteral("1213 8685 1314"));
+}
 
 }  // namespace
 
@@ -190,9 +146,9 @@ void TestSharedFile::everyWriteKeptWhileAnotherProcessHoldsALock_data()
 void TestSharedFile::everyWriteKeptWhileAnotherProcessHoldsALock()
 {
     QFETCH(QString, kind);
-    Window w;
+    WindowFixture w(threeBooks());
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     // The file has a history already, as any file in use has.
     solve(window);
@@ -265,10 +221,10 @@ void TestSharedFile::everyWriteKeptWhileAnotherProcessHoldsALock()
 
 void TestSharedFile::exportOfALongHistoryWhileTheWindowWrites()
 {
-    Window w;
+    WindowFixture w(threeBooks());
     writeLongHistory(w.file(), 20000);
     MainWindow& window = *w.window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     solve(window);
     clickSquare(window, 4, 4);
 

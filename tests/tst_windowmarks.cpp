@@ -15,12 +15,11 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "app/boardview.h"
 #include "app/flexgrid.h"
 #include "app/mainwindow.h"
 #include "app/qttoolkit.h"
-#include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
@@ -30,26 +29,10 @@ namespace {
 
 const QString kDatabase = QStringLiteral("Quorbase.mdb");
 
-int squareCentre(int n)
-{
-    return 20 + 46 * (n - 1) + 23;
-}
-
 void report(const QString& line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
     std::fflush(stdout);
-}
-
-// Clicks the square the line asks for until the line is over.
-void solve(MainWindow& window)
-{
-    Trainer& t = window.trainer();
-    for (int click = 0; click < 10 && !t.LineFinished; ++click) {
-        const MoveEntry next = t.line.peek();
-        QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
-                          QPoint(squareCentre(next.endX()), squareCentre(next.endY())));
-    }
 }
 
 // The program under test: opens the main window, says which test it opened
@@ -162,27 +145,23 @@ void TestWindowMarks::solvedTestOutlivesTheProgram()
 
 void TestWindowMarks::ignoredGridClickLeavesTheCellOnTheTest()
 {
-    ScratchDir dir;
-    writeDatabase(dir.file(kDatabase), fullBooks(3, QStringLiteral("x")));
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(fullBooks(3, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     Trainer& t = window.trainer();
     FlexGrid* grid = window.MSFlexGrid1;
 
     // A click on book 3 while the user's piece slides is ignored.
     bool clicked = false;
-    toolkit.onProcessEvents = [&] {
+    w.toolkit.onProcessEvents = [&] {
         if (clicked || !t.animator.PieceInFlight) return;
         clicked = true;
         const QRect cell = grid->visualRect(grid->model()->index(3, 5));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
     const MoveEntry next = t.line.peek();
-    QTest::mouseClick(window.PicBoard, Qt::LeftButton, {},
-                      QPoint(squareCentre(next.endX()), squareCentre(next.endY())));
-    toolkit.onProcessEvents = nullptr;
+    clickSquare(window, next.endX(), next.endY());
+    w.toolkit.onProcessEvents = nullptr;
 
     QVERIFY(clicked);
     QCOMPARE(int(t.CurrentBook), 1);
@@ -193,17 +172,14 @@ void TestWindowMarks::ignoredGridClickLeavesTheCellOnTheTest()
 
 void TestWindowMarks::resetPutsTheCellOnTheFirstTest()
 {
-    ScratchDir dir;
     QVector<FixtureRow> rows = fullBooks(3, QStringLiteral("x"));
     for (FixtureRow& row : rows) {
         if (row.book == 1) row.status = QStringLiteral(" ");
         if (row.book == 2 && row.puzzle <= 4) row.status = QStringLiteral(" ");
     }
-    writeDatabase(dir.file(kDatabase), rows);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(rows);
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     FlexGrid* grid = window.MSFlexGrid1;
     QCOMPARE(grid->currentRow(), 2);
     QCOMPARE(grid->currentColumn(), 5);

@@ -16,22 +16,23 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/aboutbox.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/dialogs/aboutbox.h"
 #include "app/flexgrid.h"
 #include "app/labeladapter.h"
 #include "app/mainwindow.h"
 #include "app/qttoolkit.h"
 #include "app/splashwindow.h"
 #include "scores/scoresheet.h"
-#include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
-using quorvane::test::FakeToolkit;
 using quorvane::test::ScratchDir;
+using quorvane::test::Start;
+using quorvane::test::WindowFixture;
 
 namespace {
 
@@ -55,12 +56,6 @@ int runEventLoop()
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(10000);
     return QCoreApplication::exec();
-}
-
-void writeFixture(const ScratchDir& dir, int books = 3)
-{
-    test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
-                        test::fullBooks(books, QStringLiteral("x")));
 }
 
 }  // namespace
@@ -164,29 +159,23 @@ void TestWindows::quitEndsWithoutDatabase()
 
 void TestWindows::startShowsMainWindowWithoutEnding()
 {
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    std::unique_ptr<MainWindow> window;
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")), Start::Later);
     SplashWindow splash;
-    QObject::connect(&splash, &SplashWindow::startRequested, &splash, [&] {
-        window = std::make_unique<MainWindow>(toolkit);
-        window->show();
-    });
+    QObject::connect(&splash, &SplashWindow::startRequested, &splash, [&] { w.make(); });
     splash.show();
 
     bool mainShown = false;
     QTimer::singleShot(0, splash.cmdStart, &QAbstractButton::click);
     QTimer::singleShot(300, &splash, [&] {
-        mainShown = window && window->isVisible() && !splash.isVisible();
+        mainShown = w.window && w.window->isVisible() && !splash.isVisible();
         QCoreApplication::exit(7);
     });
     // Ending with 0 would mean the program ended when the splash closed.
     QCOMPARE(runEventLoop(), 7);
     QVERIFY(mainShown);
-    QCOMPARE(window->lblBook->text(), QStringLiteral("1"));
-    QVERIFY(toolkit.fatalErrors.isEmpty());
-    QVERIFY(!toolkit.ended);
+    QCOMPARE(w.window->lblBook->text(), QStringLiteral("1"));
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
+    QVERIFY(!w.toolkit.ended);
 }
 
 // --- Main window ----------------------------------------------------------------
@@ -229,10 +218,8 @@ void TestWindows::mainControls()
     QFETCH(QString, caption);
     QFETCH(bool, grows);
 
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);  // not shown: nothing is loaded yet
-    auto* control = window.findChild<QWidget*>(name);
+    WindowFixture w(test::kNoDatabase, Start::Hidden);  // nothing is loaded yet
+    auto* control = w.window->findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     if (grows) {
         QCOMPARE(control->pos(), rect.topLeft());
@@ -245,16 +232,14 @@ void TestWindows::mainControls()
 
 void TestWindows::mainWindowSettings()
 {
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")), Start::Hidden);
+    MainWindow& window = *w.window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
     QVERIFY(!window.windowIcon().isNull());
     QCOMPARE(window.centralWidget()->palette().color(QPalette::Window), QColor(192, 192, 192));
 
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(w.exposed());
     // The designed outer size, frame included, unless the frame is so thick
     // that the client area could no longer hold the board (414 pixels high)
     // and the Book frame (629 pixels from the left).
@@ -287,9 +272,8 @@ void TestWindows::mainWindowSettings()
 
 void TestWindows::menuBarEntries()
 {
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
+    WindowFixture w(test::kNoDatabase, Start::Hidden);
+    MainWindow& window = *w.window;
 
     QStringList bar;
     for (QAction* action : window.menuBar()->actions()) bar << action->text();
@@ -315,45 +299,36 @@ void TestWindows::menuBarEntries()
 
 void TestWindows::helpShowsItsMessage()
 {
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.mnuHelp->trigger();
-    QCOMPARE(toolkit.messages,
+    WindowFixture w(test::kNoDatabase, Start::Hidden);
+    w.window->mnuHelp->trigger();
+    QCOMPARE(w.toolkit.messages,
              QStringList{"Click on the square where white should move.\n"
                          "Or type the square (e4), or the move and Enter (Qh7); on the board, "
                          "the arrow keys and Space."});
-    QVERIFY(!toolkit.ended);
+    QVERIFY(!w.toolkit.ended);
 }
 
 void TestWindows::exitEndsAtOnce()
 {
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.Exitx->trigger();
-    QVERIFY(toolkit.ended);
-    QVERIFY(toolkit.messages.isEmpty());
+    WindowFixture w(test::kNoDatabase, Start::Hidden);
+    w.window->Exitx->trigger();
+    QVERIFY(w.toolkit.ended);
+    QVERIFY(w.toolkit.messages.isEmpty());
 }
 
 void TestWindows::missingDatabaseIsFatal()
 {
-    ScratchDir dir;
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QCOMPARE(toolkit.fatalErrors.size(), 1);
-    QVERIFY2(toolkit.fatalErrors[0].contains(QStringLiteral("Quorbase.mdb")),
-             qPrintable(toolkit.fatalErrors[0]));
-    QVERIFY(toolkit.ended);
+    WindowFixture w(test::kNoDatabase);
+    QCOMPARE(w.toolkit.fatalErrors.size(), 1);
+    QVERIFY2(w.toolkit.fatalErrors[0].contains(QStringLiteral("Quorbase.mdb")),
+             qPrintable(w.toolkit.fatalErrors[0]));
+    QVERIFY(w.toolkit.ended);
 }
 
 void TestWindows::activationCountsReturnsFromProgramWindows()
 {
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")), Start::Hidden);
+    MainWindow& window = *w.window;
     const auto shownInstructions = [&] { return window.lblTalk->text().count(kInstructions); };
 
     window.show();
@@ -384,12 +359,9 @@ void TestWindows::activationCountsReturnsFromProgramWindows()
 
 void TestWindows::closingMainKeepsProgramWhileAboutIsOpen()
 {
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     window.mnuAbout->trigger();
     QPointer<AboutBox> about = window.aboutBox();
 
@@ -426,19 +398,16 @@ void TestWindows::boardReportsPixels()
     QFETCH(Qt::MouseButton, button);
     QFETCH(QString, storedMark);
 
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     QSignalSpy reported(window.PicBoard, &BoardView::mouseDown);
     QTest::mouseClick(window.PicBoard, button, {}, pixel);
     QCOMPARE(reported.size(), 1);
     QCOMPARE(reported[0][0].toInt(), pixel.x());
     QCOMPARE(reported[0][1].toInt(), pixel.y());
-    QCOMPARE(test::storedStatus(dir.file(QStringLiteral("Quorbase.mdb")), 1, 1), storedMark);
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), storedMark);
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 void TestWindows::gridClickChoosesBook_data()
@@ -465,12 +434,9 @@ void TestWindows::gridClickChoosesBook()
     QFETCH(int, book);
     QFETCH(int, puzzle);
 
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(test::fullBooks(3, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     FlexGrid* grid = window.MSFlexGrid1;
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), button, {}, cell.center());
@@ -480,7 +446,7 @@ void TestWindows::gridClickChoosesBook()
     // The current cell shows the test loaded.
     QCOMPARE(grid->currentRow(), book);
     QCOMPARE(grid->currentColumn(), puzzle);
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 // --- Adapters and toolkit -----------------------------------------------------------

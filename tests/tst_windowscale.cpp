@@ -13,23 +13,13 @@
 #include "app/classicbutton.h"
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
-#include "support/fakes.h"
 #include "support/testdb.h"
+#include "support/window.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
-using quorvane::test::FakeToolkit;
-using quorvane::test::ScratchDir;
-
-namespace {
-
-void writeFixture(const ScratchDir& dir)
-{
-    test::writeDatabase(dir.file(QStringLiteral("Quorbase.mdb")),
-                        test::fullBooks(1, QStringLiteral("x")));
-}
-
-}  // namespace
+using quorvane::test::Start;
+using quorvane::test::WindowFixture;
 
 class TestWindowScale : public QObject {
     Q_OBJECT
@@ -43,12 +33,9 @@ private slots:
 
 void TestWindowScale::boardDrawnAtScreenScale()
 {
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(test::fullBooks(1, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
     QCOMPARE(window.PicBoard->devicePixelRatioF(), scale);
     QCOMPARE(window.PicBoard->size(), QSize(414, 414));
@@ -67,7 +54,7 @@ void TestWindowScale::boardDrawnAtScreenScale()
     window.PicBoard->update();
     QTRY_COMPARE(board.scale(), scale);
     QCOMPARE(board.image().size(), QSize(qRound(414 * scale), qRound(414 * scale)));
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 // The splash title and the Show picture come at the screen's device pixels,
@@ -83,11 +70,8 @@ void TestWindowScale::picturesAtScreenScale()
     QCOMPARE(title.size(), QSize(qRound(262 * scale), qRound(168 * scale)));
     QCOMPARE(splash.Picture2->size(), QSize(262, 168));
 
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    const QPixmap show = window.cmdShowMe->icon().pixmap(QSize(32, 32), scale);
+    WindowFixture w(test::fullBooks(1, QStringLiteral("x")), Start::Hidden);
+    const QPixmap show = w.window->cmdShowMe->icon().pixmap(QSize(32, 32), scale);
     QCOMPARE(show.size(), QSize(qRound(32 * scale), qRound(32 * scale)));
     // At 200 % and 300 % the picture drawn at that size itself, not the
     // small one enlarged.
@@ -123,21 +107,18 @@ void TestWindowScale::clicksFindTheSameSquares()
     QFETCH(QPoint, pixel);
     QFETCH(QString, storedMark);
     QFETCH(bool, played);
-    ScratchDir dir;
-    writeFixture(dir);
-    FakeToolkit toolkit;
-    MainWindow window(toolkit);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WindowFixture w(test::fullBooks(1, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
     QSignalSpy reported(window.PicBoard, &BoardView::mouseDown);
     QTest::mouseClick(window.PicBoard, Qt::LeftButton, {}, pixel);
     QCOMPARE(reported.size(), 1);
     QCOMPARE(reported[0][0].toInt(), pixel.x());
     QCOMPARE(reported[0][1].toInt(), pixel.y());
-    QCOMPARE(test::storedStatus(dir.file(QStringLiteral("Quorbase.mdb")), 1, 1), storedMark);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), storedMark);
     // The answer moves the piece on row 1, column 2.
     QCOMPARE(window.trainer().BoardGrid(1, 2) == kEmptySquare, played);
-    QVERIFY(toolkit.fatalErrors.isEmpty());
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 int main(int argc, char** argv)

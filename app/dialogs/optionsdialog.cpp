@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/optionsdialog.h"
+#include "app/dialogs/optionsdialog.h"
 
 #include <QButtonGroup>
 #include <QFile>

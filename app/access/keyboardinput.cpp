@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/keyboardinput.h"
+#include "app/access/keyboardinput.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,13 +7,13 @@
 
 #include <QLabel>
 
-#include "app/announcer.h"
-#include "app/boardspeech.h"
+#include "app/access/announcer.h"
+#include "app/access/boardspeech.h"
+#include "app/access/keyboardinput.h"
+#include "app/access/narrator.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
-#include "app/keyboardinput.h"
 #include "app/mainwindow.h"
-#include "app/narrator.h"
 #include "training/trainer.h"
 
 namespace quorvane {

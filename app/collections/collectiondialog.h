@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "app/collections.h"
+#include "app/collections/collections.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/collectiondialog.h"
+#include "app/collections/collectiondialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>

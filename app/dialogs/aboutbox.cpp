@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/aboutbox.h"
+#include "app/dialogs/aboutbox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/dialogs/sysinfo.h"
 #include "app/layout.h"
-#include "app/sysinfo.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {

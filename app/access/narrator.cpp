@@ -1,13 +1,13 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/narrator.h"
+#include "app/access/narrator.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QTimer>
 #include <QWidget>
 
-#include "app/boardspeech.h"
+#include "app/access/boardspeech.h"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/collections.h"
+#include "app/collections/collections.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticswindow.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/statisticsloader.h"
+#include "app/statistics/statisticsloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

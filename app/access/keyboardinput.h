@@ -12,7 +12,7 @@
 #include <QPoint>
 #include <functional>
 
-#include "app/typedmoves.h"
+#include "app/access/typedmoves.h"
 
 class QKeyEvent;
 class QWidget;

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/newcollectiondialog.h"
+#include "app/collections/newcollectiondialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +20,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/collections.h"
+#include "app/collections/collections.h"
 
 namespace quorvane {
 

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The entry points of the statistics library, which the main window looks
-// up by name once it loads the library (app/statisticsloader.h).
+// up by name once it loads the library (app/statistics/statisticsloader.h).
 
 #include <QtGlobal>
 
-#include "app/statisticsloader.h"
-#include "app/statisticswindow.h"
+#include "app/statistics/statisticsloader.h"
+#include "app/statistics/statisticswindow.h"
 
 using quorvane::StatisticsHooks;
 using quorvane::StatisticsWindow;

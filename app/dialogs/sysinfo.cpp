@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/sysinfo.h"
+#include "app/dialogs/sysinfo.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/announcer.h"
+#include "app/access/announcer.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/typedmoves.h"
+#include "app/access/typedmoves.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/boardspeech.h"
+#include "app/access/boardspeech.h"
 
 #include <QStringList>
 #include <cstdlib>
