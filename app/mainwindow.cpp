@@ -20,6 +20,7 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
+#include "app/collections/mygamesdialog.h"
 #include "app/layout.h"
 #include "app/narrator.h"
 #include "app/newcollectiondialog.h"
@@ -267,8 +268,11 @@ void MainWindow::buildMenus()
     mnuNewCollection =
         makeAction(Filex, "mnuNewCollection", QStringLiteral("&New Collection..."), true);
     mnuNewCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuNewFromGames = makeAction(Filex, "mnuNewFromGames",
+                                 QStringLiteral("New Collection from &My Games..."), true);
     Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
-    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuNewFromGames, mnuPageSetup,
+                       mnuPrintPreview, mnuPrint, Exitx});
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
@@ -299,6 +303,7 @@ void MainWindow::connectRoutes()
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
     connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
     connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
+    connect(mnuNewFromGames, &QAction::triggered, this, &MainWindow::mnuNewFromGames_Click);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
@@ -499,31 +504,48 @@ void MainWindow::mnuOpenCollection_Click()
     if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
 }
 
-void MainWindow::mnuNewCollection_Click()
+template <typename Dialog>
+void MainWindow::showBuildDialog(QPointer<Dialog>& dialog)
 {
     // Not modal: the build may take minutes, and the player trains on
-    // meanwhile. One dialog at a time; the menu brings it back up.
-    if (!newCollection_) {
-        newCollection_ = new NewCollectionDialog(this);
-        newCollection_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(newCollection_, &QDialog::accepted, this, [this] {
-            CollectionInfo made;
-            made.name = newCollection_->createdName();
-            made.folder = quorvane::collectionFolder(made.name);
+    // meanwhile. One dialog of a kind at a time; the menu brings it back up.
+    if (!dialog) {
+        Dialog* made = new Dialog(this);
+        dialog = made;
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        connect(made, &QDialog::accepted, this, [this, made] {
+            CollectionInfo collection;
+            collection.name = made->createdName();
+            collection.folder = quorvane::collectionFolder(collection.name);
             // After the dialog has closed: the switch handles events, among
             // them the dialog's own deletion.
             QMetaObject::invokeMethod(
-                this, [this, made] { openCollection(made); }, Qt::QueuedConnection);
+                this, [this, collection] { openCollection(collection); }, Qt::QueuedConnection);
         });
     }
-    newCollection_->show();
-    newCollection_->raise();
-    newCollection_->activateWindow();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindow::mnuNewCollection_Click()
+{
+    showBuildDialog(newCollection_);
+}
+
+void MainWindow::mnuNewFromGames_Click()
+{
+    showBuildDialog(myGames_);
 }
 
 NewCollectionDialog* MainWindow::newCollectionDialog() const
 {
     return newCollection_;
+}
+
+MyGamesDialog* MainWindow::myGamesDialog() const
+{
+    return myGames_;
 }
 
 void MainWindow::openCollection(const CollectionInfo& collection)

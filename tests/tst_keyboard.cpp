@@ -22,10 +22,12 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collectiondialog.h"
+#include "app/collections/mygamesdialog.h"
 #include "app/flexgrid.h"
 #include "app/keyboardinput.h"
 #include "app/mainwindow.h"
 #include "app/narrator.h"
+#include "app/newcollectiondialog.h"
 #include "app/optionsdialog.h"
 #include "app/splashwindow.h"
 #include "app/statisticswindow.h"
@@ -525,6 +527,10 @@ void TestKeyboard::everyFocusableControlIsNamed()
     CollectionDialog collections(QString(), &window);
     collections.show();
     QVERIFY(QTest::qWaitForWindowExposed(&collections));
+    window.mnuNewCollection->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window.newCollectionDialog()));
+    window.mnuNewFromGames->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window.myGamesDialog()));
 
     QStringList nameless;
     int windows = 0;
@@ -533,7 +539,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
         ++windows;
         findNameless(QAccessible::queryAccessibleInterface(top), top->objectName(), nameless);
     }
-    QCOMPARE(windows, 6);
+    QCOMPARE(windows, 8);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
 
     // The grid's table is its books and tests; the fixed row and column are
