@@ -944,8 +944,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog->figures->text().contains(QStringLiteral("games read")),
                                  10000);
         QCOMPARE(dialog->figures->text(),
-                 QStringLiteral("12 games read, 3400 positions searched, 15 mates found, 9 taken, "
-                                "6 refused, 120 positions/s, about 25 s left\nmate in 2: 5/50, "
+                 QStringLiteral("12 games read, 3400 positions searched, 120 positions/s\n15 mates "
+                                "found, 9 taken, 6 refused, about 25 s left\nmate in 2: 5/50, "
                                 "mate in 3: 4/50, mate in 4: 0/50"));
         QCOMPARE(dialog->fileProgress->maximum(), 1000);
         QCOMPARE(dialog->fileProgress->value(), 250);
@@ -999,6 +999,9 @@ private slots:
         QCOMPARE(dialog->message->text(),
                  QStringLiteral("Not enough mates were found for every book (mate in 4: 3 of 50 "
                                 "found). Keep what was found, or discard it?"));
+        // The question takes room of its own, not the choices' above it.
+        QTRY_COMPARE(dialog->gamesList->height(), dialog->gamesList->minimumHeight());
+        QCOMPARE(dialog->removeButton->height(), dialog->removeButton->sizeHint().height());
         QCOMPARE(linesOf(c.home.filePath(QStringLiteral("args"))),
                  (QStringList{"mine2", c.home.filePath(QStringLiteral("a.pgn")),
                               c.home.filePath(QStringLiteral("b.PGN.zst")), "--machine",

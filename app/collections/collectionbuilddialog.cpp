@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -94,6 +95,8 @@ void CollectionBuildDialog::addBuildControls(QLayout* choices, const QString& fi
     layout->addLayout(bars);
     layout->addWidget(figures);
     layout->addWidget(message);
+    // Room the window has beyond its contents goes above the buttons.
+    layout->addStretch();
     layout->addLayout(buttons);
 
     connect(createButton, &QPushButton::clicked, this, &CollectionBuildDialog::start);
@@ -113,6 +116,17 @@ bool CollectionBuildDialog::ready() const
     return !openButton->isHidden();
 }
 
+void CollectionBuildDialog::say(const QString& text)
+{
+    message->setText(text);
+    // A window does not grow by itself for the lines a wrapped text takes:
+    // it would squeeze the choices above instead.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalMinimumSize().height();
+    if (height() < needed) resize(width(), needed);
+}
+
 QLabel* CollectionBuildDialog::caption(const QString& text, QWidget* field)
 {
     auto* label = new QLabel(text, this);
@@ -122,7 +136,7 @@ QLabel* CollectionBuildDialog::caption(const QString& text, QWidget* field)
 
 QStringList CollectionBuildDialog::refuse(const QString& why)
 {
-    message->setText(why);
+    say(why);
     return {};
 }
 
@@ -141,7 +155,7 @@ void CollectionBuildDialog::start()
     if (args.isEmpty()) return;
     const QString tool = commandPath(command_.name, command_.variable);
     if (tool.isEmpty()) {
-        message->setText(QStringLiteral("%1 is not installed.").arg(command_.name));
+        say(QStringLiteral("%1 is not installed.").arg(command_.name));
         return;
     }
     name_ = args.first();
@@ -161,8 +175,7 @@ void CollectionBuildDialog::start()
     connect(process_, &QProcess::finished, this, &CollectionBuildDialog::finished);
     process_->start(tool, args);
     if (!process_->waitForStarted(5000)) {
-        message->setText(
-            QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
+        say(QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
         fileProgress->setRange(0, 1);
         progress->setRange(0, 1);
         figures->clear();
@@ -225,9 +238,9 @@ void CollectionBuildDialog::takeLine(const QString& line)
         if (!depths.isEmpty()) text += u'\n' + depths.join(QStringLiteral(", "));
         figures->setText(text);
     } else if (fields.first() == QLatin1String("short")) {
-        message->setText(QStringLiteral("Not enough %1 were found for every book (%2). "
-                                        "Keep what was found, or discard it?")
-                             .arg(command_.found, fields.mid(1).join(QStringLiteral("; "))));
+        say(QStringLiteral("Not enough %1 were found for every book (%2). "
+                           "Keep what was found, or discard it?")
+                .arg(command_.found, fields.mid(1).join(QStringLiteral("; "))));
         keepButton->show();
         discardButton->show();
     } else if (fields.first() == QLatin1String("done")) {
@@ -263,13 +276,13 @@ void CollectionBuildDialog::finished(int exitCode, QProcess::ExitStatus status)
     created_.clear();
     if (cancelled_) {
         removeLeftovers();
-        message->setText(QStringLiteral("Cancelled; no collection was made."));
+        say(QStringLiteral("Cancelled; no collection was made."));
         figures->clear();
         return;
     }
     removeLeftovers();
     if (discarded_) {
-        message->setText(QStringLiteral("Discarded; no collection was made."));
+        say(QStringLiteral("Discarded; no collection was made."));
         return;
     }
     // The command's own reasons, without its summary of counts.
@@ -285,14 +298,13 @@ void CollectionBuildDialog::finished(int exitCode, QProcess::ExitStatus status)
         reasons << (status == QProcess::NormalExit
                         ? QStringLiteral("the build stopped (exit %1)").arg(exitCode)
                         : QStringLiteral("the build was stopped"));
-    message->setText(QStringLiteral("No collection was made: %1").arg(reasons.join(u'\n')));
+    say(QStringLiteral("No collection was made: %1").arg(reasons.join(u'\n')));
 }
 
 void CollectionBuildDialog::showReady(bool afterCancel)
 {
     figures->clear();
-    message->setText(
-        (afterCancel ? QStringLiteral("%1 was made before Cancel reached it, and is ready. ")
+    say((afterCancel ? QStringLiteral("%1 was made before Cancel reached it, and is ready. ")
                      : QStringLiteral("%1 is ready. "))
             .arg(created_) +
         QStringLiteral("Open switches the training to it; it is also in Open Collection."));

@@ -105,6 +105,8 @@ private:
     void answerShortfall(bool keep);
     void setRunning(bool running);
     void showReady(bool afterCancel);
+    // Shows `text` under the figures.
+    void say(const QString& text);
     void removeLeftovers();
 
     Command command_;

@@ -6,13 +6,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QVBoxLayout>
 
 #include "app/collections.h"
 
@@ -44,7 +45,8 @@ MyGamesDialog::MyGamesDialog(QWidget* parent)
     gamesList->setObjectName(QStringLiteral("lstGames"));
     gamesList->setAccessibleName(QStringLiteral("Games files"));
     gamesList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Room for a few files; the list scrolls beyond.
+    // Room for a few files with their folders; the list scrolls beyond.
+    gamesList->setMinimumWidth(gamesList->fontMetrics().averageCharWidth() * 48);
     gamesList->setFixedHeight(gamesList->fontMetrics().height() * 4 + 2 * gamesList->frameWidth() +
                               4);
     addButton = new QPushButton(QStringLiteral("&Add..."), this);
@@ -52,15 +54,21 @@ MyGamesDialog::MyGamesDialog(QWidget* parent)
     removeButton->setEnabled(false);
     nameEdit = new QLineEdit(this);
     playerEdit = new QLineEdit(this);
-    playerEdit->setPlaceholderText(QStringLiteral("as in the games' White and Black; empty: both"));
+    playerEdit->setPlaceholderText(QStringLiteral("your name in the games; empty: both sides"));
+    playerEdit->setToolTip(
+        QStringLiteral("Only the positions where this player was to move are searched: the name as "
+                       "the games' White and Black tags spell it, in any case. Left empty, every "
+                       "position of both sides is."));
     playerEdit->setText(choices().value(kPlayerKey).toString());
 
     auto* form = new QFormLayout;
-    auto* filesRow = new QGridLayout;
-    filesRow->addWidget(gamesList, 0, 0, 3, 1);
-    filesRow->addWidget(addButton, 0, 1);
-    filesRow->addWidget(removeButton, 1, 1);
-    filesRow->setRowStretch(2, 1);
+    auto* fileButtons = new QVBoxLayout;
+    fileButtons->addWidget(addButton);
+    fileButtons->addWidget(removeButton);
+    fileButtons->addStretch();
+    auto* filesRow = new QHBoxLayout;
+    filesRow->addWidget(gamesList, 0, Qt::AlignTop);
+    filesRow->addLayout(fileButtons);
     form->addRow(caption(QStringLiteral("Games &files:"), gamesList), filesRow);
     form->addRow(caption(QStringLiteral("&Name:"), nameEdit), nameEdit);
     form->addRow(caption(QStringLiteral("&Player:"), playerEdit), playerEdit);
@@ -126,15 +134,16 @@ QStringList MyGamesDialog::arguments()
 bool MyGamesDialog::readProgress(const QStringList& fields, Progress* p) const
 {
     if (fields.size() < 9) return false;
+    // The search on one line, what it found on the next.
     p->counts = QStringLiteral(
-                    "%1 games read, %2 positions searched, %3 mates found, %4 taken, "
-                    "%5 refused, %6 positions/s")
+                    "%1 games read, %2 positions searched, %3 positions/s\n"
+                    "%4 mates found, %5 taken, %6 refused")
                     .arg(fields[1].toLongLong())
                     .arg(fields[2].toLongLong())
+                    .arg(fields[6].toLongLong())
                     .arg(fields[3].toLongLong())
                     .arg(fields[4].toLongLong())
-                    .arg(fields[5].toLongLong())
-                    .arg(fields[6].toLongLong());
+                    .arg(fields[5].toLongLong());
     p->secondsLeft = fields[7].toLongLong();
     p->depths = fields[8];
     p->bytesRead = fields.value(9).toLongLong();
