@@ -919,17 +919,21 @@ private slots:
     }
 
     // The command's progress shows as the other builds' does; Cancel stops
-    // it (killing one deaf to being told) and nothing is left behind.
+    // it (killing one deaf to being told), and so does the dialog's end
+    // with the program's; nothing is left behind.
     void myGamesProgressAndCancel_data()
     {
         QTest::addColumn<QByteArray>("onStop");
-        QTest::newRow("stops when told")
-            << QByteArray("trap 'rm -r \"$partial\"; exit 143' TERM\n");
-        QTest::newRow("deaf to being told") << QByteArray("trap '' TERM\n");
+        QTest::addColumn<bool>("closed");
+        const QByteArray stops = "trap 'rm -r \"$partial\"; exit 143' TERM\n";
+        QTest::newRow("stops when told") << stops << false;
+        QTest::newRow("deaf to being told") << QByteArray("trap '' TERM\n") << false;
+        QTest::newRow("dialog closed with the program") << stops << true;
     }
     void myGamesProgressAndCancel()
     {
         QFETCH(QByteArray, onStop);
+        QFETCH(bool, closed);
         Collections c;
         fakeMyGames(c.home.path(), onStop +
                                        "printf 'progress\\t12\\t3400\\t15\\t9\\t6\\t120\\t25\\t"
@@ -956,6 +960,13 @@ private slots:
         QCOMPARE(dataEntries(c.data),
                  (QStringList{QStringLiteral(".partial-") + pid.value(0), "mine", "other"}));
 
+        if (closed) {
+            delete dialog;
+            QVERIFY(!window.myGamesDialog());
+            QCOMPARE(::kill(pid.value(0).toInt(), 0), -1);
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+            return;
+        }
         dialog->cancelButton->click();
         QVERIFY(!dialog->running());
         QCOMPARE(::kill(pid.value(0).toInt(), 0), -1);

@@ -49,7 +49,11 @@ CollectionBuildDialog::CollectionBuildDialog(const Command& command, QWidget* pa
 
 CollectionBuildDialog::~CollectionBuildDialog()
 {
-    if (running()) cancel();
+    if (!running()) return;
+    // The dialog's own part is gone by now: the command's end must not
+    // reach the handlers that would show it.
+    process_->disconnect(this);
+    cancel();
 }
 
 void CollectionBuildDialog::addBuildControls(QLayout* choices, const QString& fileBarCaption,
