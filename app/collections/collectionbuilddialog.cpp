@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -102,6 +103,13 @@ void CollectionBuildDialog::addBuildControls(QLayout* choices, const QString& fi
     // Room the window has beyond its contents goes above the buttons.
     layout->addStretch();
     layout->addLayout(buttons);
+
+    // A text field whose cursor was never placed tells the screen reader
+    // that its caret moved just before it says it has the focus, and Orca
+    // then takes the field as presented and says nothing on the first Tab
+    // to it. Setting each field's text places its cursor now.
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        field->setText(field->text());
 
     connect(createButton, &QPushButton::clicked, this, &CollectionBuildDialog::start);
     connect(cancelButton, &QPushButton::clicked, this, &CollectionBuildDialog::reject);
