@@ -263,8 +263,11 @@ void MainWindow::buildMenus()
     mnuNewCollection =
         makeAction(Filex, "mnuNewCollection", QStringLiteral("&New Collection..."), true);
     mnuNewCollection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuNewFromGames = makeAction(Filex, "mnuNewFromGames",
+                                 QStringLiteral("New Collection from &My Games..."), true);
     Exitx = makeAction(Filex, "Exitx", QStringLiteral("&Exit"), true);
-    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuPageSetup, mnuPrintPreview, mnuPrint, Exitx});
+    Filex->addActions({mnuOpenCollection, mnuNewCollection, mnuNewFromGames, mnuPageSetup,
+                       mnuPrintPreview, mnuPrint, Exitx});
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
@@ -295,6 +298,7 @@ void MainWindow::connectRoutes()
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
     connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
     connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
+    connect(mnuNewFromGames, &QAction::triggered, this, &MainWindow::mnuNewFromGames_Click);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
@@ -321,8 +325,8 @@ bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
     // Thinking time counts only while this window is the active one.
-    if (trainer_ && (event->type() == QEvent::WindowActivate ||
-                     event->type() == QEvent::WindowDeactivate))
+    if (trainer_ &&
+        (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
         trainer_->WindowActive(event->type() == QEvent::WindowActivate);
     if (event->type() == QEvent::WindowActivate && activationCounts()) {
         // The first activation gives the grid the focus; on every return

@@ -29,6 +29,7 @@ namespace quorvane {
 
 class AboutBox;
 class Announcer;
+class MyGamesDialog;
 class Narrator;
 class NewCollectionDialog;
 class BoardView;
@@ -79,6 +80,8 @@ public:
     QString collectionFolder() const { return currentFolder_; }
     // The New Collection dialog while it is up (it is not modal).
     NewCollectionDialog* newCollectionDialog() const;
+    // The New Collection from My Games dialog while it is up.
+    MyGamesDialog* myGamesDialog() const;
     // The statistics window while it is open.
     QWidget* statisticsWindow() const;
 
@@ -108,6 +111,7 @@ public:
     QAction* mnuPrint;
     QAction* mnuOpenCollection;
     QAction* mnuNewCollection;
+    QAction* mnuNewFromGames;
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
@@ -158,6 +162,11 @@ private:
     // Collections (collections/mainwindowcollections.cpp).
     void mnuOpenCollection_Click();
     void mnuNewCollection_Click();
+    void mnuNewFromGames_Click();
+    // Shows a dialog that builds a collection, made anew unless it is up;
+    // its Open switches the training to the collection made.
+    template <typename Dialog>
+    void showBuildDialog(QPointer<Dialog>& dialog);
     void switchCollection();
     void showCollectionTitle();
     // The statistics window (statistics/mainwindowstatistics.cpp).
@@ -184,6 +193,7 @@ private:
     // Made by the statistics library, whose class this program does not link.
     QPointer<QWidget> statistics_;
     QPointer<NewCollectionDialog> newCollection_;
+    QPointer<MyGamesDialog> myGames_;
 
     bool loaded_ = false;
     int activations_ = 0;

@@ -6,9 +6,11 @@
 // while a piece slides), the remembered choice, removing and renaming (also
 // while another window trains on the collection: that window is this
 // program run again with --window-in FOLDER, a process of its own), and
-// New Collection building while the player trains.
+// New Collection building while the player trains, and New Collection from
+// My Games against a stand-in for its command.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -19,6 +21,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -33,6 +36,7 @@
 #include "app/classicbutton.h"
 #include "app/collections/collectiondialog.h"
 #include "app/collections/collections.h"
+#include "app/collections/mygamesdialog.h"
 #include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
 #include "support/fakes.h"
@@ -243,6 +247,55 @@ int runOtherWindow(int argc, char* argv[])
         std::fflush(stdout);
     }
     return 0;
+}
+
+// A stand-in for quorvane-mygames in `folder`, found as the dialog finds
+// the command: it writes down its arguments, makes its half-built folder in
+// the data folder as the command does, writes down its process id, then
+// runs `script` (with $here, $partial, and $1 the collection's name).
+void fakeMyGames(const QString& folder, const QByteArray& script)
+{
+    const QString path = folder + QStringLiteral("/quorvane-mygames");
+    writeFile(path,
+              "#!/bin/sh\n"
+              "here=$(dirname \"$0\")\n"
+              "printf '%s\\n' \"$@\" > \"$here/args\"\n"
+              "partial=\"$XDG_DATA_HOME/quorvane/.partial-$$\"\n"
+              "mkdir \"$partial\"\n"
+              "echo $$ > \"$here/pid\"\n" +
+                  script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QUORVANE_MYGAMES_TOOL", path.toLocal8Bit());
+}
+
+// Waits to be told to stop.
+const QByteArray kWait = "while :; do sleep 0.1; done\n";
+// Puts the collection in place from $here/made.mdb and says so.
+const QByteArray kMake =
+    "mkdir \"$XDG_DATA_HOME/quorvane/$1\"\n"
+    "cp \"$here/made.mdb\" \"$XDG_DATA_HOME/quorvane/$1/Quorbase.mdb\"\n"
+    "rm -r \"$partial\"\n"
+    "printf 'done\\t%s\\n' \"$XDG_DATA_HOME/quorvane/$1\"\n";
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(none)")};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// New Collection from My Games from the menu, with two game files listed.
+MyGamesDialog* openMyGames(MainWindow& window, const Collections& c, const QString& name)
+{
+    window.mnuNewFromGames->trigger();
+    MyGamesDialog* dialog = window.myGamesDialog();
+    if (!dialog) return nullptr;
+    const QStringList files = {c.home.file(QStringLiteral("a.pgn")),
+                               c.home.file(QStringLiteral("b.PGN.zst"))};
+    for (const QString& file : files) writeFile(file, "[White \"Ann\"]\n\n1. e4 *\n");
+    dialog->addGames(files);
+    dialog->nameEdit->setText(name);
+    return dialog;
 }
 
 struct ToolRun {
@@ -829,6 +882,223 @@ private slots:
                  QStringLiteral("4000 rows read, 7 refused, 800 rows/s, 3 lines being proved, "
                                 "about 25 s left\nmate in 2: 5/10, mate in 3: 7/10, mate in 4: "
                                 "0/10"));
+    }
+
+    // The command's progress shows as the other builds' does; Cancel stops
+    // it (killing one deaf to being told), and so does the dialog's end
+    // with the program's; nothing is left behind.
+    void myGamesProgressAndCancel_data()
+    {
+        QTest::addColumn<QByteArray>("onStop");
+        QTest::addColumn<bool>("closed");
+        const QByteArray stops = "trap 'rm -r \"$partial\"; exit 143' TERM\n";
+        QTest::newRow("stops when told") << stops << false;
+        QTest::newRow("deaf to being told") << QByteArray("trap '' TERM\n") << false;
+        QTest::newRow("dialog closed with the program") << stops << true;
+    }
+    void myGamesProgressAndCancel()
+    {
+        QFETCH(QByteArray, onStop);
+        QFETCH(bool, closed);
+        Collections c;
+        fakeMyGames(c.home.path(), onStop +
+                                       "printf 'progress\\t12\\t3400\\t15\\t9\\t6\\t120\\t25\\t"
+                                       "2:5/50 3:4/50 4:0/50\\t3000\\t12000\\n'\n" +
+                                       kWait);
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        MyGamesDialog* dialog = openMyGames(window, c, QStringLiteral("gone"));
+        QVERIFY(dialog);
+        dialog->createButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->figures->text().contains(QStringLiteral("games read")),
+                                 10000);
+        QCOMPARE(dialog->figures->text(),
+                 QStringLiteral("12 games read, 3400 positions searched, 120 positions/s\n15 mates "
+                                "found, 9 taken, 6 refused, about 25 s left\nmate in 2: 5/50, "
+                                "mate in 3: 4/50, mate in 4: 0/50"));
+        QCOMPARE(dialog->fileProgress->maximum(), 1000);
+        QCOMPARE(dialog->fileProgress->value(), 250);
+        QCOMPARE(dialog->progress->maximum(), 150);
+        QCOMPARE(dialog->progress->value(), 9);
+        QVERIFY(!dialog->nameEdit->isEnabled() && !dialog->createButton->isEnabled());
+        const QStringList pid = linesOf(c.home.file(QStringLiteral("pid")));
+        QCOMPARE(dataEntries(c.data),
+                 (QStringList{QStringLiteral(".partial-") + pid.value(0), "mine", "other"}));
+
+        if (closed) {
+            delete dialog;
+            QVERIFY(!window.myGamesDialog());
+            QCOMPARE(::kill(pid.value(0).toInt(), 0), -1);
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+            return;
+        }
+        dialog->cancelButton->click();
+        QVERIFY(!dialog->running());
+        QCOMPARE(::kill(pid.value(0).toInt(), 0), -1);
+        QCOMPARE(dialog->message->text(), QStringLiteral("Cancelled; no collection was made."));
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        QVERIFY(dialog->nameEdit->isEnabled() && dialog->createButton->isEnabled());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+    }
+
+    // The command gets the games, the name and the player; a depth that
+    // falls short is named, and the answer goes back to it: Keep makes the
+    // collection, which Open switches to, Discard leaves nothing.
+    void myGamesShortfallKeptOrDiscarded_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("discarded") << false;
+    }
+    void myGamesShortfallKeptOrDiscarded()
+    {
+        QFETCH(bool, keep);
+        Collections c;
+        test::writeDatabase(c.home.file(QStringLiteral("made.mdb")),
+                            test::fullBooks(1, QStringLiteral("x")));
+        fakeMyGames(c.home.path(),
+                    "printf 'short\\tmate in 4: 3 of 50 found\\n'\n"
+                    "read answer\n"
+                    "echo \"$answer\" > \"$here/answer\"\n"
+                    "if [ \"$answer\" = keep ]; then\n" +
+                        kMake +
+                        "else\n"
+                        "rm -r \"$partial\"\n"
+                        "fi\n");
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        MyGamesDialog* dialog = openMyGames(window, c, QStringLiteral("mine2"));
+        dialog->playerEdit->setText(QStringLiteral(" Ann Smith "));
+        dialog->createButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->keepButton->isVisible(), 10000);
+        QCOMPARE(dialog->message->text(),
+                 QStringLiteral("Not enough mates were found for every book (mate in 4: 3 of 50 "
+                                "found). Keep what was found, or discard it?"));
+        // The question takes room of its own, not the choices' above it.
+        QTRY_COMPARE(dialog->gamesList->height(), dialog->gamesList->minimumHeight());
+        QCOMPARE(dialog->removeButton->height(), dialog->removeButton->sizeHint().height());
+        QCOMPARE(linesOf(c.home.file(QStringLiteral("args"))),
+                 (QStringList{"mine2", c.home.file(QStringLiteral("a.pgn")),
+                              c.home.file(QStringLiteral("b.PGN.zst")), "--machine",
+                              "--if-short", "ask", "--player", "Ann Smith"}));
+        (keep ? dialog->keepButton : dialog->discardButton)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 10000);
+        QCOMPARE(linesOf(c.home.file(QStringLiteral("answer"))),
+                 QStringList{keep ? "keep" : "discard"});
+        if (keep) {
+            QVERIFY2(dialog->message->text().startsWith(QStringLiteral("mine2 is ready.")),
+                     qPrintable(dialog->message->text()));
+            QVERIFY(dialog->ready());
+            dialog->openButton->click();
+            QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quorvane - mine2"));
+            QCOMPARE(c.remembered(), QStringLiteral("mine2\n"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "mine2", "other"}));
+        } else {
+            QCOMPARE(dialog->message->text(), QStringLiteral("Discarded; no collection was made."));
+            QVERIFY(!dialog->ready());
+            QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+            QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        }
+        QVERIFY(toolkit.fatalErrors.isEmpty());
+    }
+
+    // The player's name comes back in the next dialog, also in the next
+    // run of the program; an emptied field is remembered empty and then
+    // names no player to the command.
+    void myGamesPlayerRemembered()
+    {
+        Collections c;
+        fakeMyGames(c.home.path(), "exit 1\n");
+        writeFile(c.home.file(QStringLiteral("a.pgn")), "1. e4 *\n");
+        // What the dialog showed at first, once the command has run.
+        const auto createWith = [&](const QString& player) -> QString {
+            MyGamesDialog dialog;
+            const QString before = dialog.playerEdit->text();
+            dialog.addGames({c.home.file(QStringLiteral("a.pgn"))});
+            dialog.nameEdit->setText(QStringLiteral("n"));
+            dialog.playerEdit->setText(player);
+            dialog.createButton->click();
+            if (!QTest::qWaitFor([&] { return !dialog.running(); }, 10000))
+                return QStringLiteral("(still running)");
+            return before;
+        };
+        QCOMPARE(createWith(QStringLiteral("Ann Smith ")), QString());
+        QCOMPARE(createWith(QString()), QStringLiteral("Ann Smith"));
+        QCOMPARE(
+            linesOf(c.home.file(QStringLiteral("args"))).filter(QStringLiteral("--player")),
+            QStringList());
+        QCOMPARE(createWith(QStringLiteral("Bob")), QString());
+        QVERIFY(
+            QFileInfo::exists(c.home.file(QStringLiteral("config/quorvane/quorvane.conf"))));
+        MyGamesDialog next;
+        QCOMPARE(next.playerEdit->text(), QStringLiteral("Bob"));
+    }
+
+    // Choices that cannot make a collection, and a command that fails or
+    // cannot run, are explained in the dialog; nothing is left behind, and
+    // the choices can be changed and tried again.
+    void myGamesFailureStaysInDialog_data()
+    {
+        QTest::addColumn<QString>("tried");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no files") << "none"
+                                  << "Add the files of your games.";
+        QTest::newRow("not a games file")
+            << "p.csv"
+            << "p.csv is not a games file: choose .pgn files, also compressed as .zst.";
+        QTest::newRow("missing file") << "gone.pgn"
+                                      << "gone.pgn cannot be read.";
+        QTest::newRow("name taken") << "mine"
+                                    << "A collection named mine exists already.";
+        QTest::newRow("command fails") << "fails"
+                                       << "No collection was made: a.pgn: no games in it";
+        QTest::newRow("command killed") << "killed"
+                                        << "No collection was made: the build was stopped";
+        QTest::newRow("command missing") << "missing"
+                                         << "cannot be started";
+    }
+    void myGamesFailureStaysInDialog()
+    {
+        QFETCH(QString, tried);
+        QFETCH(QString, says);
+        Collections c;
+        // Its half-made folder left for the dialog to remove.
+        fakeMyGames(c.home.path(), tried == QLatin1String("killed")
+                                       ? "kill -9 $$\n"
+                                       : "echo 'quorvane-mygames: a.pgn: no games in it' >&2\n"
+                                         "echo '0 games read, 0 positions searched' >&2\n"
+                                         "exit 1\n");
+        if (tried == QLatin1String("missing"))
+            qputenv("QUORVANE_MYGAMES_TOOL", c.home.file(QStringLiteral("none")).toLocal8Bit());
+        FakeToolkit toolkit;
+        MainWindow window(toolkit);
+        window.show();
+        MyGamesDialog* dialog = openMyGames(window, c, QStringLiteral("n"));
+        if (tried == QLatin1String("none")) {
+            dialog->gamesList->selectAll();
+            QVERIFY(dialog->removeButton->isEnabled());
+            dialog->removeButton->click();
+        } else if (tried.contains(u'.')) {
+            if (tried == QLatin1String("p.csv")) writeFile(c.home.file(tried), "a,b\n");
+            dialog->addGames({c.home.file(tried)});
+        } else if (tried == QLatin1String("mine")) {
+            dialog->nameEdit->setText(tried);
+        }
+        dialog->createButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->running(), 10000);
+        // The command's reasons, without its counts.
+        QVERIFY2(dialog->message->text().contains(says) &&
+                     !dialog->message->text().contains(QStringLiteral("games read")),
+                 qPrintable(dialog->message->text()));
+        QVERIFY(dialog->createButton->isEnabled() && dialog->nameEdit->isEnabled());
+        QVERIFY(!dialog->ready());
+        QCOMPARE(dataEntries(c.data), (QStringList{"mine", "other"}));
+        dialog->cancelButton->click();
+        QTRY_VERIFY(!window.myGamesDialog());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
+        QVERIFY(toolkit.messages.isEmpty());
     }
 
     // Cancel in the moment after the collection was put in place: it is

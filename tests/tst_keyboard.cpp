@@ -24,6 +24,8 @@
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collections/collectiondialog.h"
+#include "app/collections/mygamesdialog.h"
+#include "app/collections/newcollectiondialog.h"
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
 #include "app/flexgrid.h"
@@ -517,6 +519,10 @@ void TestKeyboard::everyFocusableControlIsNamed()
     CollectionDialog collections(QString(), &window);
     collections.show();
     QVERIFY(QTest::qWaitForWindowExposed(&collections));
+    window.mnuNewCollection->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window.newCollectionDialog()));
+    window.mnuNewFromGames->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window.myGamesDialog()));
 
     QStringList nameless;
     int windows = 0;
@@ -525,7 +531,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
         ++windows;
         findNameless(QAccessible::queryAccessibleInterface(top), top->objectName(), nameless);
     }
-    QCOMPARE(windows, 6);
+    QCOMPARE(windows, 8);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u'\n')));
 
     // The grid's table is its books and tests; the fixed row and column are

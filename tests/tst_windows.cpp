@@ -286,7 +286,8 @@ void TestWindows::menuBarEntries()
     for (QAction* action : window.Filex->actions()) {
         if (action->isVisible()) shown << action->text();
     }
-    QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...", "&Statistics...",
+    QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...",
+                                 "New Collection from &My Games...", "&Statistics...",
                                  "&Drill Missed and Slow", "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());

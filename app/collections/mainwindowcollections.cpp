@@ -9,6 +9,7 @@
 
 #include "app/access/narrator.h"
 #include "app/collections/collectiondialog.h"
+#include "app/collections/mygamesdialog.h"
 #include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
 #include "app/statistics/statisticsloader.h"
@@ -25,31 +26,48 @@ void MainWindow::mnuOpenCollection_Click()
     if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
 }
 
-void MainWindow::mnuNewCollection_Click()
+template <typename Dialog>
+void MainWindow::showBuildDialog(QPointer<Dialog>& dialog)
 {
     // Not modal: the build may take minutes, and the player trains on
-    // meanwhile. One dialog at a time; the menu brings it back up.
-    if (!newCollection_) {
-        newCollection_ = new NewCollectionDialog(this);
-        newCollection_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(newCollection_, &QDialog::accepted, this, [this] {
-            CollectionInfo made;
-            made.name = newCollection_->createdName();
-            made.folder = quorvane::collectionFolder(made.name);
+    // meanwhile. One dialog of a kind at a time; the menu brings it back up.
+    if (!dialog) {
+        Dialog* made = new Dialog(this);
+        dialog = made;
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        connect(made, &QDialog::accepted, this, [this, made] {
+            CollectionInfo collection;
+            collection.name = made->createdName();
+            collection.folder = quorvane::collectionFolder(collection.name);
             // After the dialog has closed: the switch handles events, among
             // them the dialog's own deletion.
             QMetaObject::invokeMethod(
-                this, [this, made] { openCollection(made); }, Qt::QueuedConnection);
+                this, [this, collection] { openCollection(collection); }, Qt::QueuedConnection);
         });
     }
-    newCollection_->show();
-    newCollection_->raise();
-    newCollection_->activateWindow();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindow::mnuNewCollection_Click()
+{
+    showBuildDialog(newCollection_);
+}
+
+void MainWindow::mnuNewFromGames_Click()
+{
+    showBuildDialog(myGames_);
 }
 
 NewCollectionDialog* MainWindow::newCollectionDialog() const
 {
     return newCollection_;
+}
+
+MyGamesDialog* MainWindow::myGamesDialog() const
+{
+    return myGames_;
 }
 
 void MainWindow::openCollection(const CollectionInfo& collection)

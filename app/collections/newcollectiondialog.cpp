@@ -2,10 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/collections/newcollectiondialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,40 +11,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStandardPaths>
-#include <QVBoxLayout>
-
-#include "app/collections/collections.h"
 
 namespace quorvane {
 
-namespace {
-
-QString duration(qint64 seconds)
-{
-    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-    if (seconds < 3600) return QStringLiteral("%1 min").arg((seconds + 30) / 60);
-    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg((seconds % 3600) / 60);
-}
-
-}  // namespace
-
-QString collectionTool()
-{
-    const QString chosen = qEnvironmentVariable("QUORVANE_COLLECTION_TOOL");
-    if (!chosen.isEmpty()) return chosen;
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString& path : {here + QStringLiteral("/quorvane-collection"),
-                                here + QStringLiteral("/tools/import/quorvane-collection")})
-        if (QFileInfo(path).isExecutable()) return path;
-    return QStandardPaths::findExecutable(QStringLiteral("quorvane-collection"));
-}
-
-NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
+NewCollectionDialog::NewCollectionDialog(QWidget* parent)
+    : CollectionBuildDialog({QStringLiteral("quorvane-collection"), "QUORVANE_COLLECTION_TOOL",
+                             QStringLiteral("puzzles"), QStringLiteral(" rows read, ")},
+                            parent)
 {
     setObjectName(QStringLiteral("frmNewCollection"));
     setWindowTitle(QStringLiteral("New Collection"));
@@ -80,34 +54,6 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     proveCheck = new QCheckBox(QStringLiteral("&Prove every line the one shortest mate"), this);
     proveCheck->setChecked(true);
 
-    fileProgress = new QProgressBar(this);
-    fileProgress->setObjectName(QStringLiteral("barFile"));
-    fileProgress->setAccessibleName(QStringLiteral("Puzzle file read"));
-    fileProgress->setRange(0, 1);
-    fileProgress->setValue(0);
-    progress = new QProgressBar(this);
-    progress->setObjectName(QStringLiteral("barBooks"));
-    progress->setAccessibleName(QStringLiteral("Books filled"));
-    progress->setRange(0, 1);
-    progress->setValue(0);
-    figures = new QLabel(this);
-    figures->setObjectName(QStringLiteral("lblFigures"));
-    figures->setTextFormat(Qt::PlainText);
-    message = new QLabel(this);
-    message->setObjectName(QStringLiteral("lblMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-
-    createButton = new QPushButton(QStringLiteral("&Create"), this);
-    createButton->setDefault(true);
-    keepButton = new QPushButton(QStringLiteral("&Keep"), this);
-    discardButton = new QPushButton(QStringLiteral("&Discard"), this);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    openButton = new QPushButton(QStringLiteral("&Open"), this);
-    keepButton->hide();
-    discardButton->hide();
-    openButton->hide();
-
     // The fields that share a row with another have no caption of their own.
     maxRating->setAccessibleName(QStringLiteral("Highest rating"));
     themesEdit->setAccessibleName(QStringLiteral("Themes"));
@@ -126,12 +72,6 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     layoutRow->addWidget(layoutMode);
     layoutRow->addWidget(layoutEdit);
     auto* form = new QFormLayout;
-    // Each caption's access key goes to the first field of its row.
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(buddy);
-        return label;
-    };
     form->addRow(caption(QStringLiteral("Puzzle &file:"), fileEdit), fileRow);
     form->addRow(caption(QStringLiteral("&Name:"), nameEdit), nameEdit);
     form->addRow(caption(QStringLiteral("&Rating:"), minRating), ratingRow);
@@ -139,19 +79,7 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
     form->addRow(caption(QStringLiteral("Lowest p&opularity:"), minPopularity), minPopularity);
     form->addRow(caption(QStringLiteral("&Books:"), layoutMode), layoutRow);
     form->addRow(QString(), proveCheck);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {keepButton, discardButton, openButton, createButton, cancelButton})
-        buttons->addWidget(b);
-    auto* bars = new QFormLayout;
-    bars->addRow(QStringLiteral("File read:"), fileProgress);
-    bars->addRow(QStringLiteral("Books filled:"), progress);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(bars);
-    layout->addWidget(figures);
-    layout->addWidget(message);
-    layout->addLayout(buttons);
+    addBuildControls(form, QStringLiteral("File read:"), QStringLiteral("Puzzle file read"));
 
     connect(browseButton, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(
@@ -159,36 +87,12 @@ NewCollectionDialog::NewCollectionDialog(QWidget* parent) : QDialog(parent)
             QStringLiteral("Puzzle files (*.csv *.pgn *.csv.zst *.pgn.zst);;All files (*)"));
         if (!file.isEmpty()) fileEdit->setText(file);
     });
-    connect(createButton, &QPushButton::clicked, this, &NewCollectionDialog::start);
-    connect(cancelButton, &QPushButton::clicked, this, &NewCollectionDialog::reject);
-    connect(keepButton, &QPushButton::clicked, this, [this] { answerShortfall(true); });
-    connect(discardButton, &QPushButton::clicked, this, [this] { answerShortfall(false); });
-    connect(openButton, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-NewCollectionDialog::~NewCollectionDialog()
-{
-    if (running()) cancel();
-}
-
-bool NewCollectionDialog::running() const
-{
-    return process_ && process_->state() != QProcess::NotRunning;
-}
-
-bool NewCollectionDialog::ready() const
-{
-    return !openButton->isHidden();
 }
 
 QStringList NewCollectionDialog::arguments()
 {
     const QString file = fileEdit->text().trimmed();
     const QString name = nameEdit->text().trimmed();
-    auto refuse = [this](const QString& why) {
-        message->setText(why);
-        return QStringList();
-    };
     static const QRegularExpression puzzleFile(QStringLiteral("\\.(csv|pgn)(\\.zst)?$"),
                                                QRegularExpression::CaseInsensitiveOption);
     if (file.isEmpty()) return refuse(QStringLiteral("Choose a puzzle file."));
@@ -199,10 +103,7 @@ QStringList NewCollectionDialog::arguments()
     const QFileInfo info(file);
     if (!info.exists() || info.isDir() || !info.isReadable())
         return refuse(QStringLiteral("%1 cannot be read.").arg(file));
-    if (const QString problem = collectionNameProblem(name); !problem.isEmpty())
-        return refuse(problem);
-    if (QFileInfo::exists(collectionFolder(name)))
-        return refuse(QStringLiteral("A collection named %1 exists already.").arg(name));
+    if (const QString problem = nameProblem(name); !problem.isEmpty()) return refuse(problem);
     if (minRating->value() && maxRating->value() && minRating->value() > maxRating->value())
         return refuse(QStringLiteral("The lowest rating is above the highest."));
 
@@ -236,216 +137,30 @@ QStringList NewCollectionDialog::arguments()
     return args;
 }
 
-void NewCollectionDialog::start()
-{
-    if (running()) return;
-    const QStringList args = arguments();
-    if (args.isEmpty()) return;
-    const QString tool = collectionTool();
-    if (tool.isEmpty()) {
-        message->setText(QStringLiteral("quorvane-collection is not installed."));
-        return;
-    }
-    name_ = args.first();
-    created_.clear();
-    cancelled_ = discarded_ = false;
-    pending_.clear();
-    errors_.clear();
-    message->clear();
-    figures->setText(QStringLiteral("Starting..."));
-    fileProgress->setRange(0, 0);
-    progress->setRange(0, 0);
-    delete process_;
-    process_ = new QProcess(this);
-    connect(process_, &QProcess::readyReadStandardOutput, this, &NewCollectionDialog::readOutput);
-    connect(process_, &QProcess::readyReadStandardError, this,
-            [this] { errors_ += process_->readAllStandardError(); });
-    connect(process_, &QProcess::finished, this, &NewCollectionDialog::finished);
-    process_->start(tool, args);
-    if (!process_->waitForStarted(5000)) {
-        message->setText(
-            QStringLiteral("%1 cannot be started: %2").arg(tool, process_->errorString()));
-        fileProgress->setRange(0, 1);
-        progress->setRange(0, 1);
-        figures->clear();
-        return;
-    }
-    pid_ = process_->processId();
-    setRunning(true);
-}
-
-void NewCollectionDialog::setRunning(bool on)
+void NewCollectionDialog::setChoicesEnabled(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{fileEdit, browseButton, nameEdit, minRating,
                                                       maxRating, themesEdit, themesMode,
-                                                      minPopularity, layoutMode, createButton})
-        w->setEnabled(!on);
-    layoutEdit->setEnabled(!on && layoutMode->currentIndex() == 1);
-    proveCheck->setEnabled(!on);
-    if (!on) {
-        keepButton->hide();
-        discardButton->hide();
-    }
+                                                      minPopularity, layoutMode, proveCheck})
+        w->setEnabled(on);
+    layoutEdit->setEnabled(on && layoutMode->currentIndex() == 1);
 }
 
-void NewCollectionDialog::readOutput()
+bool NewCollectionDialog::readProgress(const QStringList& fields, Progress* p) const
 {
-    pending_ += process_->readAllStandardOutput();
-    int end;
-    while ((end = pending_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(pending_.left(end));
-        pending_.remove(0, end + 1);
-        takeLine(line);
-    }
-}
-
-void NewCollectionDialog::takeLine(const QString& line)
-{
-    const QStringList fields = line.split(u'\t');
-    if (fields.first() == QLatin1String("progress") && fields.size() >= 7) {
-        const qint64 rows = fields[1].toLongLong();
-        const qint64 refused = fields[3].toLongLong();
-        const qint64 rate = fields[4].toLongLong();
-        const qint64 left = fields[5].toLongLong();
-        const qint64 bytesRead = fields.value(7).toLongLong();
-        const qint64 bytesTotal = fields.value(8).toLongLong();
-        const qint64 proving = fields.value(9).toLongLong();
-        qint64 taken = 0, wanted = 0;
-        QStringList depths;
-        for (const QString& d : fields[6].split(u' ', Qt::SkipEmptyParts)) {
-            static const QRegularExpression form(QStringLiteral("^(\\d+):(\\d+)/(\\d+)$"));
-            const auto m = form.match(d);
-            if (!m.hasMatch()) continue;
-            taken += m.captured(2).toLongLong();
-            wanted += m.captured(3).toLongLong();
-            depths << QStringLiteral("mate in %1: %2/%3")
-                          .arg(m.captured(1), m.captured(2), m.captured(3));
-        }
-        if (wanted > 0) {
-            progress->setRange(0, int(wanted));
-            progress->setValue(int(std::min(taken, wanted)));
-        }
-        // Per mille of the file: a bar's range is an int, the file may not be.
-        if (bytesTotal > 0) {
-            fileProgress->setRange(0, 1000);
-            fileProgress->setValue(int(std::min<qint64>(1000, bytesRead * 1000 / bytesTotal)));
-        }
-        QString text =
-            QStringLiteral("%1 rows read, %2 refused, %3 rows/s").arg(rows).arg(refused).arg(rate);
-        if (proving > 0) text += QStringLiteral(", %1 lines being proved").arg(proving);
-        if (left > 0) text += QStringLiteral(", about %1 left").arg(duration(left));
-        if (!depths.isEmpty()) text += u'\n' + depths.join(QStringLiteral(", "));
-        figures->setText(text);
-    } else if (fields.first() == QLatin1String("short")) {
-        message->setText(QStringLiteral("Not enough puzzles were found for every book (%1). "
-                                        "Keep what was found, or discard it?")
-                             .arg(fields.mid(1).join(QStringLiteral("; "))));
-        keepButton->show();
-        discardButton->show();
-    } else if (fields.first() == QLatin1String("done")) {
-        created_ = name_;
-    }
-}
-
-void NewCollectionDialog::answerShortfall(bool keep)
-{
-    if (!running()) return;
-    keepButton->hide();
-    discardButton->hide();
-    discarded_ = !keep;
-    process_->write(keep ? "keep\n" : "discard\n");
-    process_->closeWriteChannel();
-}
-
-void NewCollectionDialog::finished(int exitCode, QProcess::ExitStatus status)
-{
-    readOutput();
-    setRunning(false);
-    for (QProgressBar* bar : {fileProgress, progress}) {
-        bar->setRange(0, 1);
-        bar->setValue(0);
-    }
-    // Made is made: the tool says "done" once the collection is in place,
-    // and a Cancel that came later cannot undo it.
-    if (!created_.isEmpty() && created_ == name_ &&
-        QFileInfo::exists(collectionFolder(created_) + QStringLiteral("/Quorbase.mdb"))) {
-        showReady(cancelled_);
-        return;
-    }
-    created_.clear();
-    if (cancelled_) {
-        removeLeftovers();
-        message->setText(QStringLiteral("Cancelled; no collection was made."));
-        figures->clear();
-        return;
-    }
-    removeLeftovers();
-    if (discarded_) {
-        message->setText(QStringLiteral("Discarded; no collection was made."));
-        return;
-    }
-    // The tool's own reasons, without its summary of counts.
-    QStringList reasons;
-    for (const QString& line : QString::fromUtf8(errors_).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(u' ') || line.contains(QStringLiteral(" rows read, "))) continue;
-        reasons << line.trimmed().remove(QStringLiteral("quorvane-collection: "));
-    }
-    if (reasons.isEmpty())
-        reasons << (status == QProcess::NormalExit
-                        ? QStringLiteral("the build stopped (exit %1)").arg(exitCode)
-                        : QStringLiteral("the build was stopped"));
-    message->setText(QStringLiteral("No collection was made: %1").arg(reasons.join(u'\n')));
-}
-
-void NewCollectionDialog::showReady(bool afterCancel)
-{
-    figures->clear();
-    message->setText(
-        (afterCancel ? QStringLiteral("%1 was made before Cancel reached it, and is ready. ")
-                     : QStringLiteral("%1 is ready. "))
-            .arg(created_) +
-        QStringLiteral("Open switches the training to it; it is also in Open Collection."));
-    createButton->hide();
-    openButton->show();
-    openButton->setDefault(true);
-    cancelButton->setText(QStringLiteral("Close"));
-    // Said where the player is training: the dialog comes up, without
-    // taking the keys from the board.
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    QApplication::alert(this);
-}
-
-void NewCollectionDialog::cancel()
-{
-    if (!running()) return;
-    cancelled_ = true;
-    keepButton->hide();
-    discardButton->hide();
-    // The tool removes its half-made folder when it is told to stop; one
-    // that does not stop is killed and its folder removed here.
-    process_->terminate();
-    if (!process_->waitForFinished(3000)) {
-        process_->kill();
-        process_->waitForFinished(3000);
-    }
-    removeLeftovers();
-}
-
-void NewCollectionDialog::removeLeftovers()
-{
-    if (pid_ > 0)
-        QDir(collectionsFolder() + QStringLiteral("/.partial-%1").arg(pid_)).removeRecursively();
-}
-
-void NewCollectionDialog::reject()
-{
-    if (running()) {
-        cancel();
-        return;
-    }
-    QDialog::reject();
+    if (fields.size() < 7) return false;
+    const qint64 rows = fields[1].toLongLong();
+    const qint64 refused = fields[3].toLongLong();
+    const qint64 rate = fields[4].toLongLong();
+    const qint64 proving = fields.value(9).toLongLong();
+    p->secondsLeft = fields[5].toLongLong();
+    p->depths = fields[6];
+    p->bytesRead = fields.value(7).toLongLong();
+    p->bytesTotal = fields.value(8).toLongLong();
+    p->counts =
+        QStringLiteral("%1 rows read, %2 refused, %3 rows/s").arg(rows).arg(refused).arg(rate);
+    if (proving > 0) p->counts += QStringLiteral(", %1 lines being proved").arg(proving);
+    return true;
 }
 
 }  // namespace quorvane

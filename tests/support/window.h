@@ -32,6 +32,7 @@ public:
     PrivateHome& operator=(const PrivateHome&) = delete;
 
     QString file(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
