@@ -1,0 +1,161 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// quorvane-mygames: makes a named collection of the checkmates a player
+// had in the games played, found or missed. Every position of the games is
+// searched by Stockfish for a short mate, each mate it sees is proven the
+// one shortest mate as an imported puzzle is, and the collection is made as
+// quorvane-collection makes one; each test remembers its game.
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "store/collectionfolder.h"
+#include "tools/import/cleanup.h"
+#include "tools/import/collectionmaker.h"
+#include "tools/import/gamescan.h"
+#include "tools/import/options.h"
+
+using namespace quorvane::import;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-mygames"));
+    removeTemporariesOnSignals();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes a named collection of the checkmates you had in your own games, found or missed: "
+        "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
+        "one shortest mate (one square alone mates at each of your moves). Missed mates come "
+        "first in each depth. Start it with quorvane-launch NAME."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
+    parser.addPositionalArgument(
+        QStringLiteral("games"),
+        QStringLiteral("PGN files of games, plain or .zst; - reads standard input."));
+    const QCommandLineOption player(
+        QStringLiteral("player"),
+        QStringLiteral("Only the positions where this player was to move (the White or Black "
+                       "tag, in any case)."),
+        QStringLiteral("name"));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("Only games played on this day or later (YYYY.MM.DD, YYYY.MM or YYYY)."),
+        QStringLiteral("date"));
+    const QCommandLineOption jobs(
+        QStringLiteral("jobs"), QStringLiteral("Engines at work at once (default: one per core)."),
+        QStringLiteral("count"));
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"), QStringLiteral("Books per mate depth (default 2:5,3:5,4:5)."),
+        QStringLiteral("layout"));
+    const QCommandLineOption depth(QStringLiteral("depth"),
+                                   QStringLiteral("Mate depth range, e.g. 2-3."),
+                                   QStringLiteral("range"));
+    const QCommandLineOption engineDepth(
+        QStringLiteral("engine-depth"),
+        QStringLiteral("Plies Stockfish searches each position to (default %1): deeper sees a "
+                       "few more mates and takes longer.")
+            .arg(kScanDepth),
+        QStringLiteral("plies"));
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Make an existing collection anew."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("A line for each mate taken or refused."));
+    const QCommandLineOption noProgress(QStringLiteral("no-progress"),
+                                        QStringLiteral("No progress line, even on a terminal."));
+    const QCommandLineOption machine(
+        QStringLiteral("machine"),
+        QStringLiteral("For the window: progress as tab-separated lines on standard output, a "
+                       "\"short\" line when a depth falls short, \"done\" and the folder at the "
+                       "end."));
+    const QCommandLineOption ifShort(
+        QStringLiteral("if-short"),
+        QStringLiteral("When a depth falls short: keep what was found (the default), discard it, "
+                       "or ask (read keep or discard from standard input)."),
+        QStringLiteral("keep|discard|ask"), QStringLiteral("keep"));
+    parser.addOptions({player, since, jobs, layoutOption, depth, engineDepth, replace, verbose,
+                       noProgress, machine, ifShort});
+    parser.process(app);
+
+    const auto badArguments = [&](const QString& why) {
+        err << "quorvane-mygames: " << why << "\n";
+        return 2;
+    };
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 2)
+        return badArguments(QStringLiteral("give a name and at least one file; see --help"));
+    const QString name = arguments[0];
+    if (const QString problem = quorvane::collectionNameProblem(name); !problem.isEmpty())
+        return badArguments(problem);
+
+    ScanOptions options;
+    QString why;
+    if (parser.isSet(layoutOption)) {
+        const auto layout = Layout::parse(parser.value(layoutOption));
+        if (!layout)
+            return badArguments(
+                QStringLiteral("--layout wants depth:books pairs such as 2:5,3:5,4:5"));
+        options.layout = *layout;
+    }
+    if (parser.isSet(depth) &&
+        !readDepthRange(parser.value(depth), &options.minDepth, &options.maxDepth, &why))
+        return badArguments(why);
+    if (!readJobs(parser, &options.jobs, &why)) return badArguments(why);
+    if (parser.isSet(engineDepth)) {
+        bool ok = false;
+        options.engineDepth = parser.value(engineDepth).toInt(&ok);
+        if (!ok || options.engineDepth < 1 || options.engineDepth > 60)
+            return badArguments(QStringLiteral("--engine-depth wants a number from 1 to 60"));
+    }
+    options.player = parser.value(player).trimmed();
+    if (parser.isSet(player) && options.player.isEmpty())
+        return badArguments(QStringLiteral("--player wants a name"));
+    if (parser.isSet(since) && !parseSince(parser.value(since), &options))
+        return badArguments(QStringLiteral("--since wants a date such as 2023.05.01"));
+    options.eachMate = parser.isSet(verbose);
+    options.progress = !parser.isSet(noProgress) && ::isatty(2);
+
+    CollectionPlan plan;
+    plan.name = name;
+    plan.replace = parser.isSet(replace);
+    plan.machine = parser.isSet(machine);
+    plan.ifShort = parser.value(ifShort);
+    if (const QString problem = ifShortProblem(plan.ifShort); !problem.isEmpty())
+        return badArguments(problem);
+    if (plan.machine) {
+        options.machine = &out;
+        options.progress = false;
+    }
+
+    return makeCollection(plan, out, err, [&](const QString& records, const QString& manifest) {
+        GameScanner scanner(options, out, err);
+        if (!scanner.start()) return false;
+        bool allRead = true;
+        for (const QString& path : arguments.mid(1)) {
+            if (scanner.done()) break;
+            allRead = scanner.readInput(path) && allRead;
+        }
+        if (scanner.failed()) return false;
+        // For the window a file that could not be read whole makes no
+        // collection: the user chose that file and expects all of it.
+        if (plan.machine && !allRead) {
+            err << "quorvane-mygames: the file could not be read to its end\n";
+            return false;
+        }
+        for (const QString& line : scanner.summary()) err << line << "\n";
+        err.flush();
+        if (scanner.counts().taken == 0) {
+            err << "quorvane-mygames: no mate taken, no collection made\n";
+            return false;
+        }
+        return keepShortfall(scanner.shortfall(), plan, out, err) &&
+               scanner.write(records, manifest);
+    });
+}
