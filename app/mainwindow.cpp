@@ -27,6 +27,7 @@
 #include "app/statisticsloader.h"
 #include "app/sysinfo.h"
 #include "store/database.h"
+#include "store/testsources.h"
 #include "store/writecheck.h"
 #include "training/trainer.h"
 
@@ -618,7 +619,11 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
+            StatisticsHooks hooks{[this] {
+                                      History history = readHistory(trainer_->adoGamesDB);
+                                      history.sources = readTestSources(currentFolder_);
+                                      return history;
+                                  },
                                   [this](int book, int puzzle) {
                                       route([this, book, puzzle] {
                                           trainer_->ChooseTest(book, puzzle);

@@ -7,16 +7,18 @@
 // test new, and a manifest of the puzzles taken. The folder is built under
 // a temporary name and renamed into place at the end, so a collection is
 // either whole or not there. With --list it lists the collections and how
-// far the user has come in each.
+// far the user has come in each, or the tests of one.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <functional>
 
 #include "store/collectionfolder.h"
 #include "store/database.h"
+#include "store/testsources.h"
 #include "tools/import/cleanup.h"
 #include "tools/import/collectionmaker.h"
 #include "tools/import/importer.h"
@@ -30,24 +32,67 @@ struct Marks {
     int solved = 0, missed = 0, fresh = 0;
 };
 
-Marks marksOf(const QString& database)
+// Each test of the database with its book, test number and mark.
+void eachTest(const QString& database, const std::function<void(int, int, const QString&)>& visit)
 {
     quorvane::Connection connection;
     connection.open(
         QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(database));
     quorvane::RecordSet scores;
     scores.open(QString::fromLatin1(quorvane::kScoreQuery), connection);
+    for (scores.moveFirst(); !scores.eof(); scores.moveNext())
+        visit(scores.field(QStringLiteral("Book")).toInt(),
+              scores.field(QStringLiteral("Puzzle")).toInt(),
+              scores.field(QStringLiteral("Status")));
+}
+
+QString markName(const QString& status)
+{
+    if (status == QLatin1String(quorvane::kMarkDone)) return QStringLiteral("solved");
+    if (status == QLatin1String(quorvane::kMarkMissed)) return QStringLiteral("missed");
+    if (status == QLatin1String(quorvane::kMarkNew)) return QStringLiteral("new");
+    return {};
+}
+
+Marks marksOf(const QString& database)
+{
     Marks marks;
-    for (scores.moveFirst(); !scores.eof(); scores.moveNext()) {
-        const QString status = scores.field(QStringLiteral("Status"));
-        if (status == QLatin1String(quorvane::kMarkDone))
+    eachTest(database, [&](int, int, const QString& status) {
+        const QString mark = markName(status);
+        if (mark == u"solved")
             ++marks.solved;
-        else if (status == QLatin1String(quorvane::kMarkMissed))
+        else if (mark == u"missed")
             ++marks.missed;
-        else if (status == QLatin1String(quorvane::kMarkNew))
+        else if (mark == u"new")
             ++marks.fresh;
-    }
+    });
     return marks;
+}
+
+// One line per test of the collection: book, test, its mark and the game
+// or file it came from.
+int listTests(const QString& name, QTextStream& out, QTextStream& err)
+{
+    const QString folder = quorvane::collectionsFolder() + u'/' + name;
+    const QString database = folder + QStringLiteral("/Quorbase.mdb");
+    if (!quorvane::validCollectionName(name) || !QFileInfo::exists(database)) {
+        err << "quorvane-collection: there is no collection " << name << "\n";
+        return 1;
+    }
+    const auto sources = quorvane::readTestSources(folder);
+    QMap<QPair<int, int>, QString> marks;
+    try {
+        eachTest(database, [&](int book, int test, const QString& status) {
+            marks.insert({book, test}, markName(status));
+        });
+    } catch (const quorvane::DatabaseError& error) {
+        err << name << ": " << error.message() << "\n";
+        return 1;
+    }
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+        out << it.key().first << "\t" << it.key().second << "\t" << it.value() << "\t"
+            << sources.value(it.key()) << "\n";
+    return 0;
 }
 
 int list(QTextStream& out, QTextStream& err)
@@ -92,8 +137,10 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("PGN or CSV files; - reads standard input."));
-    const QCommandLineOption listOption(QStringLiteral("list"),
-                                        QStringLiteral("List the collections with their marks."));
+    const QCommandLineOption listOption(
+        QStringLiteral("list"),
+        QStringLiteral("List the collections with their marks; with a name, that collection's "
+                       "tests, each with its mark and the game it came from."));
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("Make an existing collection anew."));
     const QCommandLineOption layoutOption(
@@ -116,8 +163,9 @@ int main(int argc, char** argv)
     parser.addOptions(shared.all);
     parser.process(app);
 
-    if (parser.isSet(listOption)) return list(out, err);
     const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(listOption))
+        return arguments.isEmpty() ? list(out, err) : listTests(arguments[0], out, err);
     if (arguments.size() < 2) {
         err << "quorvane-collection: give a name and at least one file; see --help\n";
         return 2;
