@@ -136,7 +136,7 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
         const auto move = board.parseSan(san, &error);
         if (!move) {
             game->positions.clear();
-            *why = QStringLiteral("move %1%2: %3").arg(game->moveNumber(ply), san, error);
+            *why = QStringLiteral("move %1 %2: %3").arg(game->moveNumber(ply), san, error);
             return false;
         }
         game->positions.push_back({board, *move, san, ply, QString()});
@@ -471,7 +471,6 @@ void GameScanner::Private::settleGame()
         if (lastMatePly[side] != p.ply - 2) runOf[side] = ++runs;
         lastMatePly[side] = p.ply;
         if (answer.mateIn > maxDepth) continue;
-        ++counts.mates;
         const Layout layout = options.layout;
         const int minDepth = options.minDepth, maxBound = options.maxDepth;
         mates.push_back({pending.game, i, runOf[side],
@@ -494,14 +493,12 @@ void GameScanner::Private::settleMate()
     const QString where = QStringLiteral("%1: %2 (%3), move %4")
                               .arg(mate.game->fileName, mate.game->label, mate.game->players(),
                                    mate.game->moveNumber(p.ply));
-    if (proof.notWanted) {
-        --counts.mates;
-        return;
-    }
+    if (proof.notWanted) return;
     if (mate.run == lastRunTaken) {
         ++counts.sameMate;
         return;
     }
+    ++counts.mates;
     if (!proof.ok) {
         ++counts.refusedBy[refusalKind(proof.why)];
         if (options.eachMate) err << where << ": refused: " << proof.why << "\n";

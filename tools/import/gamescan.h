@@ -62,7 +62,9 @@ struct ScanCounts {
     qint64 unreadable = 0;  // a broken tag or a move that is not legal
     qint64 passedOver = 0;  // not the player's, or played before the date
     qint64 positions = 0;   // searched by the engine
-    qint64 mates = 0;       // candidates sent to be proven
+    // Mates seen by the engine within the layout's depths, each the first
+    // of its sequence or one whose earlier positions were refused.
+    qint64 mates = 0;
     qint64 taken = 0;
     qint64 takenMissed = 0;
     QMap<int, qint64> takenByDepth;
