@@ -98,6 +98,11 @@ bool UciEngine::start(const QString& path, QString* error)
     return true;
 }
 
+bool UciEngine::setOption(const QString& name, const QString& value)
+{
+    return send("setoption name " + name.toLatin1() + " value " + value.toLatin1());
+}
+
 bool UciEngine::newGame()
 {
     QList<QByteArray> lines;
@@ -113,6 +118,7 @@ std::optional<EngineAnswer> UciEngine::search(const QString& fen, int depth)
         !readUntil("bestmove", &lines))
         return std::nullopt;
     EngineAnswer answer;
+    answer.bestMove = QString::fromLatin1(lines.last().split(' ').value(1));
     // The last exact score of the deepest search is the engine's verdict.
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (!it->startsWith("info ")) continue;

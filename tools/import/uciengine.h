@@ -24,6 +24,9 @@ struct EngineAnswer {
     // 0: no mate seen.
     int mateIn = 0;
     QStringList pv;  // the principal variation, in UCI
+    // The move the engine plays, which its skill level may make another
+    // than the principal variation's first.
+    QString bestMove;
 };
 
 class UciEngine {
@@ -38,6 +41,10 @@ public:
     // asked since the last newGame(). False, with the reason, when it
     // cannot be started or does not speak UCI.
     bool start(const QString& path, QString* error);
+
+    // Sets an engine option ("Skill Level"); it holds for the searches
+    // that follow.
+    bool setOption(const QString& name, const QString& value);
 
     // Forgets everything searched before (the hash table and the move
     // ordering tables), so that what follows is searched the same in any
