@@ -189,12 +189,18 @@ MateProof proveMate(MateSolver& solver, const Position& p, const EngineAnswer& a
     proof.line.start = start;
     proof.line.depth = depth;
     proof.line.mirrored = mirrored;
-    Board board = p.board;
+    // The engine's line as far as each of its white moves mates in time: a
+    // line found at the engine's depth may mate later than the shortest,
+    // and the proof holds the source to every move it gives.
+    Board board = start;
     for (const QString& uci : answer.pv) {
-        if (int(proof.line.moves.size()) == 2 * depth - 1) break;
-        const auto move = board.parseUci(uci);
+        const int ply = int(proof.line.moves.size());
+        if (ply == 2 * depth - 1) break;
+        auto move = (mirrored ? board.mirrored() : board).parseUci(uci);
         if (!move) break;
-        proof.line.moves.push_back(mirrored ? mirroredMove(*move) : *move);
+        if (mirrored) move = mirroredMove(*move);
+        if (ply % 2 == 0 && !solver.moveMatesWithin(board, *move, depth - ply / 2)) break;
+        proof.line.moves.push_back(*move);
         board = board.after(*move);
     }
     if (!proveLine(solver, &proof.line, &proof.why)) return proof;
