@@ -292,6 +292,7 @@ struct GameScanner::Private {
         return qMin<qint64>(options.layout.wanted(depth),
                             missed.value(depth).size() + found.value(depth).size());
     }
+    bool isPlayer(const QString& tag) const;
     bool wantsSide(const Game& game, Side side) const;
     QString passOver(const SourcePuzzle& game) const;
     void settleGame();
@@ -300,25 +301,24 @@ struct GameScanner::Private {
     void showProgress(bool last = false);
 };
 
+bool GameScanner::Private::isPlayer(const QString& tag) const
+{
+    return tag.trimmed().compare(options.player, Qt::CaseInsensitive) == 0;
+}
+
 bool GameScanner::Private::wantsSide(const Game& game, Side side) const
 {
-    if (options.player.isEmpty()) return true;
-    const QString name =
-        game.tags.value(side == Side::White ? QStringLiteral("White") : QStringLiteral("Black"));
-    return name.trimmed().compare(options.player.trimmed(), Qt::CaseInsensitive) == 0;
+    return options.player.isEmpty() ||
+           isPlayer(game.tags.value(side == Side::White ? QStringLiteral("White")
+                                                        : QStringLiteral("Black")));
 }
 
 QString GameScanner::Private::passOver(const SourcePuzzle& source) const
 {
     const ScanOptions& o = options;
-    if (!o.player.isEmpty()) {
-        bool either = false;
-        for (const char* tag : {"White", "Black"})
-            either = either || source.tags.value(QString::fromLatin1(tag))
-                                       .trimmed()
-                                       .compare(o.player.trimmed(), Qt::CaseInsensitive) == 0;
-        if (!either) return QStringLiteral("not the player's");
-    }
+    if (!o.player.isEmpty() && !isPlayer(source.tags.value(QStringLiteral("White"))) &&
+        !isPlayer(source.tags.value(QStringLiteral("Black"))))
+        return QStringLiteral("not the player's");
     if (o.sinceYear) {
         int year = 0, month = 0, day = 0;
         // A date not known is not known to be recent enough.
@@ -344,6 +344,11 @@ GameScanner::~GameScanner()
 bool GameScanner::start()
 {
     const int jobs = qMax(1, d->options.jobs);
+    if (!QFileInfo(d->options.engine).isExecutable()) {
+        d->err << QCoreApplication::applicationName() << ": Stockfish is not installed at "
+               << d->options.engine << " (Debian's package stockfish); it finds the mates\n";
+        return false;
+    }
     std::vector<std::unique_ptr<UciEngine>> engines;
     for (int i = 0; i < jobs; ++i) {
         auto engine = std::make_unique<UciEngine>();
