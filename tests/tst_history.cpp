@@ -497,8 +497,9 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     // A collection made from games names the game of each of its tests.
     QFile manifest(window.collectionFolder() + QStringLiteral("/manifest.tsv"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write("2\t2\tgames.pgn\tgame 7\t2\t\tJane Doe\tJohn Roe\t?\t2023.01.10\tClub\t3\t"
-                   "12.\tKxd1\tmissed\n");
+    manifest.write(
+        "2\t2\tgames.pgn\tgame 7\t2\t\tJane Doe\tJohn Roe\t?\t2023.01.10\tClub\t3\t"
+        "12.\tKxd1\tmissed\n");
     manifest.close();
 
     window.mnuStatistics->trigger();
