@@ -296,6 +296,8 @@ private slots:
         QTest::newRow("jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0")}
                               << "--jobs wants";
         QTest::newRow("name") << QStringList{QStringLiteral("--replace")} << "";
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--players"), QStringLiteral("x")} << "Unknown option";
     }
     void badArguments()
     {

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
         "one shortest mate (one square alone mates at each of your moves). Missed mates come "
         "first in each depth. Start it with quorvane-launch NAME."));
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
     parser.addPositionalArgument(
         QStringLiteral("games"),
@@ -82,12 +82,14 @@ int main(int argc, char** argv)
         QStringLiteral("keep|discard|ask"), QStringLiteral("keep"));
     parser.addOptions({player, since, jobs, layoutOption, depth, engineDepth, replace, verbose,
                        noProgress, machine, ifShort});
-    parser.process(app);
-
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
         return 2;
     };
+    // Parsed here rather than by process(), which ends a wrong command line
+    // with the status of a failed run.
+    if (!parser.parse(app.arguments())) return badArguments(parser.errorText());
+    if (parser.isSet(help)) parser.showHelp(0);
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2)
         return badArguments(QStringLiteral("give a name and at least one file; see --help"));
