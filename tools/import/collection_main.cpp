@@ -141,25 +141,12 @@ int main(int argc, char** argv)
         QStringLiteral("list"),
         QStringLiteral("List the collections with their marks; with a name, that collection's "
                        "tests, each with its mark and the game it came from."));
-    const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("Make an existing collection anew."));
-    const QCommandLineOption layoutOption(
-        QStringLiteral("layout"), QStringLiteral("Books per mate depth (default 2:5,3:5,4:5)."),
-        QStringLiteral("layout"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("A line for each puzzle taken or refused."));
-    const QCommandLineOption machine(
-        QStringLiteral("machine"),
-        QStringLiteral("For the window: progress as tab-separated lines on standard output, a "
-                       "\"short\" line when a depth falls short, \"done\" and the folder at the "
-                       "end."));
-    const QCommandLineOption ifShort(
-        QStringLiteral("if-short"),
-        QStringLiteral("When a depth falls short: keep what was found (the default), discard it, "
-                       "or ask (read keep or discard from standard input)."),
-        QStringLiteral("keep|discard|ask"), QStringLiteral("keep"));
     const ImportOptionSet shared;
-    parser.addOptions({listOption, replace, layoutOption, verbose, machine, ifShort});
+    const CollectionOptionSet made;
+    parser.addOptions({listOption, verbose});
+    parser.addOptions(made.all());
     parser.addOptions(shared.all);
     parser.process(app);
 
@@ -182,23 +169,15 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!note.isEmpty()) err << "quorvane-collection: " << note << "\n";
-    options.layout =
-        parser.isSet(layoutOption) ? Layout::parse(parser.value(layoutOption)) : Layout::bundled();
-    if (!options.layout) {
-        err << "quorvane-collection: --layout wants depth:books pairs such as 2:5,3:5,4:5\n";
-        return 2;
-    }
     options.eachPuzzle = parser.isSet(verbose);
     CollectionPlan plan;
-    plan.name = name;
-    plan.replace = parser.isSet(replace);
-    plan.machine = parser.isSet(machine);
-    plan.ifShort = parser.value(ifShort);
-    if (const QString problem = ifShortProblem(plan.ifShort); !problem.isEmpty()) {
-        err << "quorvane-collection: " << problem << "\n";
+    Layout layout;
+    if (!made.read(parser, name, &plan, &layout, &note)) {
+        err << "quorvane-collection: " << note << "\n";
         return 2;
     }
-    if (parser.isSet(machine)) {
+    options.layout = layout;
+    if (plan.machine) {
         options.machine = &out;
         options.progress = false;
         options.eachPuzzle = false;

@@ -83,12 +83,42 @@ private:
 
 }  // namespace
 
-QString ifShortProblem(const QString& value)
+CollectionOptionSet::CollectionOptionSet()
+    : replace(QStringLiteral("replace"), QStringLiteral("Make an existing collection anew.")),
+      layout(QStringLiteral("layout"),
+             QStringLiteral("Books per mate depth (default 2:5,3:5,4:5)."),
+             QStringLiteral("layout")),
+      machine(QStringLiteral("machine"),
+              QStringLiteral("For the window: progress as tab-separated lines on standard output, "
+                             "a \"short\" line when a depth falls short, \"done\" and the folder "
+                             "at the end.")),
+      ifShort(QStringLiteral("if-short"),
+              QStringLiteral("When a depth falls short: keep what was found (the default), "
+                             "discard it, or ask (read keep or discard from standard input)."),
+              QStringLiteral("keep|discard|ask"), QStringLiteral("keep"))
 {
-    if (value == QLatin1String("keep") || value == QLatin1String("discard") ||
-        value == QLatin1String("ask"))
-        return {};
-    return QStringLiteral("--if-short wants keep, discard or ask");
+}
+
+bool CollectionOptionSet::read(const QCommandLineParser& parser, const QString& name,
+                               CollectionPlan* plan, Layout* chosen, QString* error) const
+{
+    plan->name = name;
+    plan->replace = parser.isSet(replace);
+    plan->machine = parser.isSet(machine);
+    plan->ifShort = parser.value(ifShort);
+    if (plan->ifShort != QLatin1String("keep") && plan->ifShort != QLatin1String("discard") &&
+        plan->ifShort != QLatin1String("ask")) {
+        *error = QStringLiteral("--if-short wants keep, discard or ask");
+        return false;
+    }
+    const auto parsed =
+        parser.isSet(layout) ? Layout::parse(parser.value(layout)) : Layout::bundled();
+    if (!parsed) {
+        *error = QStringLiteral("--layout wants depth:books pairs such as 2:5,3:5,4:5");
+        return false;
+    }
+    *chosen = *parsed;
+    return true;
 }
 
 bool keepShortfall(const QStringList& shortfall, const CollectionPlan& plan, QTextStream& out,

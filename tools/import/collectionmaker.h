@@ -9,10 +9,14 @@
 // every test new, and the whole folder renamed into place at the end, so a
 // collection is either whole or not there.
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+
+#include "tools/import/choice.h"
 
 namespace quorvane::import {
 
@@ -26,8 +30,17 @@ struct CollectionPlan {
     QString ifShort = QStringLiteral("keep");
 };
 
-// Why the --if-short value cannot be used, or an empty text.
-QString ifShortProblem(const QString& value);
+// The options of every command that makes a collection: --replace,
+// --layout, --machine and --if-short.
+struct CollectionOptionSet {
+    QCommandLineOption replace, layout, machine, ifShort;
+    CollectionOptionSet();
+    QList<QCommandLineOption> all() const { return {replace, layout, machine, ifShort}; }
+    // The plan for the collection `name`, and the layout (the bundled one
+    // unless given). False, with the reason, on a value that cannot be used.
+    bool read(const QCommandLineParser& parser, const QString& name, CollectionPlan* plan,
+              Layout* layout, QString* error) const;
+};
 
 // Whether a run whose depths fell short (shortfall not empty) keeps what
 // it found: says so on standard output for the window, asks when told to.

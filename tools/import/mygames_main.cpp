@@ -52,9 +52,6 @@ int main(int argc, char** argv)
     const QCommandLineOption jobs(
         QStringLiteral("jobs"), QStringLiteral("Engines at work at once (default: one per core)."),
         QStringLiteral("count"));
-    const QCommandLineOption layoutOption(
-        QStringLiteral("layout"), QStringLiteral("Books per mate depth (default 2:5,3:5,4:5)."),
-        QStringLiteral("layout"));
     const QCommandLineOption depth(QStringLiteral("depth"),
                                    QStringLiteral("Mate depth range, e.g. 2-3."),
                                    QStringLiteral("range"));
@@ -64,24 +61,13 @@ int main(int argc, char** argv)
                        "few more mates and takes longer.")
             .arg(kScanDepth),
         QStringLiteral("plies"));
-    const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("Make an existing collection anew."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("A line for each mate taken or refused."));
     const QCommandLineOption noProgress(QStringLiteral("no-progress"),
                                         QStringLiteral("No progress line, even on a terminal."));
-    const QCommandLineOption machine(
-        QStringLiteral("machine"),
-        QStringLiteral("For the window: progress as tab-separated lines on standard output, a "
-                       "\"short\" line when a depth falls short, \"done\" and the folder at the "
-                       "end."));
-    const QCommandLineOption ifShort(
-        QStringLiteral("if-short"),
-        QStringLiteral("When a depth falls short: keep what was found (the default), discard it, "
-                       "or ask (read keep or discard from standard input)."),
-        QStringLiteral("keep|discard|ask"), QStringLiteral("keep"));
-    parser.addOptions({player, since, jobs, layoutOption, depth, engineDepth, replace, verbose,
-                       noProgress, machine, ifShort});
+    const CollectionOptionSet made;
+    parser.addOptions({player, since, jobs, depth, engineDepth, verbose, noProgress});
+    parser.addOptions(made.all());
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
         return 2;
@@ -99,13 +85,6 @@ int main(int argc, char** argv)
 
     ScanOptions options;
     QString why;
-    if (parser.isSet(layoutOption)) {
-        const auto layout = Layout::parse(parser.value(layoutOption));
-        if (!layout)
-            return badArguments(
-                QStringLiteral("--layout wants depth:books pairs such as 2:5,3:5,4:5"));
-        options.layout = *layout;
-    }
     if (parser.isSet(depth) &&
         !readDepthRange(parser.value(depth), &options.minDepth, &options.maxDepth, &why))
         return badArguments(why);
@@ -125,12 +104,7 @@ int main(int argc, char** argv)
     options.progress = !parser.isSet(noProgress) && ::isatty(2);
 
     CollectionPlan plan;
-    plan.name = name;
-    plan.replace = parser.isSet(replace);
-    plan.machine = parser.isSet(machine);
-    plan.ifShort = parser.value(ifShort);
-    if (const QString problem = ifShortProblem(plan.ifShort); !problem.isEmpty())
-        return badArguments(problem);
+    if (!made.read(parser, name, &plan, &options.layout, &why)) return badArguments(why);
     if (plan.machine) {
         options.machine = &out;
         options.progress = false;
