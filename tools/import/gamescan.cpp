@@ -97,11 +97,13 @@ struct PendingGame {
     std::future<GameAnswers> answers;
 };
 
+// A mating sequence: its first position with a mate of a depth the layout
+// holds is out to be proven; the later ones are proven only when it is
+// refused, one at a time, so that the sequence gives one puzzle at most.
 struct PendingMate {
     std::shared_ptr<const Game> game;
-    size_t position = 0;
-    qint64 run = 0;  // the mating sequence it belongs to, counted over the run
-    std::future<MateProof> proof;
+    std::vector<std::pair<size_t, EngineAnswer>> candidates;  // positions in the game
+    std::future<MateProof> proof;                             // of the first candidate
 };
 
 // The unknown parts of a PGN date ("2023.??.??") read as 0.
@@ -262,8 +264,6 @@ struct GameScanner::Private {
     std::deque<PendingGame> games;
     std::deque<PendingMate> mates;
     std::atomic<qint64> searched{0};
-    qint64 runs = 0;
-    qint64 lastRunTaken = -1;
     bool failed = false;
 
     // The mates taken, by depth: at most the books' room of each kind.
@@ -297,7 +297,8 @@ struct GameScanner::Private {
     QString passOver(const SourcePuzzle& game) const;
     void settleGame();
     void settleMate();
-    void take(const PendingMate& mate, const MateProof& proof);
+    void proveFirst(PendingMate& mate);
+    void take(const Game& game, const Position& p, const MateProof& proof);
     void showProgress(bool last = false);
 };
 
@@ -473,56 +474,70 @@ void GameScanner::Private::settleGame()
     // of which the engine sees a mate. Only its first proven position is
     // a puzzle; the rest are the same mate played on (or dawdled over).
     int lastMatePly[2] = {-10, -10};
-    qint64 runOf[2] = {0, 0};
+    PendingMate* sequence[2] = {nullptr, nullptr};
+    std::deque<PendingMate> found;
     for (size_t i = 0; i < game.positions.size(); ++i) {
         const Position& p = game.positions[i];
         const EngineAnswer& answer = answers.answers[i];
         const int side = p.board.sideToMove() == Side::White ? 0 : 1;
         if (answer.mateIn <= 0) continue;
-        if (lastMatePly[side] != p.ply - 2) runOf[side] = ++runs;
+        if (lastMatePly[side] != p.ply - 2) sequence[side] = nullptr;
         lastMatePly[side] = p.ply;
         if (answer.mateIn > maxDepth) continue;
-        const Layout layout = options.layout;
-        const int minDepth = options.minDepth, maxBound = options.maxDepth;
-        mates.push_back({pending.game, i, runOf[side],
-                         solvers->submit<MateProof>([game = pending.game, i, answer, layout,
-                                                     minDepth, maxBound](MateSolver& solver) {
-                             return proveMate(solver, game->positions[i], answer, layout, minDepth,
-                                              maxBound);
-                         })});
+        if (!sequence[side]) {
+            found.push_back({pending.game, {}, {}});
+            sequence[side] = &found.back();
+        }
+        sequence[side]->candidates.emplace_back(i, answer);
     }
+    for (PendingMate& mate : found) {
+        proveFirst(mate);
+        mates.push_back(std::move(mate));
+    }
+}
+
+void GameScanner::Private::proveFirst(PendingMate& mate)
+{
+    const auto [i, answer] = mate.candidates.front();
+    const Layout layout = options.layout;
+    const int minDepth = options.minDepth, maxDepth = options.maxDepth;
+    mate.proof = solvers->submit<MateProof>(
+        [game = mate.game, i, answer, layout, minDepth, maxDepth](MateSolver& solver) {
+            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth);
+        });
 }
 
 void GameScanner::Private::settleMate()
 {
     PendingMate mate = std::move(mates.front());
     mates.pop_front();
-    while (mate.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
-        showProgress();
-    const MateProof proof = mate.proof.get();
-    const Position& p = mate.game->positions[mate.position];
-    const QString where = QStringLiteral("%1: %2 (%3), move %4")
-                              .arg(mate.game->fileName, mate.game->label, mate.game->players(),
-                                   mate.game->moveNumber(p.ply));
-    if (proof.notWanted) return;
-    if (mate.run == lastRunTaken) {
-        ++counts.sameMate;
-        return;
+    for (;;) {
+        while (mate.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
+            showProgress();
+        const MateProof proof = mate.proof.get();
+        const Position& p = mate.game->positions[mate.candidates.front().first];
+        if (proof.ok) {
+            ++counts.mates;
+            counts.sameMate += qint64(mate.candidates.size() - 1);
+            take(*mate.game, p, proof);
+            return;
+        }
+        if (!proof.notWanted) {
+            ++counts.mates;
+            ++counts.refusedBy[refusalKind(proof.why)];
+            if (options.eachMate)
+                err << mate.game->fileName << ": " << mate.game->label << " ("
+                    << mate.game->players() << "), move " << mate.game->moveNumber(p.ply)
+                    << ": refused: " << proof.why << "\n";
+        }
+        mate.candidates.erase(mate.candidates.begin());
+        if (mate.candidates.empty()) return;
+        proveFirst(mate);
     }
-    ++counts.mates;
-    if (!proof.ok) {
-        ++counts.refusedBy[refusalKind(proof.why)];
-        if (options.eachMate) err << where << ": refused: " << proof.why << "\n";
-        return;
-    }
-    lastRunTaken = mate.run;
-    take(mate, proof);
 }
 
-void GameScanner::Private::take(const PendingMate& mate, const MateProof& proof)
+void GameScanner::Private::take(const Game& game, const Position& p, const MateProof& proof)
 {
-    const Game& game = *mate.game;
-    const Position& p = game.positions[mate.position];
     const int depth = proof.line.depth;
     QList<Taken>& list = (proof.found ? found : missed)[depth];
     if (list.size() >= options.layout.wanted(depth)) {
