@@ -467,8 +467,14 @@ void GameScanner::Private::settleGame()
     }
     const Game& game = *pending.game;
     counts.positions += qint64(answers.answers.size());
-    int maxDepth = 0;
-    for (const auto& entry : options.layout.depthBooks) maxDepth = qMax(maxDepth, entry.first);
+    // The engine's mate is never shorter than the shortest: one below the
+    // depths wanted needs no proof to be passed over.
+    int minDepth = 4, maxDepth = 0;
+    for (const auto& entry : options.layout.depthBooks) {
+        minDepth = qMin(minDepth, entry.first);
+        maxDepth = qMax(maxDepth, entry.first);
+    }
+    minDepth = qMax(minDepth, options.minDepth);
     if (options.maxDepth) maxDepth = qMin(maxDepth, options.maxDepth);
     // A mating sequence: the positions of one side, a move apart, in each
     // of which the engine sees a mate. Only its first proven position is
@@ -483,7 +489,7 @@ void GameScanner::Private::settleGame()
         if (answer.mateIn <= 0) continue;
         if (lastMatePly[side] != p.ply - 2) sequence[side] = nullptr;
         lastMatePly[side] = p.ply;
-        if (answer.mateIn > maxDepth) continue;
+        if (answer.mateIn < minDepth || answer.mateIn > maxDepth) continue;
         if (!sequence[side]) {
             found.push_back({pending.game, {}, {}});
             sequence[side] = &found.back();
