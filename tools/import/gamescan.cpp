@@ -568,7 +568,7 @@ void GameScanner::Private::take(const Game& game, const Position& p, const MateP
                     tag("Event"),
                     tag("Round"),
                     game.moveNumber(p.ply),
-                    oneLine(p.playedSan),
+                    oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
                     proof.found ? QStringLiteral("found") : QStringLiteral("missed")}
             .join(u'\t');
     list.append({cmateRecord(proof.line), note});
