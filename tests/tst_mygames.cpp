@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "store/testsources.h"
+
 namespace {
 
 const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
@@ -281,6 +283,31 @@ private slots:
                  QStringList());
         for (const QString& pid : engines)
             QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + pid));
+    }
+
+    // A manifest line named in one line, whichever command wrote it.
+    void testSources_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("own game, tags not known")
+            << QStringList{"g.pgn",      "game 2", "3", "",      "Jane Doe", "?",    "?",
+                           "2023.01.10", "?",      "?", "31...", "Qh4+",     "found"}
+            << "Jane Doe - ?, 2023.01.10: 31... Qh4+, mate in 3 found";
+        QTest::newRow("puzzle of a game")
+            << QStringList{"mates.pgn",   "game 3",       "2",     "",
+                           "Paul Morphy", "Duke Isouard", "Paris", "1858.??.??"}
+            << "Paul Morphy - Duke Isouard, 1858.??.??";
+        QTest::newRow("puzzle without players")
+            << QStringList{"puzzles.csv", "puzzle 0a1b2", "2", "1500", "", "", "", ""}
+            << "puzzles.csv, puzzle 0a1b2";
+        QTest::newRow("nothing") << QStringList{} << "";
+    }
+    void testSources()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, source);
+        QCOMPARE(quorvane::testSource(fields), source);
     }
 
     void badArguments_data()
