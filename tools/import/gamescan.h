@@ -26,9 +26,10 @@
 
 namespace quorvane::import {
 
-// The depth the engine searches every position to. A mate in 4 is 7 plies;
-// the engine's extensions find most such mates well within it (see the
-// benchmark's miss rate).
+// The depth the engine searches every position to. A mate in 4 is 7 plies,
+// but the engine's pruning hides some short mates at this depth: it missed
+// about a third of the mates a scan to depth 16 found, most of them mates
+// in 4, which cost many times as much (the benchmark's miss rate).
 inline constexpr int kScanDepth = 10;
 
 struct ScanOptions {

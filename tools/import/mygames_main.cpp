@@ -57,8 +57,8 @@ int main(int argc, char** argv)
                                    QStringLiteral("range"));
     const QCommandLineOption engineDepth(
         QStringLiteral("engine-depth"),
-        QStringLiteral("Plies Stockfish searches each position to (default %1): deeper sees a "
-                       "few more mates and takes longer.")
+        QStringLiteral("Plies Stockfish searches each position to (default %1): deeper sees "
+                       "more mates and takes longer.")
             .arg(kScanDepth),
         QStringLiteral("plies"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
