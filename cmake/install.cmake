@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 install(TARGETS quorvane quorvane-build quorvane-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS quorvane_statistics LIBRARY DESTINATION ${QUORVANE_LIBRARY_DIR})
 if(TARGET quorvane-import)
-    install(TARGETS quorvane-import quorvane-collection RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS quorvane-import quorvane-collection quorvane-mygames RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The launcher finds the collection relative to itself, so the tree can be

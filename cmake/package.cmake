@@ -96,7 +96,7 @@ install(FILES ${QUORVANE_PACKAGING_DIR}/quorvane.metainfo.xml DESTINATION ${CMAK
 # --- Manual pages -----------------------------------------------------------
 set(QUORVANE_MAN_PAGES quorvane quorvane-build quorvane-launch)
 if(TARGET quorvane-import)
-    list(APPEND QUORVANE_MAN_PAGES quorvane-import quorvane-collection)
+    list(APPEND QUORVANE_MAN_PAGES quorvane-import quorvane-collection quorvane-mygames)
 endif()
 if(TARGET quorvane-history)
     list(APPEND QUORVANE_MAN_PAGES quorvane-history)
@@ -149,7 +149,8 @@ fifteen books: click the square to which white should move, watch your
 move and black's reply slide across the board, and go on until check mate.
 Misses are recorded at once, a score grid shows the mark of every test,
 and Reset starts over. Collections of your own can be made from PGN files
-or the public puzzle database, each line proved with Stockfish.")
+or the public puzzle database, each line proved the one shortest mate, and
+from your own games, whose mates found or missed Stockfish finds.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -160,6 +161,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The database driver: Qt loads it at run time, so no linked library names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# quorvane-mygames searches the games with it; nothing else needs it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "stockfish")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")

@@ -9,6 +9,8 @@
 // empty history, and Games keeps its shape for older versions of the program.
 
 #include <QDateTime>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -121,6 +123,9 @@ struct History {
     // Rows left out because they hold what no history of the program
     // writes (a cycle number out of range, a negative time or count).
     int skipped = 0;
+    // Where each test (book, test) came from, when its collection says
+    // (readTestSources); not read from the database.
+    QMap<QPair<int, int>, QString> sources;
 };
 
 // Reads the history of an open connection; empty when the tables were never

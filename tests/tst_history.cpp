@@ -438,6 +438,14 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     w.toolkit.now += 90;
     solve(window);
 
+    // A collection made from games names the game of each of its tests.
+    QFile manifest(window.collectionFolder() + QStringLiteral("/manifest.tsv"));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(
+        "2\t2\tgames.pgn\tgame 7\t2\t\tJane Doe\tJohn Roe\t?\t2023.01.10\tClub\t3\t"
+        "12.\tKxd1\tmissed\n");
+    manifest.close();
+
     window.mnuStatistics->trigger();
     StatisticsWindow* stats = statisticsOf(window);
     QVERIFY(stats);
@@ -471,6 +479,10 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     QCOMPARE(int(t.CurrentBook), 1);
     QTableWidget* missed = stats->missedTable();
     QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("2"));
+    QVERIFY(!missed->isColumnHidden(4));
+    QCOMPARE(missed->item(0, 4)->text(),
+             QStringLiteral("Jane Doe - John Roe, Club, 2023.01.10, round 3: 12. Kxd1, mate in 2 "
+                            "missed"));
     emit missed->cellDoubleClicked(0, 1);
     QCOMPARE(int(t.CurrentBook), 2);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
@@ -599,6 +611,7 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
     QTableWidget* missed = stats->missedTable();
     QCOMPARE(missed->rowCount(), 1);
     QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7"));
+    QVERIFY(missed->isColumnHidden(4));  // no manifest: no game to name
     emit missed->cellDoubleClicked(0, 2);
     QCOMPARE(int(t.CurrentBook), 2);
     QCOMPARE(int(t.CurrentPuzzle), 7);

@@ -15,12 +15,15 @@ void MainWindow::mnuStatistics_Click()
 {
     route([this] {
         if (!statistics_) {
-            StatisticsHooks hooks{[this] { return readHistory(trainer_->adoGamesDB); },
-                                  [this](int book, int puzzle) {
-                                      route([this, book, puzzle] {
-                                          trainer_->ChooseTest(book, puzzle);
-                                      });
-                                  }};
+            StatisticsHooks hooks{
+                [this] {
+                    History history = readHistory(trainer_->adoGamesDB);
+                    history.sources = readTestSources(currentFolder_);
+                    return history;
+                },
+                [this](int book, int puzzle) {
+                    route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
+                }};
             QString why;
             QWidget* made = StatisticsLoader::make(std::move(hooks), this, &why);
             if (!made) {

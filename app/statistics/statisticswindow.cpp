@@ -120,10 +120,10 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
                         QStringLiteral("Clean before"), QStringLiteral("Time before")},
                        "books", QStringLiteral("Books, this cycle against the last"));
     slowest_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
-                          QStringLiteral("Result")},
+                          QStringLiteral("Result"), QStringLiteral("Game")},
                          "slowest", QStringLiteral("Slowest tests of the last cycle"));
     missed_ = makeTable({QStringLiteral("Book"), QStringLiteral("Test"), QStringLiteral("Seconds"),
-                         QStringLiteral("Result")},
+                         QStringLiteral("Result"), QStringLiteral("Game")},
                         "missed", QStringLiteral("Missed tests of the last cycle"));
     for (QTableWidget* table : {slowest_, missed_}) {
         table->setToolTip(QStringLiteral("Double click a test to go to it."));
@@ -161,6 +161,7 @@ void StatisticsWindow::refresh()
         readError_ = error.message();
         history = History{};
     }
+    sources_ = history.sources;
     display(statistics(history, QDateTime::currentDateTimeUtc()));
 }
 
@@ -314,8 +315,11 @@ void StatisticsWindow::display(const Statistics& s)
         rows.clear();
         for (const TestFigure& t : *tests)
             rows.append({QString::number(t.book), QString::number(t.puzzle),
-                         QString::number(double(t.tenths) / 10.0, 'f', 1), t.result});
+                         QString::number(double(t.tenths) / 10.0, 'f', 1), t.result,
+                         sources_.value({t.book, t.puzzle})});
         fill(table, rows);
+        // The game a test came from, for a collection made of games.
+        table->setColumnHidden(4, sources_.isEmpty());
     }
 }
 

@@ -52,6 +52,7 @@ private:
     QChartView* chart_;
     QLabel* summary_;
     QString readError_;
+    QMap<QPair<int, int>, QString> sources_;
     QTableWidget* cycles_;
     QTableWidget* books_;
     QTableWidget* slowest_;

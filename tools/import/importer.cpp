@@ -12,19 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include "store/builder.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/cleanup.h"
 #include "tools/import/matesolver.h"
 #include "tools/import/puzzleline.h"
+#include "tools/import/toolpool.h"
 
 namespace quorvane::import {
 
@@ -40,90 +38,26 @@ QString oneLine(QString text)
     return text.replace(u'\t', u' ').replace(u'\n', u' ');
 }
 
-// The line proven by the mate solver, and the same with castling allowed
-// where the board suggests it: the board text carries no castling rights.
-bool prove(MateSolver& solver, PuzzleLine* line, QString* why)
-{
-    const PuzzleLine given = *line;
-    if (!verifyLine(solver, line, why)) return false;
-    const auto allowed = given.start.rightsTheBoardAllows();
-    if (given.start.castlingRights() == allowed) return true;
-    PuzzleLine withCastling = given;
-    withCastling.start = given.start.withCastlingRights(allowed);
-    QString whyNot;
-    if (verifyLine(solver, &withCastling, &whyNot) && withCastling.moves == line->moves)
-        return true;
-    *why = QStringLiteral("the solution changes when castling is allowed, as the board suggests") +
-           (whyNot.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whyNot));
-    return false;
-}
-
 struct Proof {
     bool ok = false;
     PuzzleLine line;
     QString why;
 };
 
-// Worker threads, each with a mate solver of its own, proving one line at a
-// time. A verdict is exact, so which thread proves a line, and what it
-// proved before, changes only how long it takes.
-class ProofPool {
-public:
-    explicit ProofPool(int count)
-    {
-        for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-    }
-    ~ProofPool()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-    std::future<Proof> submit(PuzzleLine line)
-    {
-        std::promise<Proof> promise;
-        auto future = promise.get_future();
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back({std::move(line), std::move(promise)});
-        }
-        wake_.notify_one();
-        return future;
-    }
-    int size() const { return int(threads_.size()); }
+// Worker threads, each with a mate solver of its own. A verdict is exact,
+// so which thread proves a line, and what it proved before, changes only
+// how long it takes.
+using ProofPool = ToolPool<MateSolver>;
 
-private:
-    struct Job {
-        PuzzleLine line;
-        std::promise<Proof> promise;
-    };
-    void work()
-    {
-        MateSolver solver;
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            Proof proof;
-            proof.line = std::move(job.line);
-            proof.ok = prove(solver, &proof.line, &proof.why);
-            job.promise.set_value(std::move(proof));
-        }
-    }
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-};
+std::future<Proof> submitProof(ProofPool& pool, PuzzleLine line)
+{
+    return pool.submit<Proof>([line = std::move(line)](MateSolver& solver) {
+        Proof proof;
+        proof.line = line;
+        proof.ok = proveLine(solver, &proof.line, &proof.why);
+        return proof;
+    });
+}
 
 // A puzzle that passed our own rules, with what the record of it needs.
 struct Candidate {
@@ -226,15 +160,10 @@ QByteArray inBuilderOrder(const QList<QByteArray>& records)
     return file;
 }
 
-namespace {
-
-// A line of the manifest: the puzzle's book and test, then its note.
 QString manifestLine(int index, const QString& note)
 {
     return QStringLiteral("%1\t%2\t").arg(index / 10 + 1).arg(index % 10 + 1) + note;
 }
-
-}  // namespace
 
 struct Importer::Private {
     ImportOptions options;
@@ -279,7 +208,12 @@ Importer::Importer(ImportOptions options, QTextStream& out, QTextStream& err)
     : d(new Private(std::move(options), out, err))
 {
     if (d->options.layout) d->selection.emplace(*d->options.layout);
-    if (d->options.prove) d->proofs = std::make_unique<ProofPool>(qMax(1, d->options.jobs));
+    if (d->options.prove) {
+        std::vector<std::unique_ptr<MateSolver>> solvers;
+        for (int i = 0; i < qMax(1, d->options.jobs); ++i)
+            solvers.push_back(std::make_unique<MateSolver>());
+        d->proofs = std::make_unique<ProofPool>(std::move(solvers));
+    }
 }
 
 Importer::~Importer()
@@ -473,7 +407,7 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (!d->provingClock.isValid()) d->provingClock.start();
-        c.proof = d->proofs->submit(line);
+        c.proof = submitProof(*d->proofs, line);
         ++d->pendingBy[c.bucket];
         d->pending.push_back(std::move(c));
         while (qsizetype(d->pending.size()) > 2 * qsizetype(d->proofs->size())) settleOldest();

@@ -111,6 +111,10 @@ private:
 // The kind of a refusal, for counting: "illegal move", "no mate", ...
 QString refusalKind(const QString& reason);
 
+// A line of a collection's manifest: the puzzle's book and test (from its
+// index in the file, counted from 0), then its note, tab-separated.
+QString manifestLine(int index, const QString& note);
+
 // quorvane-build numbers the records of each block of ten it stores as
 // tests 2, 3, ..., 10, 1 of a book, and those of a last block of fewer than
 // ten as 2, ..., k, 1 (builtTestNumber). Writing each block with its first

@@ -25,6 +25,32 @@ QStringList words(const QString& text)
 
 }  // namespace
 
+bool readDepthRange(const QString& text, int* minDepth, int* maxDepth, QString* error)
+{
+    std::optional<int> low, high;
+    if (!parseRange(text, &low, &high) || low.value_or(1) < 1 || high.value_or(4) > 4 ||
+        low.value_or(1) > high.value_or(4)) {
+        *error = QStringLiteral("--depth wants a range within 1-4, such as 2-4");
+        return false;
+    }
+    *minDepth = low.value_or(0);
+    *maxDepth = high.value_or(0);
+    return true;
+}
+
+bool readJobs(const QCommandLineParser& parser, int* jobs, QString* error)
+{
+    *jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (!parser.isSet(QStringLiteral("jobs"))) return true;
+    bool ok = false;
+    *jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
+    if (!ok || *jobs < 1 || *jobs > 256) {
+        *error = QStringLiteral("--jobs wants a number from 1 to 256");
+        return false;
+    }
+    return true;
+}
+
 ImportOptionSet::ImportOptionSet()
 {
     all = {
@@ -56,31 +82,17 @@ bool ImportOptionSet::read(const QCommandLineParser& parser, ImportOptions* o, Q
         *error = QStringLiteral("--rating wants a range such as 1200-1600");
         return false;
     }
-    if (parser.isSet(QStringLiteral("depth"))) {
-        std::optional<int> low, high;
-        if (!parseRange(parser.value(QStringLiteral("depth")), &low, &high) ||
-            low.value_or(1) < 1 || high.value_or(4) > 4 || low.value_or(1) > high.value_or(4)) {
-            *error = QStringLiteral("--depth wants a range within 1-4, such as 2-4");
-            return false;
-        }
-        o->filter.minDepth = low.value_or(0);
-        o->filter.maxDepth = high.value_or(0);
-    }
+    if (parser.isSet(QStringLiteral("depth")) &&
+        !readDepthRange(parser.value(QStringLiteral("depth")), &o->filter.minDepth,
+                        &o->filter.maxDepth, error))
+        return false;
     if (!number("min-popularity", &o->filter.minPopularity) ||
         !number("min-plays", &o->filter.minPlays))
         return false;
     o->filter.allThemes = words(parser.value(QStringLiteral("themes")));
     o->filter.anyThemes = words(parser.value(QStringLiteral("any-theme")));
 
-    o->jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (parser.isSet(QStringLiteral("jobs"))) {
-        bool ok = false;
-        o->jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
-        if (!ok || o->jobs < 1 || o->jobs > 256) {
-            *error = QStringLiteral("--jobs wants a number from 1 to 256");
-            return false;
-        }
-    }
+    if (!readJobs(parser, &o->jobs, error)) return false;
     o->prove = !parser.isSet(QStringLiteral("no-proof"));
     o->progress = !parser.isSet(QStringLiteral("no-progress")) && ::isatty(2);
     return true;

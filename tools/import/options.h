@@ -21,4 +21,9 @@ struct ImportOptionSet {
     bool read(const QCommandLineParser& parser, ImportOptions* options, QString* error) const;
 };
 
+// "2-4", "3", "-3": mate depths within 1 to 4 (0 for a bound not given).
+bool readDepthRange(const QString& text, int* minDepth, int* maxDepth, QString* error);
+// --jobs, one per core when not given.
+bool readJobs(const QCommandLineParser& parser, int* jobs, QString* error);
+
 }  // namespace quorvane::import

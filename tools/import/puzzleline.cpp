@@ -17,14 +17,6 @@ namespace {
 
 inline constexpr int kMaxEntries = 51;  // what the builder keeps of a moves text
 
-Move mirroredMove(Move m)
-{
-    auto flip = [](int sq) { return chess::squareOf(chess::fileOf(sq), 7 - chess::rankOf(sq)); };
-    m.from = flip(m.from);
-    m.to = flip(m.to);
-    return m;
-}
-
 QString ply(int index, const Move& m)
 {
     return QStringLiteral("%1 %2").arg(index % 2 == 0
@@ -135,6 +127,14 @@ bool checkUnique(MateSolver& solver, const WhiteNode& node, QString* error)
 }
 
 }  // namespace
+
+Move mirroredMove(Move m)
+{
+    auto flip = [](int sq) { return chess::squareOf(chess::fileOf(sq), 7 - chess::rankOf(sq)); };
+    m.from = flip(m.from);
+    m.to = flip(m.to);
+    return m;
+}
 
 bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
 {
@@ -315,6 +315,22 @@ bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
     line->moves = rebuilt;
     *error = formatLimit(*line);
     return error->isEmpty();
+}
+
+bool proveLine(MateSolver& solver, PuzzleLine* line, QString* why)
+{
+    const PuzzleLine given = *line;
+    if (!verifyLine(solver, line, why)) return false;
+    const auto allowed = given.start.rightsTheBoardAllows();
+    if (given.start.castlingRights() == allowed) return true;
+    PuzzleLine withCastling = given;
+    withCastling.start = given.start.withCastlingRights(allowed);
+    QString whyNot;
+    if (verifyLine(solver, &withCastling, &whyNot) && withCastling.moves == line->moves)
+        return true;
+    *why = QStringLiteral("the solution changes when castling is allowed, as the board suggests") +
+           (whyNot.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whyNot));
+    return false;
 }
 
 QByteArray cmateRecord(const PuzzleLine& line)

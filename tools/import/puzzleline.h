@@ -23,6 +23,9 @@ struct PuzzleLine {
     bool mirrored = false;           // the source had black to move
 };
 
+// The move on the mirrored board (Board::mirrored): ranks reversed.
+chess::Move mirroredMove(chess::Move move);
+
 // Plays the source's moves from its position with our own rules. Fails with
 // the reason when the FEN or a move is illegal or ambiguous, when the line
 // does not end in mate, when its length contradicts the stated depth, or when
@@ -39,6 +42,11 @@ QString formatLimit(const PuzzleLine& line);
 // stated depth and no shorter. The verdict and the line are exact: the same
 // on every run, whatever the solver was asked before.
 bool verifyLine(chess::MateSolver& solver, PuzzleLine* line, QString* error);
+
+// The line verified as above, and verified again with castling allowed
+// where the board suggests it, since the board text carries no castling
+// rights: the solution must be the same either way.
+bool proveLine(chess::MateSolver& solver, PuzzleLine* line, QString* error);
 
 // The 459-byte record of a puzzle file: moves text in 395 characters, then
 // the board text in 64.

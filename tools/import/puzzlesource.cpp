@@ -356,6 +356,8 @@ bool PuzzleStream::nextPgn(SourcePuzzle* puzzle)
         current.readError = QStringLiteral("the game holds binary bytes, not text");
     else if (tooLong)
         current.readError = QStringLiteral("the game is longer than %1 bytes").arg(kMaxGame);
+    else if (games_)
+        ;  // a game without a FEN tag starts from the usual position
     else if (current.fen.isEmpty())
         current.readError = QStringLiteral("the game has no FEN tag, so no puzzle position");
     else if (current.moves.isEmpty())

@@ -63,6 +63,11 @@ public:
     using EarlyChoice = std::function<QString(const SourcePuzzle&)>;
     void setEarlyChoice(EarlyChoice choice) { earlyChoice_ = std::move(choice); }
 
+    // Reads PGN as games played rather than puzzles: a game without a FEN
+    // tag starts from the usual position, and one without moves is no
+    // error.
+    void setGames(bool games) { games_ = games; }
+
     // The next puzzle, or false at the end of the input. A puzzle that
     // could not be read carries the reason in readError; the stream goes on.
     bool next(SourcePuzzle* puzzle);
@@ -96,6 +101,7 @@ private:
     int fenColumn_ = -1, movesColumn_ = -1, idColumn_ = -1, ratingColumn_ = -1,
         popularityColumn_ = -1, playsColumn_ = -1, themesColumn_ = -1;
     bool header_ = false;
+    bool games_ = false;
 };
 
 // Every puzzle of bytes held in memory, and the error of the whole input.

@@ -1,0 +1,78 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/testsources.h"
+
+#include <QFile>
+
+namespace quorvane {
+
+namespace {
+
+// The manifest's fields after book and test.
+enum Field {
+    File,
+    Place,
+    Depth,
+    Rating,
+    White,
+    Black,
+    Site,
+    Date,
+    Event,
+    Round,
+    MoveNumber,
+    Played,
+    Found,
+    FieldCount
+};
+
+// PGN writes "?" for a tag not known, and "????.??.??" for a date.
+bool known(const QString& value)
+{
+    return !value.isEmpty() && value != QLatin1String("?") && !value.startsWith(u"????");
+}
+
+}  // namespace
+
+QString testSource(const QStringList& fields)
+{
+    const auto field = [&](Field f) { return fields.value(f).trimmed(); };
+    QString text;
+    if (known(field(White)) || known(field(Black))) {
+        text =
+            QStringLiteral("%1 - %2").arg(known(field(White)) ? field(White) : QStringLiteral("?"),
+                                          known(field(Black)) ? field(Black) : QStringLiteral("?"));
+        QStringList about;
+        for (Field f : {Event, Date})
+            if (known(field(f))) about << field(f);
+        if (known(field(Round))) about << QStringLiteral("round ") + field(Round);
+        if (!about.isEmpty()) text += QStringLiteral(", ") + about.join(QStringLiteral(", "));
+    } else if (!field(File).isEmpty()) {
+        text = field(File) +
+               (field(Place).isEmpty() ? QString() : QStringLiteral(", ") + field(Place));
+    }
+    if (fields.size() >= FieldCount && !field(MoveNumber).isEmpty())
+        text += QStringLiteral(": %1 %2, mate in %3 %4")
+                    .arg(field(MoveNumber), field(Played), field(Depth), field(Found));
+    return text;
+}
+
+QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
+{
+    QMap<QPair<int, int>, QString> sources;
+    QFile file(folder + QStringLiteral("/manifest.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) return sources;
+    while (!file.atEnd()) {
+        QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+        if (fields.size() < 3) continue;
+        bool bookOk = false, testOk = false;
+        const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
+        if (!bookOk || !testOk) continue;
+        fields.remove(0, 2);
+        const QString source = testSource(fields);
+        if (!source.isEmpty()) sources.insert({book, test}, source);
+    }
+    return sources;
+}
+
+}  // namespace quorvane

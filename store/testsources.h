@@ -1,0 +1,29 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where the tests of a collection came from, as its manifest.tsv says: one
+// line per test, its book and test, then the file and the puzzle's place in
+// it, the mate depth, the rating, the White, Black, Site and Date tags and,
+// for the mates of the player's own games, the Event and Round tags, the
+// move number, the move played there and whether it found the mate.
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace quorvane {
+
+// The game a test came from, in one line: "Henry Buckle - Anna Nemo, Club
+// championship, 2023.01.10, round 3: 12. Kxd1, mate in 2 missed". The
+// fields are those of a manifest line after its book and test. A puzzle
+// without players is named by its file and place ("puzzles.csv, puzzle
+// 0a1b2"); an empty text when the fields say nothing.
+QString testSource(const QStringList& fields);
+
+// (book, test) to its source, for the manifest in `folder`; empty when there
+// is none or it cannot be read.
+QMap<QPair<int, int>, QString> readTestSources(const QString& folder);
+
+}  // namespace quorvane

@@ -1,0 +1,344 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// quorvane-mygames run on small game files with Stockfish, as a user runs
+// it: which mates become tests, in which order, with which solution and
+// which game named, and what the run says and leaves behind.
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "store/testsources.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
+const QString kMyGames = kBin + QStringLiteral("/tools/import/quorvane-mygames");
+const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collection");
+const QString kStockfish = QStringLiteral("/usr/games/stockfish");
+const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/mygames/");
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run run(const QString& home, const QString& program, const QStringList& arguments,
+        const QByteArray& input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    p.write(input);
+    p.closeWriteChannel();
+    Run r;
+    if (!p.waitForFinished(120000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The manifest's lines cut to what a test here checks: the game, the
+// depth, the move number, the move played and found or missed.
+QStringList manifestSummary(const QString& folder)
+{
+    QStringList lines;
+    for (const QByteArray& line : readAll(folder + QStringLiteral("/manifest.tsv")).split('\n')) {
+        if (line.isEmpty()) continue;
+        const QStringList f = QString::fromUtf8(line).split(u'\t');
+        lines << QStringList{f.value(3), f.value(4), f.value(12), f.value(13), f.value(14)}.join(
+            u'|');
+    }
+    return lines;
+}
+
+// The moves text of each test in book and test order, from the collection's
+// database.
+QStringList storedMoves(const QString& folder)
+{
+    QStringList moves;
+    const QString name = QStringLiteral("mygames-") + folder;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder + QStringLiteral("/Quorbase.mdb"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("select Moves from Games order by Book, Puzzle"));
+            while (q.next()) moves << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return moves;
+}
+
+// The processes whose parent is `parent`.
+QStringList childrenOf(qint64 parent)
+{
+    QStringList children;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        // pid (name) state ppid ...: the name may hold blanks and brackets.
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == parent) children << pid;
+    }
+    return children;
+}
+
+}  // namespace
+
+class TestMyGames : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(kMyGames).isExecutable());
+        // The scan is Stockfish's: without it nothing here says anything.
+        QVERIFY2(QFileInfo(kStockfish).isExecutable(),
+                 "Stockfish is not installed at /usr/games/stockfish (scripts/install-deps)");
+    }
+
+    // games.pgn: a mate in 2 and a mate in 3 missed by white, a mate in 2
+    // that black found (the test is its mirror, white to move), and a mate
+    // in 3 found and played out, whose later moves are no tests of their
+    // own. Missed mates come first within a depth.
+    void matesOfTheGames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("tests");
+        QTest::addColumn<QStringList>("said");
+
+        const QString buckleMissed = QStringLiteral("game 1|2|12.|Kxd1|missed");
+        const QString blackFound = QStringLiteral("game 3|2|18...|Qb1+|found");
+        const QString evansMissed = QStringLiteral("game 2|3|20.|Qc1|missed");
+        const QString buckleFound = QStringLiteral("game 4|3|15.|Bb5+|found");
+        QTest::newRow("every game")
+            << "games.pgn" << QStringList{}
+            << QStringList{buckleMissed, blackFound, evansMissed, buckleFound}
+            << QStringList{QStringLiteral("4 games read"), QStringLiteral("4 taken (2 missed")};
+        QTest::newRow("one player, named in any case")
+            << "games.pgn"
+            << QStringList{QStringLiteral("--player"), QStringLiteral("hENRY buckle")}
+            << QStringList{buckleMissed, blackFound, buckleFound}
+            << QStringList{QStringLiteral("3 taken")};
+        QTest::newRow("games since a date")
+            << "games.pgn" << QStringList{QStringLiteral("--since"), QStringLiteral("2023.02.01")}
+            << QStringList{evansMissed, buckleFound}
+            << QStringList{QStringLiteral("not the player's or too old: 2")};
+        // A game with a move that is not legal and one with a broken tag
+        // come first: each is said, counted and passed over.
+        QStringList after;
+        for (QString t : {buckleMissed, blackFound, evansMissed, buckleFound})
+            after << t.replace(QRegularExpression(QStringLiteral("^game (\\d)")),
+                               QStringLiteral("game %1").arg(t.mid(5, 1).toInt() + 2));
+        QTest::newRow("bad games on the way")
+            << "broken.pgn" << QStringList{} << after
+            << QStringList{
+                   QStringLiteral("game 1 (Henry Buckle - Anna Nemo): skipped: move 3. Nf9"),
+                   QStringLiteral("game 2: skipped: unreadable PGN tag [White Henry"),
+                   QStringLiteral("a broken tag or a move not legal: 2"),
+                   QStringLiteral("6 games read")};
+    }
+    void matesOfTheGames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, tests);
+        QFETCH(QStringList, said);
+        QTemporaryDir home;
+        const Run r = run(home.path(), kMyGames,
+                          QStringList{QStringLiteral("mine"), kFixtures + file,
+                                      QStringLiteral("--jobs"), QStringLiteral("2")} +
+                              options);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString folder = home.filePath(QStringLiteral("quorvane/mine"));
+        QCOMPARE(manifestSummary(folder), tests);
+        QCOMPARE(readAll(folder + QStringLiteral("/cmate.dat")).size(), 459 * tests.size());
+        QCOMPARE(storedMoves(folder).size(), tests.size());
+        for (const QString& s : said) QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    }
+
+    // The solution stored is the one shortest mate of the position, white
+    // to move: for black's mate, the mirror of the moves black had.
+    void solutionsAreTheMates()
+    {
+        QTemporaryDir home;
+        const Run r = run(home.path(), kMyGames,
+                          {QStringLiteral("mine"), kFixtures + QStringLiteral("games.pgn")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList moves = storedMoves(home.filePath(QStringLiteral("quorvane/mine")));
+        QCOMPARE(moves.size(), 4);
+        // 12. Nf6+ gxf6 13. Bxf7#
+        QCOMPARE(moves[0], QStringLiteral("5466 7766 4376"));
+        // 18... Qb1+ 19. Nxb1 Rd1#, mirrored: Qb8+ Nxb8 Rd8#
+        QCOMPARE(moves[1], QStringLiteral("3282 7482 1484"));
+        // And the collection's listing names each test's game.
+        const Run listed =
+            run(home.path(), kCollection, {QStringLiteral("--list"), QStringLiteral("mine")});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(listed.out.split(u'\n').value(1),
+                 QStringLiteral("1\t2\tnew\tPaul Morphy - Henry Buckle, Casual game, 2022.06.01: "
+                                "18... Qb1+, mate in 2 found"));
+    }
+
+    // Each game is searched by one engine from a cleared state: one engine
+    // or two, the same collection.
+    void sameWhateverTheJobs()
+    {
+        QTemporaryDir one, two;
+        const QStringList files = {kFixtures + QStringLiteral("games.pgn"),
+                                   kFixtures + QStringLiteral("broken.pgn"),
+                                   kFixtures + QStringLiteral("games.pgn")};
+        QVERIFY(
+            run(one.path(), kMyGames,
+                QStringList{QStringLiteral("mine"), QStringLiteral("--jobs"), QStringLiteral("1")} +
+                    files)
+                .exitCode == 0);
+        QVERIFY(
+            run(two.path(), kMyGames,
+                QStringList{QStringLiteral("mine"), QStringLiteral("--jobs"), QStringLiteral("2")} +
+                    files)
+                .exitCode == 0);
+        for (const char* f : {"/quorvane/mine/cmate.dat", "/quorvane/mine/manifest.tsv"}) {
+            const QByteArray a = readAll(one.path() + QLatin1String(f));
+            QVERIFY(!a.isEmpty());
+            QCOMPARE(a, readAll(two.path() + QLatin1String(f)));
+        }
+    }
+
+    // What the window reads: progress lines of eleven fields, the shortfall
+    // asked about, and "done" with the folder, or nothing made.
+    void forTheWindow()
+    {
+        QTemporaryDir home;
+        const QStringList arguments = {
+            QStringLiteral("mine"), kFixtures + QStringLiteral("games.pgn"),
+            QStringLiteral("--machine"), QStringLiteral("--if-short"), QStringLiteral("ask")};
+        Run r = run(home.path(), kMyGames, arguments, "discard\n");
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("quorvane/mine"))));
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QStringList last = lines.value(lines.size() - 2).split(u'\t');
+        QCOMPARE(last.size(), 11);
+        QCOMPARE(last[0], QStringLiteral("progress"));
+        // games read, positions searched, mates found, taken, refused
+        QCOMPARE(last.mid(1, 5),
+                 (QStringList{QStringLiteral("4"), QStringLiteral("12"), QStringLiteral("4"),
+                              QStringLiteral("4"), QStringLiteral("0")}));
+        QCOMPARE(last[8], QStringLiteral("2:2/50 3:2/50 4:0/50"));
+        QCOMPARE(last[9], last[10]);  // the whole file read
+        QVERIFY2(lines.last().startsWith(QStringLiteral("short\tmate in 2: 2 of 50 found")),
+                 qPrintable(lines.last()));
+
+        r = run(home.path(), kMyGames, arguments, "keep\n");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split(u'\n', Qt::SkipEmptyParts).last(),
+                 QStringLiteral("done\t") + home.filePath(QStringLiteral("quorvane/mine")));
+    }
+
+    // Stopped while it searches, the run leaves no folder and no engine.
+    void stoppedLeavesNothing()
+    {
+        QTemporaryDir home;
+        QFile many(home.filePath(QStringLiteral("many.pgn")));
+        QVERIFY(many.open(QIODevice::WriteOnly));
+        const QByteArray games = readAll(kFixtures + QStringLiteral("games.pgn"));
+        for (int i = 0; i < 200; ++i) many.write(games);
+        many.close();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        p.setProcessEnvironment(env);
+        p.start(kMyGames, {QStringLiteral("mine"), many.fileName(), QStringLiteral("--machine"),
+                           QStringLiteral("--jobs"), QStringLiteral("2")});
+        QVERIFY(p.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("progress"), 60000);
+        const QStringList engines = childrenOf(p.processId());
+        QCOMPARE(engines.size(), 2);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QDir(home.filePath(QStringLiteral("quorvane")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        for (const QString& pid : engines)
+            QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + pid));
+    }
+
+    // A manifest line named in one line, whichever command wrote it.
+    void testSources_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("own game, tags not known")
+            << QStringList{"g.pgn",      "game 2", "3", "",      "Jane Doe", "?",    "?",
+                           "2023.01.10", "?",      "?", "31...", "Qh4+",     "found"}
+            << "Jane Doe - ?, 2023.01.10: 31... Qh4+, mate in 3 found";
+        QTest::newRow("puzzle of a game")
+            << QStringList{"mates.pgn",   "game 3",       "2",     "",
+                           "Paul Morphy", "Duke Isouard", "Paris", "1858.??.??"}
+            << "Paul Morphy - Duke Isouard, 1858.??.??";
+        QTest::newRow("puzzle without players")
+            << QStringList{"puzzles.csv", "puzzle 0a1b2", "2", "1500", "", "", "", ""}
+            << "puzzles.csv, puzzle 0a1b2";
+        QTest::newRow("nothing") << QStringList{} << "";
+    }
+    void testSources()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, source);
+        QCOMPARE(quorvane::testSource(fields), source);
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("date") << QStringList{QStringLiteral("--since"), QStringLiteral("May 2023")}
+                              << "--since wants a date";
+        QTest::newRow("player") << QStringList{QStringLiteral("--player"), QStringLiteral(" ")}
+                                << "--player wants a name";
+        QTest::newRow("layout") << QStringList{QStringLiteral("--layout"), QStringLiteral("5:3")}
+                                << "--layout wants";
+        QTest::newRow("jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0")}
+                              << "--jobs wants";
+        QTest::newRow("name") << QStringList{QStringLiteral("--replace")} << "";
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--players"), QStringLiteral("x")} << "Unknown option";
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        const QString name = said.isEmpty() ? QStringLiteral("cmate.dat") : QStringLiteral("mine");
+        const Run r = run(home.path(), kMyGames,
+                          QStringList{name, kFixtures + QStringLiteral("games.pgn")} + options);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("quorvane-mygames: ") + said), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("quorvane/mine"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMyGames)
+#include "tst_mygames.moc"

@@ -1,0 +1,137 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// quorvane-mygames: makes a named collection of the checkmates a player
+// had in the games played, found or missed. Every position of the games is
+// searched by Stockfish for a short mate, each mate it sees is proven the
+// one shortest mate as an imported puzzle is, and the collection is made as
+// quorvane-collection makes one; each test remembers its game.
+
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "store/collectionfolder.h"
+#include "tools/import/cleanup.h"
+#include "tools/import/collectionmaker.h"
+#include "tools/import/gamescan.h"
+#include "tools/import/options.h"
+
+using namespace quorvane::import;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-mygames"));
+    removeTemporariesOnSignals();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes a named collection of the checkmates you had in your own games, found or missed: "
+        "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
+        "one shortest mate (one square alone mates at each of your moves). Missed mates come "
+        "first in each depth. Start it with quorvane-launch NAME."));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
+    parser.addPositionalArgument(
+        QStringLiteral("games"),
+        QStringLiteral("PGN files of games, plain or .zst; - reads standard input."));
+    const QCommandLineOption player(
+        QStringLiteral("player"),
+        QStringLiteral("Only the positions where this player was to move (the White or Black "
+                       "tag, in any case)."),
+        QStringLiteral("name"));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("Only games played on this day or later (YYYY.MM.DD, YYYY.MM or YYYY)."),
+        QStringLiteral("date"));
+    const QCommandLineOption jobs(
+        QStringLiteral("jobs"), QStringLiteral("Engines at work at once (default: one per core)."),
+        QStringLiteral("count"));
+    const QCommandLineOption depth(QStringLiteral("depth"),
+                                   QStringLiteral("Mate depth range, e.g. 2-3."),
+                                   QStringLiteral("range"));
+    const QCommandLineOption engineDepth(
+        QStringLiteral("engine-depth"),
+        QStringLiteral("Plies Stockfish searches each position to (default %1): deeper sees "
+                       "more mates and takes longer.")
+            .arg(kScanDepth),
+        QStringLiteral("plies"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("A line for each mate taken or refused."));
+    const QCommandLineOption noProgress(QStringLiteral("no-progress"),
+                                        QStringLiteral("No progress line, even on a terminal."));
+    const CollectionOptionSet made;
+    parser.addOptions({player, since, jobs, depth, engineDepth, verbose, noProgress});
+    parser.addOptions(made.all());
+    const auto badArguments = [&](const QString& why) {
+        err << "quorvane-mygames: " << why << "\n";
+        return 2;
+    };
+    // Parsed here rather than by process(), which ends a wrong command line
+    // with the status of a failed run.
+    if (!parser.parse(app.arguments())) return badArguments(parser.errorText());
+    if (parser.isSet(help)) parser.showHelp(0);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 2)
+        return badArguments(QStringLiteral("give a name and at least one file; see --help"));
+    const QString name = arguments[0];
+    if (const QString problem = quorvane::collectionNameProblem(name); !problem.isEmpty())
+        return badArguments(problem);
+
+    ScanOptions options;
+    QString why;
+    if (parser.isSet(depth) &&
+        !readDepthRange(parser.value(depth), &options.minDepth, &options.maxDepth, &why))
+        return badArguments(why);
+    if (!readJobs(parser, &options.jobs, &why)) return badArguments(why);
+    if (parser.isSet(engineDepth)) {
+        bool ok = false;
+        options.engineDepth = parser.value(engineDepth).toInt(&ok);
+        if (!ok || options.engineDepth < 1 || options.engineDepth > 60)
+            return badArguments(QStringLiteral("--engine-depth wants a number from 1 to 60"));
+    }
+    options.player = parser.value(player).trimmed();
+    if (parser.isSet(player) && options.player.isEmpty())
+        return badArguments(QStringLiteral("--player wants a name"));
+    if (parser.isSet(since) && !parseSince(parser.value(since), &options))
+        return badArguments(QStringLiteral("--since wants a date such as 2023.05.01"));
+    options.eachMate = parser.isSet(verbose);
+    options.progress = !parser.isSet(noProgress) && ::isatty(2);
+
+    CollectionPlan plan;
+    if (!made.read(parser, name, &plan, &options.layout, &why)) return badArguments(why);
+    if (plan.machine) {
+        options.machine = &out;
+        options.progress = false;
+    }
+
+    return makeCollection(plan, out, err, [&](const QString& records, const QString& manifest) {
+        GameScanner scanner(options, out, err);
+        if (!scanner.start()) return false;
+        bool allRead = true;
+        for (const QString& path : arguments.mid(1)) {
+            if (scanner.done()) break;
+            allRead = scanner.readInput(path) && allRead;
+        }
+        if (scanner.failed()) return false;
+        // For the window a file that could not be read whole makes no
+        // collection: the user chose that file and expects all of it.
+        if (plan.machine && !allRead) {
+            err << "quorvane-mygames: the file could not be read to its end\n";
+            return false;
+        }
+        for (const QString& line : scanner.summary()) err << line << "\n";
+        err.flush();
+        if (scanner.counts().taken == 0) {
+            err << "quorvane-mygames: no mate taken, no collection made\n";
+            return false;
+        }
+        return keepShortfall(scanner.shortfall(), plan, out, err) &&
+               scanner.write(records, manifest);
+    });
+}
