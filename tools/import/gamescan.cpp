@@ -504,7 +504,9 @@ void GameScanner::Private::settleGame()
 
 void GameScanner::Private::proveFirst(PendingMate& mate)
 {
-    const auto [i, answer] = mate.candidates.front();
+    // Copies by name: Clang 14 captures no structured binding.
+    const auto i = mate.candidates.front().first;
+    const auto answer = mate.candidates.front().second;
     const Layout layout = options.layout;
     const int minDepth = options.minDepth, maxDepth = options.maxDepth;
     mate.proof = solvers->submit<MateProof>(
