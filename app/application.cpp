@@ -6,6 +6,7 @@
 #include <qdrawutil.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGroupBox>
 #include <QPainter>
 #include <QProxyStyle>
@@ -105,10 +106,15 @@ ReadAhead::ReadAhead()
 ReadAhead::~ReadAhead()
 {
     if (reader_.joinable()) reader_.join();
+    if (bus_.joinable()) bus_.join();
 }
 
 void ReadAhead::wait()
 {
+    // The first control made asks whether a screen reader listens, and
+    // that connects to the desktop's session bus and waits for it. The
+    // connection is made here, beside the splash's faces being loaded.
+    if (!bus_.joinable()) bus_ = std::thread([] { QDBusConnection::sessionBus(); });
     if (!reader_.joinable()) return;
     reader_.join();
     takeBuiltInPictures(std::move(pictures_));

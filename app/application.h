@@ -17,7 +17,8 @@ namespace quorvane {
 // desktop's font configuration, which the first text measured needs and
 // which is the largest single cost of the program's start, and the built-in
 // pictures. Made before the QApplication, it reads them while the
-// application connects to the display. wait() before the first window.
+// application connects to the display. wait() before the first window;
+// it also connects to the session bus on another thread.
 class ReadAhead {
 public:
     ReadAhead();
@@ -34,6 +35,7 @@ private:
 
     QHash<QString, QImage> pictures_;
     std::thread reader_;
+    std::thread bus_;
 };
 
 class MainWindow;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/splashwindow.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -52,9 +53,14 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     // the program's windows, so closing it alone ends the program.
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowIcon(programIcon());
+    setFont(defaultControlFont());
+    // The faces are loaded before the first control: a control made, or a
+    // name given, asks whether a screen reader listens, and waits for the
+    // desktop's session bus, which ReadAhead connects to meanwhile.
+    for (const QFont& face : {font(), classicFont(13.5, true), classicFont(12, true)})
+        QFontMetrics(face).horizontalAdvance(QStringLiteral("Quorvane"));
     // No title bar shows a caption; a screen reader names the window still.
     setAccessibleName(QString::fromLatin1(kAppTitle));
-    setFont(defaultControlFont());
 
     cmdStart = new QPushButton(QStringLiteral("&Start"), this);
     cmdStart->setObjectName(QStringLiteral("cmdStart"));

@@ -455,7 +455,7 @@ std::optional<TestNumber> sharedTestNumber(Connection& connection)
     FinishedQuery query(connection.database());
     const QString sql = QStringLiteral(
         "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
-        "HAVING COUNT(DISTINCT Board) > 1 OR COUNT(DISTINCT Moves) > 1 "
+        "HAVING MIN(Board) <> MAX(Board) OR MIN(Moves) <> MAX(Moves) "
         "ORDER BY Book, Puzzle LIMIT 1");
     if (!query.query.exec(sql))
         fail(QStringLiteral("%1: the query failed: %2")

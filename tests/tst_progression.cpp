@@ -382,21 +382,24 @@ private slots:
 
     void twoPuzzlesUnderOneTestNumber_data()
     {
-        QTest::addColumn<bool>("sameBoard");
+        QTest::addColumn<QString>("differs");
         QTest::addColumn<QString>("error");
         QTest::newRow("two different boards")
-            << false << "holds two different puzzles as book 1, test 2";
+            << "board" << "holds two different puzzles as book 1, test 2";
+        QTest::newRow("one board, two lines")
+            << "moves" << "holds two different puzzles as book 1, test 2";
         // The hidden Build button run twice adds copies: one puzzle.
-        QTest::newRow("a copy of the same puzzle") << true << "";
+        QTest::newRow("a copy of the same puzzle") << "" << "";
     }
 
     void twoPuzzlesUnderOneTestNumber()
     {
-        QFETCH(bool, sameBoard);
+        QFETCH(QString, differs);
         QFETCH(QString, error);
         QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
         FixtureRow second = rows[1];
-        if (!sameBoard) second.board[0] = u'*';
+        if (differs == QLatin1String("board")) second.board[0] = u'*';
+        if (differs == QLatin1String("moves")) second.moves += QStringLiteral("a1");
         rows.append(second);
         Session s(rows);
         const QString path = s.dir.file(QStringLiteral("Quorbase.mdb"));
