@@ -12,7 +12,6 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QWidget>
-#include <future>
 #include <initializer_list>
 
 #include "app/layout.h"
@@ -124,15 +123,11 @@ void ReadAhead::wait()
 
 void ReadAhead::readForScale(qreal scale)
 {
-    std::function<void()> readPictures = readScaledPicturesAhead(scale);
-    std::promise<SpriteSet> sprites;
-    SpriteSet::expect(sprites.get_future().share());
-    reader_ = std::thread(
-        [scale, readPictures = std::move(readPictures)](std::promise<SpriteSet> sprites) {
-            readPictures();
-            sprites.set_value(SpriteSet::rendered(scale));
-        },
-        std::move(sprites));
+    reader_ = std::thread([readPictures = readScaledPicturesAhead(scale),
+                           renderPieces = SpriteSet::renderAhead(scale)] {
+        readPictures();
+        renderPieces();
+    });
     // Done before the application that the pieces are drawn with goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         if (reader_.joinable()) reader_.join();

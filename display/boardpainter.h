@@ -8,7 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <future>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -33,6 +34,8 @@ struct SpritePair {
     Surface mask;
 };
 
+class SpriteRendering;
+
 // The twelve sprite pairs, looked up by piece letter.
 class SpriteSet {
 public:
@@ -43,11 +46,15 @@ public:
     // The pieces rendered from their drawings at scale, as fromResources()
     // makes them at any scale other than 1; safe on any thread.
     static SpriteSet rendered(qreal scale);
-    // A set being rendered on another thread: the next fromResources() takes
-    // it when it is asked for the same scale. Main thread only.
-    static void expect(std::shared_future<SpriteSet> sprites);
+    // Starts a set at scale for the next fromResources() (main thread only)
+    // and returns the work that renders it, to be run on another thread.
+    // The set the next fromResources() at that scale gives takes its pieces
+    // when the first is asked for: it renders the pieces that work has not
+    // taken yet itself, then waits for the ones it is rendering. At another
+    // scale fromResources() leaves them.
+    static std::function<void()> renderAhead(qreal scale);
 
-    qreal scale() const { return pairs_[0].image.scale(); }
+    qreal scale() const;
 
     // The pair for a piece letter of the letter table, or nullptr for any
     // other character (the empty-square mark included). Exact, case-sensitive.
@@ -62,7 +69,14 @@ public:
                                                           u'Q', u'R', u'P', u'K', u'B', u'b'};
 
 private:
-    std::array<SpritePair, 12> pairs_;
+    friend class SpriteRendering;
+
+    // A set rendered ahead takes its pieces when the first is asked for:
+    // rendering them goes on meanwhile.
+    void settle() const;
+
+    mutable std::array<SpritePair, 12> pairs_;
+    mutable std::shared_ptr<SpriteRendering> pending_;
 };
 
 class BoardPainter {

@@ -6,12 +6,19 @@
 #include <QSvgRenderer>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
 
 namespace quorvane {
+
+class SpriteRendering;
 
 namespace {
 
@@ -111,21 +118,64 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
     return true;
 }
 
-// A set being rendered on another thread, for the next fromResources().
-std::shared_future<SpriteSet>& coming()
+// A set being rendered ahead, for the next fromResources().
+std::shared_ptr<SpriteRendering>& coming()
 {
-    static std::shared_future<SpriteSet> sprites;
+    static std::shared_ptr<SpriteRendering> sprites;
     return sprites;
 }
 
 }  // namespace
 
+// The twelve pieces of a set at one scale, rendered one by one by whichever
+// thread takes the next: the thread that reads ahead, and the thread that
+// needs the set and will not wait for what it can render itself.
+class SpriteRendering {
+public:
+    explicit SpriteRendering(qreal scale) : scale_(scale) {}
+
+    qreal scale() const { return scale_; }
+
+    // Renders pieces until none is left to take.
+    void renderUntaken()
+    {
+        for (size_t i = next_++; i < kSpriteNames.size(); i = next_++) {
+            const QString name = QString::fromLatin1(kSpriteNames[i]);
+            SpritePair pair(scale_);
+            if (!renderSprite(pair, name, scale_, name.startsWith(QLatin1String("black"))))
+                qWarning("Sprite drawing %s is missing", qPrintable(name));
+            const std::lock_guard lock(mutex_);
+            set_.pairs_[i] = std::move(pair);
+            if (++finished_ == kSpriteNames.size()) allFinished_.notify_all();
+        }
+    }
+
+    // Renders what is left, waits for the pieces others are rendering, and
+    // gives the set.
+    SpriteSet finish()
+    {
+        renderUntaken();
+        std::unique_lock lock(mutex_);
+        allFinished_.wait(lock, [this] { return finished_ == kSpriteNames.size(); });
+        return set_;
+    }
+
+private:
+    const qreal scale_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable allFinished_;
+    size_t finished_ = 0;
+    SpriteSet set_;
+};
+
 SpriteSet SpriteSet::fromResources(qreal scale)
 {
-    if (coming().valid()) {
-        const SpriteSet set = coming().get();
-        coming() = {};
-        if (set.scale() == scale) return set;
+    if (std::shared_ptr<SpriteRendering> ahead = std::exchange(coming(), nullptr);
+        ahead && ahead->scale() == scale) {
+        SpriteSet set;
+        set.pending_ = std::move(ahead);
+        return set;
     }
     if (scale != 1.0) return rendered(scale);
     SpriteSet set;
@@ -139,23 +189,29 @@ SpriteSet SpriteSet::fromResources(qreal scale)
 
 SpriteSet SpriteSet::rendered(qreal scale)
 {
-    SpriteSet set;
-    for (size_t i = 0; i < kSpriteNames.size(); ++i) {
-        const QString name = QString::fromLatin1(kSpriteNames[i]);
-        set.pairs_[i] = SpritePair(scale);
-        if (!renderSprite(set.pairs_[i], name, scale, name.startsWith(QLatin1String("black"))))
-            qWarning("Sprite drawing %s is missing", qPrintable(name));
-    }
-    return set;
+    return SpriteRendering(scale).finish();
 }
 
-void SpriteSet::expect(std::shared_future<SpriteSet> sprites)
+std::function<void()> SpriteSet::renderAhead(qreal scale)
 {
-    coming() = std::move(sprites);
+    auto rendering = std::make_shared<SpriteRendering>(scale);
+    coming() = rendering;
+    return [rendering] { rendering->renderUntaken(); };
+}
+
+qreal SpriteSet::scale() const
+{
+    return pending_ ? pending_->scale() : pairs_[0].image.scale();
+}
+
+void SpriteSet::settle() const
+{
+    if (pending_) pairs_ = std::exchange(pending_, nullptr)->finish().pairs_;
 }
 
 const SpritePair* SpriteSet::forLetter(QChar letter) const
 {
+    settle();
     for (size_t i = 0; i < kLetters.size(); ++i) {
         if (letter.unicode() == kLetters[i]) return &pairs_[i];
     }

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <future>
 #include <thread>
 
 #include "display/boardpainter.h"
@@ -397,23 +396,24 @@ void TestAssets::scaledReadAheadOnAnotherThread()
     QVERIFY(!read.isNull());
     QCOMPARE(read, readPng(QStringLiteral(":/assets/") + title));
 
-    auto renderedAt = [](qreal scale) {
-        return std::async(std::launch::async, [scale] { return SpriteSet::rendered(scale); })
-            .share();
-    };
     const auto compareSets = [](const SpriteSet& a, const SpriteSet& b) {
         for (const char16_t letter : SpriteSet::kLetters) {
             QCOMPARE(a.forLetter(letter)->image.image(), b.forLetter(letter)->image.image());
             QCOMPARE(a.forLetter(letter)->mask.image(), b.forLetter(letter)->mask.image());
         }
     };
-    SpriteSet::expect(renderedAt(2.0));
+    // Its pieces asked for while the other thread may still be rendering
+    // them: each renders the pieces the other has not taken.
+    std::thread rendering(SpriteSet::renderAhead(2.0));
     const SpriteSet taken = SpriteSet::fromResources(2.0);
     QCOMPARE(taken.scale(), 2.0);
+    QVERIFY(taken.forLetter(u'K'));
+    rendering.join();
     compareSets(taken, SpriteSet::rendered(2.0));
 
-    SpriteSet::expect(renderedAt(2.0));
+    rendering = std::thread(SpriteSet::renderAhead(2.0));
     const SpriteSet other = SpriteSet::fromResources(1.5);
+    rendering.join();
     QCOMPARE(other.scale(), 1.5);
     compareSets(other, SpriteSet::rendered(1.5));
 }
