@@ -55,7 +55,8 @@ public:
             focus.QStyleOption::operator=(cell);
             focus.state |= QStyle::State_KeyboardFocusChange;
             focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, view);
-            focus.backgroundColor = cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            focus.backgroundColor =
+                cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
         }
 
@@ -79,8 +80,10 @@ public:
         const QSizeF size = text.size();
         const Qt::Alignment align = cell.displayAlignment;
         qreal x = box.left();
-        if (align & Qt::AlignHCenter) x += (box.width() - size.width()) / 2;
-        else if (align & Qt::AlignRight) x = box.left() + box.width() - size.width();
+        if (align & Qt::AlignHCenter)
+            x += (box.width() - size.width()) / 2;
+        else if (align & Qt::AlignRight)
+            x = box.left() + box.width() - size.width();
         const qreal y = box.top() + (box.height() - size.height()) / 2;
         painter->drawStaticText(QPointF(x, y), text);
         painter->restore();
@@ -178,8 +181,9 @@ public:
         const QModelIndex at = index();
         if (!at.isValid()) return QString();
         if (t == QAccessible::Name) {
-            const QString spoken = at.data(Qt::AccessibleTextRole).toString();
-            return spoken.isEmpty() ? at.data(Qt::DisplayRole).toString() : spoken;
+            const QString shown = at.data(Qt::DisplayRole).toString();
+            const QString spoken = grid_->cellSpeech(at.row(), at.column(), shown);
+            return spoken.isEmpty() ? shown : spoken;
         }
         if (t == QAccessible::Value) return at.data(Qt::DisplayRole).toString();
         return QString();
@@ -528,12 +532,7 @@ void FlexGridAdapter::addItem(const QString& tabSeparatedCells)
     grid_->setRowCount(row + 1);
     const QStringList cells = tabSeparatedCells.split(u'\t');
     for (int c = 0; c < grid_->columnCount(); ++c) {
-        QTableWidgetItem* it = grid_->cell(row, c);
-        it->setText(cells.value(c));
-        if (cellSpeech_) {
-            const QString speech = cellSpeech_(row, c, cells.value(c));
-            if (!speech.isEmpty()) it->setData(Qt::AccessibleTextRole, speech);
-        }
+        grid_->cell(row, c)->setText(cells.value(c));
     }
     showCurrentCell();
 }

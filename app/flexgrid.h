@@ -26,6 +26,16 @@ public:
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const;
 
+    // What a screen reader is told of a cell, from its row, column and
+    // text; an empty text tells the cell's own text. Asked when the reader
+    // asks for the cell.
+    using CellSpeech = std::function<QString(int row, int column, const QString& text)>;
+    void setCellSpeech(CellSpeech speech) { cellSpeech_ = std::move(speech); }
+    QString cellSpeech(int row, int column, const QString& text) const
+    {
+        return cellSpeech_ ? cellSpeech_(row, column, text) : QString();
+    }
+
 signals:
     // A mouse button went down on a book's row, or Enter was pressed on
     // one. The cell under the pointer is already current, so the handler
@@ -44,6 +54,7 @@ protected:
 
 private:
     QVector<Qt::Alignment> alignments_;
+    CellSpeech cellSpeech_;
     bool focusTold_ = false;
 };
 
@@ -77,10 +88,7 @@ public:
 
     FlexGrid* grid() const { return grid_; }
 
-    // What a screen reader is told of a cell added with addItem, from its
-    // row, column and text; an empty text tells the cell's own text.
-    using CellSpeech = std::function<QString(int row, int column, const QString& text)>;
-    void setCellSpeech(CellSpeech speech) { cellSpeech_ = std::move(speech); }
+    void setCellSpeech(FlexGrid::CellSpeech speech) { grid_->setCellSpeech(std::move(speech)); }
 
 private:
     void showCurrentCell();
@@ -90,7 +98,6 @@ private:
     FlexGrid* grid_;
     QMetaObject::Connection followsCurrentCell_;
     QVector<int> widthsInTwips_;
-    CellSpeech cellSpeech_;
     int row_ = 1;
     int col_ = 1;
     bool focusHeld_ = false;
