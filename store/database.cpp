@@ -315,6 +315,7 @@ void Connection::openFile(const QString& path, bool create, Access access)
 void Connection::close()
 {
     if (name_.isEmpty()) return;
+    syncLeftWrites();
     statements_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -326,6 +327,38 @@ void Connection::close()
     name_.clear();
     fileName_.clear();
     writeAheadLog_ = false;
+    syncAtClose_ = false;
+    writesLeftUnsynced_ = false;
+}
+
+void Connection::syncAtClose()
+{
+    syncAtClose_ = isOpen();
+}
+
+void Connection::syncLeftWrites()
+{
+    if (!writesLeftUnsynced_) return;
+    writesLeftUnsynced_ = false;
+    sqlite3* const db = handle();
+    if (!db) return;
+    // A checkpoint syncs the log before it copies the log's pages into the
+    // database, and the database after it has copied them all (SQLite's
+    // guarantee for synchronous NORMAL in write-ahead mode). Once every page
+    // is copied, the close's own checkpoint has nothing left to do, and
+    // syncs nothing again. A passive checkpoint never waits for anyone.
+    int logged = -1;
+    int copied = -1;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
+            SQLITE_OK &&
+        copied == logged)
+        return;
+    // Another connection reads an older state of the file, or checkpoints
+    // it itself: the pages stay in the log, and the log is synced here.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods)
+        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
 }
 
 sqlite3* Connection::handle() const
@@ -399,6 +432,17 @@ void Connection::write(const std::function<void()>& work)
         return;
     }
     useWriteAheadLog();
+    // A write before a close, in write-ahead mode, is not synced at its
+    // commit: the checkpoint of close() syncs the log and then the database,
+    // so one pass over the disk makes both durable where the commit's own
+    // sync would come on top. The log keeps the file consistent at every
+    // step (no power cut leaves half a transaction), and a kill of the
+    // program loses nothing the engine has handed to the system. With the
+    // rollback journal, a commit left unsynced may leave a damaged file
+    // after a power cut, so a file that kept it stays synced at every commit.
+    if (syncAtClose_ && writeAheadLog_ && !writesLeftUnsynced_)
+        writesLeftUnsynced_ =
+            sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
     // With someone to tell, the engine waits in short steps between which
     // the waiting is shown; the write itself is never given up.
     if (waiting_) sqlite3_busy_timeout(db, kWaitStepMs);

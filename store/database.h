@@ -135,6 +135,12 @@ public:
     // DatabaseInUse after about ten seconds.
     void write(const std::function<void()>& work);
     void setWaiting(std::function<void(const QString& why)> waiting);
+    // For a connection about to close: its writes from now on return as soon
+    // as the engine has handed them to the system, and close() makes them
+    // durable. A kill of the program loses none of them; a power cut before
+    // close() has returned may take back the last ones, never leaving the
+    // file half-written.
+    void syncAtClose();
     bool inTransaction() const;
     // The engine's handle of an open connection.
     sqlite3* handle() const;
@@ -153,6 +159,8 @@ private:
     bool lockFile(Access access);
     void unlockFile();
     void useWriteAheadLog();
+    // The writes left to close() by syncAtClose(), on the disk.
+    void syncLeftWrites();
     // Runs sql on the engine, waiting while another connection holds the
     // lock it needs.
     void runWaiting(const char* sql, const QString& what);
@@ -163,6 +171,8 @@ private:
     std::map<QString, QSqlQuery> statements_;
     std::function<void(const QString&)> waiting_;
     bool writeAheadLog_ = false;
+    bool syncAtClose_ = false;
+    bool writesLeftUnsynced_ = false;
 };
 
 // A client-side snapshot of the rows of a query. Changes to the current row,

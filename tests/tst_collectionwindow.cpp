@@ -26,11 +26,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <optional>
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
@@ -42,6 +45,7 @@
 #include "support/fakes.h"
 #include "support/readonly.h"
 #include "support/session.h"
+#include "support/syncwatch.h"
 #include "support/testdb.h"
 #include "support/window.h"
 #include "training/trainer.h"
@@ -249,6 +253,47 @@ int runOtherWindow(int argc, char* argv[])
     return 0;
 }
 
+// A window of the program in a process of its own, on the database in
+// `folder`: it switches to the collection "other" from the first test,
+// says "switched" with the number of messages it showed, and waits to be
+// killed.
+int runSwitchingWindow(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    FakeToolkit toolkit;
+    MainWindow window(toolkit);
+    window.show();
+    QCoreApplication::processEvents();
+    CollectionInfo other;
+    other.name = QStringLiteral("other");
+    other.folder = collectionFolder(other.name);
+    window.openCollection(other);
+    std::printf("switched %d\n", int(toolkit.messages.size() + toolkit.fatalErrors.size()));
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    return 0;
+}
+
+// The attempts of a database, one line each: book/puzzle, result, ended.
+QStringList attemptsIn(const QString& path)
+{
+    return test::withConnection(path, [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT Book, Puzzle, Result, Ended FROM Attempts ORDER BY Id"));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1/%2 %3 %4")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toString())
+                        .arg(q.value(3).toInt());
+        return rows;
+    });
+}
+
 // A stand-in for quorvane-mygames in `folder`, found as the dialog finds
 // the command: it writes down its arguments, makes its half-built folder in
 // the data folder as the command does, writes down its process id, then
@@ -413,6 +458,71 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
         QVERIFY(!t.LineFinished);
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
+    }
+
+    // What the switch stores in the collection it leaves (the test left,
+    // in the history) is on the disk when the switch returns: every write
+    // to that file has been synced, also while another connection reads
+    // the file and keeps its log from being copied back. The mark stays.
+    void switchLeavesStoredWorkSynced_data()
+    {
+        QTest::addColumn<bool>("readerElsewhere");
+        QTest::newRow("alone") << false;
+        QTest::newRow("another connection reading") << true;
+    }
+    void switchLeavesStoredWorkSynced()
+    {
+        QFETCH(bool, readerElsewhere);
+        Collections c;
+        // Written before, as a collection trained on is: the file keeps a
+        // log, and a reader holds up no writer.
+        test::withConnection(c.file(), [](QSqlDatabase& db) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        });
+        const test::SyncWatch watch;
+        MainWindow& window = c.make();
+        const QString reader = QStringLiteral("switch-reader");
+        std::optional<QSqlQuery> reading;
+        if (readerElsewhere) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader);
+            db.setDatabaseName(c.file());
+            QVERIFY(db.open());
+            reading.emplace(db);
+            QVERIFY(reading->exec(QStringLiteral("BEGIN")));
+            QVERIFY(reading->exec(QStringLiteral("SELECT COUNT(*) FROM Games")) && reading->next());
+        }
+        window.openCollection(c.info(QStringLiteral("other")));
+        QVERIFY(window.trainer().adoGamesDB.fileName().contains(QStringLiteral("other")));
+        QCOMPARE(watch.unsynced(c.dir.path()), QStringList());
+        if (reading) {
+            reading->exec(QStringLiteral("COMMIT"));
+            reading.reset();
+            QSqlDatabase::database(reader, false).close();
+            QSqlDatabase::removeDatabase(reader);
+        }
+        QCOMPARE(attemptsIn(c.file()), QStringList{QStringLiteral("1/1 left 1")});
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("x"));
+        QVERIFY(c.toolkit.messages.isEmpty());
+        QVERIFY(c.toolkit.fatalErrors.isEmpty());
+    }
+
+    // A program killed right after a switch has lost nothing it stored
+    // in the collection it left.
+    void switchThenKillLosesNothing()
+    {
+        Collections c;
+        QProcess window;
+        window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        window.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--switch-in"), c.dir.path()});
+        while (window.state() != QProcess::NotRunning && !window.canReadLine())
+            window.waitForReadyRead(20000);
+        QCOMPARE(window.readLine().trimmed(), QByteArray("switched 0"));
+        ::kill(static_cast<pid_t>(window.processId()), SIGKILL);
+        QVERIFY(window.waitForFinished(10000));
+        QCOMPARE(window.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(attemptsIn(c.file()), QStringList{QStringLiteral("1/1 left 1")});
+        QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("x"));
     }
 
     // A collection that cannot be trained on is reported and the current
@@ -1132,6 +1242,7 @@ private slots:
 int main(int argc, char* argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--window-in") == 0) return runOtherWindow(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--switch-in") == 0) return runSwitchingWindow(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestCollectionWindow test;

@@ -88,9 +88,11 @@ void MainWindow::switchCollection()
     const CollectionInfo collection = *pendingSwitch_;
     pendingSwitch_.reset();
     // A collection whose marks cannot be saved is not opened at all: the
-    // first mark would end the program.
+    // first mark would end the program. The probe stays open until the
+    // trainer has its own connection, so that the engine's files beside the
+    // database (its log and shared index) are made once, not twice.
+    Connection probe;
     try {
-        Connection probe;
         probe.openPath(collection.database(), Access::Shared);
         if (const QString why = whyNotWritable(probe); !why.isEmpty()) {
             toolkit_.messageBox(
@@ -105,7 +107,9 @@ void MainWindow::switchCollection()
     }
     const QString previous = trainer_->ConnectionString;
     // The test on the board is left, in the file it came from, and a drill
-    // of that collection ends with it.
+    // of that collection ends with it. The file is closed right after, and
+    // its close makes the attempt durable.
+    trainer_->adoGamesDB.syncAtClose();
     try {
         trainer_->TestLeft();
     } catch (const DatabaseError& error) {
@@ -123,6 +127,7 @@ void MainWindow::switchCollection()
         trainer_->SetGame();
     } catch (const DatabaseError& error) {
         // The current collection stays open.
+        probe.close();
         closeAll();
         trainer_->ConnectionString = previous;
         toolkit_.messageBox(
@@ -133,6 +138,7 @@ void MainWindow::switchCollection()
         });
         return;
     }
+    probe.close();
     currentFolder_ = collection.folder;
     showCollectionTitle();
     if (narrator_) narrator_->collectionOpened(collection.title());

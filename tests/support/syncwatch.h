@@ -1,0 +1,29 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What has reached the disk: an SQLite file layer, put in front of the
+// system's own as the default for every connection opened while it lives,
+// that passes every call on and keeps, for each file, whether something was
+// written to it (or the file cut short) since it was last synced. A power
+// cut keeps what was synced; a file whose writes were never synced may come
+// back without them.
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvane::test {
+
+class SyncWatch {
+public:
+    SyncWatch();
+    ~SyncWatch();
+    SyncWatch(const SyncWatch&) = delete;
+    SyncWatch& operator=(const SyncWatch&) = delete;
+
+    // The files under `folder` that were written since their last sync and
+    // still exist.
+    QStringList unsynced(const QString& folder) const;
+};
+
+}  // namespace quorvane::test
