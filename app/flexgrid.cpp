@@ -55,8 +55,7 @@ public:
             focus.QStyleOption::operator=(cell);
             focus.state |= QStyle::State_KeyboardFocusChange;
             focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &cell, view);
-            focus.backgroundColor =
-                cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            focus.backgroundColor = cell.palette.color(selected ? QPalette::Highlight : QPalette::Base);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
         }
 
@@ -80,10 +79,8 @@ public:
         const QSizeF size = text.size();
         const Qt::Alignment align = cell.displayAlignment;
         qreal x = box.left();
-        if (align & Qt::AlignHCenter)
-            x += (box.width() - size.width()) / 2;
-        else if (align & Qt::AlignRight)
-            x = box.left() + box.width() - size.width();
+        if (align & Qt::AlignHCenter) x += (box.width() - size.width()) / 2;
+        else if (align & Qt::AlignRight) x = box.left() + box.width() - size.width();
         const qreal y = box.top() + (box.height() - size.height()) / 2;
         painter->drawStaticText(QPointF(x, y), text);
         painter->restore();

@@ -88,8 +88,6 @@ public:
 
     FlexGrid* grid() const { return grid_; }
 
-    void setCellSpeech(FlexGrid::CellSpeech speech) { grid_->setCellSpeech(std::move(speech)); }
-
 private:
     void showCurrentCell();
     // The pixels the header caption of a column needs.

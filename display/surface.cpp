@@ -71,9 +71,8 @@ void Surface::ownPixels()
     if (image_.isNull() || image_.isDetached()) return;
     QImage own = newPixels(image_.width(), image_.height());
     own.setDevicePixelRatio(image_.devicePixelRatio());
-    const QImage shared = image_.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < own.height(); ++y)
-        std::memcpy(own.scanLine(y), shared.constScanLine(y), size_t(own.width()) * sizeof(QRgb));
+        std::memcpy(own.scanLine(y), image_.constScanLine(y), size_t(own.width()) * sizeof(QRgb));
     image_ = own;
 }
 
@@ -218,23 +217,23 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
         QRgb* const to = rowTo(dy + r);
         const QRgb* const from = rowFrom(sy + r);
         switch (mode) {
-            case RasterMode::Copy:
-                std::memmove(to, from, static_cast<size_t>(w) * sizeof(QRgb));
-                break;
-            case RasterMode::And:
-                if (sameImage) {
-                    for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
-                } else {
-                    andRow(to, from, w);
-                }
-                break;
-            case RasterMode::Xor:
-                if (sameImage) {
-                    for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
-                } else {
-                    xorRow(to, from, w);
-                }
-                break;
+        case RasterMode::Copy:
+            std::memmove(to, from, static_cast<size_t>(w) * sizeof(QRgb));
+            break;
+        case RasterMode::And:
+            if (sameImage) {
+                for (int i = 0; i < w; ++i) to[i] = (to[i] & from[i]) | 0xff000000u;
+            } else {
+                andRow(to, from, w);
+            }
+            break;
+        case RasterMode::Xor:
+            if (sameImage) {
+                for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
+            } else {
+                xorRow(to, from, w);
+            }
+            break;
         }
     }
     notify();
@@ -276,29 +275,14 @@ void Surface::maskedCopy(int dx, int dy, int w, int h, const Surface& mask, cons
     notify();
 }
 
-bool Surface::clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx, int& sy) const
+bool Surface::clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx,
+                   int& sy) const
 {
     // Against the destination and the source alike.
-    if (dx < 0) {
-        w += dx;
-        sx -= dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        h += dy;
-        sy -= dy;
-        dy = 0;
-    }
-    if (sx < 0) {
-        w += sx;
-        dx -= sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        h += sy;
-        dy -= sy;
-        sy = 0;
-    }
+    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
+    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
+    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
     w = std::min({w, image_.width() - dx, source.image_.width() - sx});
     h = std::min({h, image_.height() - dy, source.image_.height() - sy});
     return w > 0 && h > 0;

@@ -50,7 +50,7 @@ void MainWindow::setUpKeyboardAndReader()
 
     // A done test shows as a blank cell: each cell of a book's row is told
     // by its book, test and mark in words.
-    gridAdapter_->setCellSpeech([](int row, int column, const QString& mark) -> QString {
+    MSFlexGrid1->setCellSpeech([](int row, int column, const QString& mark) -> QString {
         if (row < 1 || column < 1) return QString();
         const QString word = mark == QLatin1String(" ")   ? QStringLiteral("done")
                              : mark == QLatin1String("x") ? QStringLiteral("new")
