@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "display/pictures.h"
 
@@ -106,9 +107,10 @@ QPixmap builtInPixmap(const char* fileName, qreal scale)
                      qRound(picture.height() * scale / factor));
     if (size != picture.size())
         picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap pixmap = QPixmap::fromImage(picture);
-    pixmap.setDevicePixelRatio(scale);
-    return pixmap;
+    // The ratio is set while the picture is this function's alone: set on the
+    // pixmap, it would copy the pixels the two share.
+    picture.setDevicePixelRatio(scale);
+    return QPixmap::fromImage(std::move(picture));
 }
 
 QIcon builtInIcon(const char* fileName)

@@ -29,8 +29,14 @@ void copyWhole(Surface& target, const Surface& source)
 }  // namespace
 
 BoardPainter::BoardPainter(Toolkit& toolkit, const SpriteSet& sprites)
-    // Four blank surfaces alike: one picture, shared until each is drawn on.
-    : picWorkBoard(PicBoard), picWork(PicBoard), picBack(PicBoard), toolkit_(toolkit), sprites_(sprites)
+    // Four blank surfaces alike, at the sprites' scale: one picture, shared
+    // until each is drawn on.
+    : PicBoard(414, 414, Surface::kDarkGrey, sprites.scale()),
+      picWorkBoard(PicBoard),
+      picWork(PicBoard),
+      picBack(PicBoard),
+      toolkit_(toolkit),
+      sprites_(sprites)
 {
     PicBoard.keepDrawings(true);
 }

@@ -81,6 +81,7 @@ private:
 
 class BoardPainter {
 public:
+    // The surfaces start blank, at the scale of the sprites.
     BoardPainter(Toolkit& toolkit, const SpriteSet& sprites);
 
     // Draws the empty board on all four surfaces.

@@ -3,11 +3,13 @@
 #include "display/pictures.h"
 
 #include <png.h>
+#include <sys/mman.h>
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <vector>
@@ -50,6 +52,27 @@ QHash<QString, QImage> readPictures(Keep keep)
 
 }  // namespace
 
+QImage freshImage(int width, int height, QImage::Format format)
+{
+    // Below this, the few pages are left to the usual faults.
+    constexpr size_t kMapAtOnce = size_t(128) << 10;
+    constexpr size_t kHugePage = size_t(2) << 20;
+    constexpr size_t kPage = size_t(4) << 10;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype stride = (qsizetype(std::max(width, 0)) * depth + 31) / 32 * 4;
+    const size_t bytes = size_t(stride) * size_t(std::max(height, 0));
+    void* memory = nullptr;
+    if (bytes < kMapAtOnce ||
+        posix_memalign(&memory, bytes < kHugePage ? kPage : kHugePage, bytes) != 0)
+        return QImage(width, height, format);
+    // Both are advice: without them the memory is the same, only slower.
+    if (bytes >= kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+    return QImage(
+        static_cast<uchar*>(memory), width, height, stride, format,
+        [](void* pixels) { std::free(pixels); }, memory);
+}
+
 QImage readPng(const QString& path)
 {
     QFile file(path);
@@ -63,8 +86,8 @@ QImage readPng(const QString& path)
     // The bytes of a 32-bit ARGB pixel in memory, with the alpha byte 255
     // where the picture has none.
     png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    QImage picture(int(png.width), int(png.height),
-                   transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage picture = freshImage(int(png.width), int(png.height),
+                                transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull() || !png_image_finish_read(&png, nullptr, picture.bits(),
                                                    int(picture.bytesPerLine()), nullptr)) {
         png_image_free(&png);

@@ -16,6 +16,13 @@ namespace quorvane {
 // is not a PNG. Safe on any thread.
 QImage readPng(const QString& path);
 
+// A new image of the size and format, for pixels that are about to be
+// written whole. Its memory is mapped in with one call instead of a page
+// fault at every first write to a page, which on a virtual machine costs
+// about twice as much; from 2 MiB up it also goes on huge pages where the
+// system allows them. Safe on any thread.
+QImage freshImage(int width, int height, QImage::Format format);
+
 // A picture built into the program, by its path under :/assets
 // ("icon.png", "sprites/white_king.png"): one handed over by
 // takeBuiltInPictures(), or else read now.

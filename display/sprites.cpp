@@ -33,13 +33,13 @@ constexpr std::array<const char*, 12> kSpriteNames = {
 void loadSprite(Surface& target, const QString& name)
 {
     const QString path = QStringLiteral("sprites/%1.png").arg(name);
-    const QImage picture = builtInPicture(path);
+    QImage picture = builtInPicture(path);
     if (picture.isNull() || picture.size() != QSize(target.width(), target.height())) {
         qWarning("Sprite picture %s is missing or not %d x %d", qPrintable(path), target.width(),
                  target.height());
         return;
     }
-    target = Surface(picture);
+    target = Surface(std::move(picture));
 }
 
 // A piece drawing rendered for a board at scale: the drawing fills the top-left
@@ -113,8 +113,8 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
             }
         }
     }
-    pair.image = Surface(48, 48, scale, image);
-    pair.mask = Surface(48, 48, scale, mask);
+    pair.image = Surface(48, 48, scale, std::move(image));
+    pair.mask = Surface(48, 48, scale, std::move(mask));
     return true;
 }
 

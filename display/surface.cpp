@@ -2,13 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/surface.h"
 
-#include <sys/mman.h>
-
 #include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "display/pictures.h"
 
 namespace quorvane {
 
@@ -44,32 +45,12 @@ namespace {
     for (int i = 0; i < w; ++i) to[i] = ((to[i] & mask[i]) ^ picture[i]) | 0xff000000u;
 }
 
-// A picture of 2 MiB or more (the board at twice its size and above) gets
-// memory of its own, aligned to 2 MiB and advised onto huge pages. Where the
-// system follows the advice, the first drawing on it faults once for each
-// 2 MiB instead of once for each 4 KiB page: on a virtual machine, where
-// each fault is dear, the 2.7 MB board at scale 2 took 7 ms to touch in
-// small pages and 2 ms with them.
-QImage newPixels(int width, int height)
-{
-    constexpr size_t kHugePage = size_t(2) << 20;
-    const qsizetype stride = qsizetype(width) * qsizetype(sizeof(QRgb));
-    const size_t bytes = size_t(stride) * size_t(std::max(height, 0));
-    void* memory = nullptr;
-    if (bytes < kHugePage || posix_memalign(&memory, kHugePage, bytes) != 0)
-        return QImage(width, height, QImage::Format_RGB32);
-    madvise(memory, bytes, MADV_HUGEPAGE);  // advice: without it, the usual pages
-    return QImage(
-        static_cast<uchar*>(memory), width, height, stride, QImage::Format_RGB32,
-        [](void* pixels) { std::free(pixels); }, memory);
-}
-
 }  // namespace
 
 void Surface::ownPixels()
 {
     if (image_.isNull() || image_.isDetached()) return;
-    QImage own = newPixels(image_.width(), image_.height());
+    QImage own = freshImage(image_.width(), image_.height(), QImage::Format_RGB32);
     own.setDevicePixelRatio(image_.devicePixelRatio());
     for (int y = 0; y < own.height(); ++y)
         std::memcpy(own.scanLine(y), image_.constScanLine(y), size_t(own.width()) * sizeof(QRgb));
@@ -77,7 +58,7 @@ void Surface::ownPixels()
 }
 
 Surface::Surface(int width, int height, QRgb background, qreal scale)
-    : image_(newPixels(qRound(width * scale), qRound(height * scale))),
+    : image_(freshImage(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32)),
       width_(width),
       height_(height),
       scale_(scale)
@@ -86,16 +67,15 @@ Surface::Surface(int width, int height, QRgb background, qreal scale)
     image_.fill(background);
 }
 
-Surface::Surface(const QImage& picture)
-    : image_(picture.convertToFormat(QImage::Format_RGB32)),
-      width_(picture.width()),
-      height_(picture.height())
+Surface::Surface(QImage picture) : width_(picture.width()), height_(picture.height())
 {
+    // A picture of this format that nothing else holds is taken as it is.
+    image_ = std::move(picture).convertToFormat(QImage::Format_RGB32);
     image_.setDevicePixelRatio(1.0);
 }
 
-Surface::Surface(int width, int height, qreal scale, const QImage& picture)
-    : image_(picture.convertToFormat(QImage::Format_RGB32)),
+Surface::Surface(int width, int height, qreal scale, QImage picture)
+    : image_(std::move(picture).convertToFormat(QImage::Format_RGB32)),
       width_(width),
       height_(height),
       scale_(scale)

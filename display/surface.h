@@ -37,10 +37,10 @@ public:
     explicit Surface(int width = 414, int height = 414, QRgb background = kDarkGrey,
                      qreal scale = 1.0);
     // A surface of the picture's own pixels, at scale 1.
-    explicit Surface(const QImage& picture);
+    explicit Surface(QImage picture);
     // A width x height surface at scale, holding picture, which must be of
     // its device size.
-    Surface(int width, int height, qreal scale, const QImage& picture);
+    Surface(int width, int height, qreal scale, QImage picture);
 
     int width() const { return width_; }
     int height() const { return height_; }
