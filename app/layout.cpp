@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/layout.h"
 
+#include <sys/mman.h>
+
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -111,6 +114,36 @@ QPixmap builtInPixmap(const char* fileName, qreal scale)
     // pixmap, it would copy the pixels the two share.
     picture.setDevicePixelRatio(scale);
     return QPixmap::fromImage(std::move(picture));
+}
+
+PaintMemoryAhead::PaintMemoryAhead(QWidget* window)
+{
+    QBackingStore* store = window->backingStore();
+    if (!store) return;
+    // Made now at the size the first paint would make it, and opened for a
+    // paint of nothing: on a scaled display only then does the store show
+    // the device pixels it holds.
+    if (store->size() != window->size()) store->resize(window->size());
+    store->beginPaint(QRegion());
+    const QPaintDevice* device = store->paintDevice();
+    quintptr start = 0;
+    size_t length = 0;
+    if (device && device->devType() == QInternal::Image) {
+        const auto* image = static_cast<const QImage*>(device);
+        const auto first = reinterpret_cast<quintptr>(image->constBits());
+        start = first & ~quintptr(4095);
+        length = size_t(first - start) + size_t(image->sizeInBytes());
+    }
+    store->endPaint();
+    if (length == 0) return;
+    // Advice only: the pages come in as the paint touches them otherwise.
+    mapping_ = std::thread(
+        [start, length] { madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE); });
+}
+
+PaintMemoryAhead::~PaintMemoryAhead()
+{
+    if (mapping_.joinable()) mapping_.join();
 }
 
 QIcon builtInIcon(const char* fileName)

@@ -26,10 +26,10 @@ class Toolkit;
 // image is black where the square shows through. Both are at the scale of
 // the board they are drawn on.
 struct SpritePair {
-    explicit SpritePair(qreal scale = 1.0)
-        : image(48, 48, 0xff000000, scale), mask(48, 48, 0xffffffff, scale)
-    {
-    }
+    // A placeholder, which leaves a square bare: the image all black and the
+    // mask all white.
+    explicit SpritePair(qreal scale = 1.0);
+    SpritePair(Surface image, Surface mask) : image(std::move(image)), mask(std::move(mask)) {}
     Surface image;
     Surface mask;
 };

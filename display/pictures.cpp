@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvane {
@@ -29,9 +30,9 @@ QHash<QString, QImage>& readAhead()
 
 // Pictures still being read on another thread, by their path under
 // :/assets.
-QHash<QString, std::shared_future<QImage>>& coming()
+std::unordered_map<QString, std::future<QImage>>& coming()
 {
-    static QHash<QString, std::shared_future<QImage>> pictures;
+    static std::unordered_map<QString, std::future<QImage>> pictures;
     return pictures;
 }
 
@@ -99,9 +100,9 @@ QImage readPng(const QString& path)
 QImage builtInPicture(const QString& assetPath)
 {
     QHash<QString, QImage>& ahead = readAhead();
-    const auto reading = coming().constFind(assetPath);
-    if (reading != coming().cend()) {
-        const QImage picture = reading->get();
+    if (const auto reading = coming().find(assetPath); reading != coming().end()) {
+        // Moved out, so the picture is the caller's alone.
+        QImage picture = reading->second.get();
         coming().erase(reading);
         return picture;
     }
@@ -145,8 +146,8 @@ std::function<void()> readScaledPicturesAhead(qreal scale)
     auto reads = std::make_shared<std::vector<std::pair<QString, std::promise<QImage>>>>();
     for (const QFileInfo& file : files) {
         reads->emplace_back(file.filePath(), std::promise<QImage>());
-        coming().insert(file.filePath().mid(kAssets.size()),
-                        reads->back().second.get_future().share());
+        coming().insert_or_assign(file.filePath().mid(kAssets.size()),
+                                  reads->back().second.get_future());
     }
     return [reads] {
         for (auto& [path, picture] : *reads) picture.set_value(readPng(path));

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,14 +50,18 @@ void loadSprite(Surface& target, const QString& name)
 // outline colour of the whole set, so the silhouette stays crisp. A black
 // piece gets a white outline one pixel wide around it, scale device pixels
 // wide here. False when the drawing cannot be read.
-bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool blackPiece)
+std::optional<SpritePair> renderSprite(const QString& name, qreal scale, bool blackPiece)
 {
     QSvgRenderer drawing(QStringLiteral(":/assets/sprites/%1.svg").arg(name));
-    if (!drawing.isValid()) return false;
+    if (!drawing.isValid()) return std::nullopt;
 
-    const int side = pair.image.image().width();
-    const int offset = pair.image.toDevice(1);
-    const int pieceSide = pair.image.toDevice(45) - offset;
+    // Device pixels, as a surface at scale counts them.
+    const auto toDevice = [scale](int pixels) {
+        return scale == 1.0 ? pixels : qRound(pixels * scale);
+    };
+    const int side = toDevice(48);
+    const int offset = toDevice(1);
+    const int pieceSide = toDevice(45) - offset;
     QImage art(pieceSide, pieceSide, QImage::Format_ARGB32_Premultiplied);
     art.fill(Qt::transparent);
     {
@@ -113,9 +118,18 @@ bool renderSprite(SpritePair& pair, const QString& name, qreal scale, bool black
             }
         }
     }
-    pair.image = Surface(48, 48, scale, std::move(image));
-    pair.mask = Surface(48, 48, scale, std::move(mask));
-    return true;
+    return SpritePair(Surface(48, 48, scale, std::move(image)),
+                      Surface(48, 48, scale, std::move(mask)));
+}
+
+// A placeholder surface of a sprite pair. At scale 1 all of them share one
+// picture of each colour until one is drawn on.
+Surface placeholder(QRgb colour, qreal scale)
+{
+    static const Surface black(48, 48, 0xff000000), white(48, 48, 0xffffffff);
+    if (scale == 1.0 && colour == black.pixel(0, 0)) return black;
+    if (scale == 1.0 && colour == white.pixel(0, 0)) return white;
+    return Surface(48, 48, colour, scale);
 }
 
 // A set being rendered ahead, for the next fromResources().
@@ -126,6 +140,11 @@ std::shared_ptr<SpriteRendering>& coming()
 }
 
 }  // namespace
+
+SpritePair::SpritePair(qreal scale)
+    : image(placeholder(0xff000000, scale)), mask(placeholder(0xffffffff, scale))
+{
+}
 
 // The twelve pieces of a set at one scale, rendered one by one by whichever
 // thread takes the next: the thread that reads ahead, and the thread that
@@ -141,11 +160,14 @@ public:
     {
         for (size_t i = next_++; i < kSpriteNames.size(); i = next_++) {
             const QString name = QString::fromLatin1(kSpriteNames[i]);
-            SpritePair pair(scale_);
-            if (!renderSprite(pair, name, scale_, name.startsWith(QLatin1String("black"))))
+            std::optional<SpritePair> pair =
+                renderSprite(name, scale_, name.startsWith(QLatin1String("black")));
+            if (!pair) {
                 qWarning("Sprite drawing %s is missing", qPrintable(name));
+                pair.emplace(scale_);
+            }
             const std::lock_guard lock(mutex_);
-            set_.pairs_[i] = std::move(pair);
+            set_.pairs_[i] = std::move(*pair);
             if (++finished_ == kSpriteNames.size()) allFinished_.notify_all();
         }
     }
