@@ -64,6 +64,9 @@ private slots:
     void readPngRefusesWhatIsNoPng();
     void readAheadPicturesGivenOutOnce();
     void scaledReadAheadOnAnotherThread();
+    void placeholdersApartOnceDrawnOn();
+    void freshImagesAreOrdinaryImages_data();
+    void freshImagesAreOrdinaryImages();
 
 private:
     SpriteSet sprites_;
@@ -391,10 +394,16 @@ void TestAssets::scaledReadAheadOnAnotherThread()
 {
     const QString title = QStringLiteral("splash@2x.png");
     std::thread pictures(readScaledPicturesAhead(2.0));
-    const QImage read = builtInPicture(title);
+    QImage read = builtInPicture(title);
     pictures.join();
     QVERIFY(!read.isNull());
     QCOMPARE(read, readPng(QStringLiteral(":/assets/") + title));
+    // Given out as the caller's alone: nothing else holds its pixels, so
+    // setting its ratio does not copy them.
+    QVERIFY(read.isDetached());
+    const uchar* const pixels = read.constBits();
+    read.setDevicePixelRatio(2.0);
+    QCOMPARE(read.constBits(), pixels);
 
     const auto compareSets = [](const SpriteSet& a, const SpriteSet& b) {
         for (const char16_t letter : SpriteSet::kLetters) {
@@ -416,6 +425,61 @@ void TestAssets::scaledReadAheadOnAnotherThread()
     rendering.join();
     QCOMPARE(other.scale(), 1.5);
     compareSets(other, SpriteSet::rendered(1.5));
+}
+
+// The placeholders of a set share their pictures; drawing on one piece's
+// leaves every other piece's as it was.
+void TestAssets::placeholdersApartOnceDrawnOn()
+{
+    SpriteSet blank;
+    const QImage whiteMask = blank.forLetter(u'Q')->mask.image().copy();
+    blank.forLetter(u'K')->mask.fillBox(0, 0, 47, 47, 0xff000000);
+    blank.forLetter(u'K')->image.fillBox(1, 1, 10, 10, 0xff00ff00);
+    QCOMPARE(blank.forLetter(u'K')->mask.pixel(5, 5), QRgb(0xff000000));
+    QCOMPARE(blank.forLetter(u'Q')->mask.image(), whiteMask);
+    QCOMPARE(SpritePair().mask.image(), whiteMask);
+    QCOMPARE(SpritePair().image.pixel(5, 5), QRgb(0xff000000));
+    for (const SpritePair& pair : {SpritePair(), SpritePair(2.0)}) {
+        QCOMPARE(pair.image.width(), 48);
+        QCOMPARE(pair.mask.image().width(), pair.mask.toDevice(48));
+    }
+}
+
+void TestAssets::freshImagesAreOrdinaryImages_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("small") << 48 << 48 << QImage::Format_RGB32;
+    QTest::newRow("board") << 414 << 414 << QImage::Format_RGB32;
+    QTest::newRow("board at scale 2, huge pages") << 828 << 828 << QImage::Format_RGB32;
+    QTest::newRow("odd width, 8 bits") << 1001 << 300 << QImage::Format_Grayscale8;
+    QTest::newRow("odd width, 24 bits") << 999 << 200 << QImage::Format_RGB888;
+    QTest::newRow("empty") << 0 << 0 << QImage::Format_RGB32;
+}
+
+// Whatever memory they get, they hold their pixels as an image made the
+// usual way does, and keep them through copies.
+void TestAssets::freshImagesAreOrdinaryImages()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QImage::Format, format);
+    QImage fresh = freshImage(width, height, format);
+    const QImage usual(width, height, format);
+    QCOMPARE(fresh.size(), usual.size());
+    QCOMPARE(fresh.format(), usual.format());
+    QCOMPARE(fresh.bytesPerLine(), usual.bytesPerLine());
+    if (usual.isNull()) return;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) fresh.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+    QImage expected = usual;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            expected.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
+    const QImage copy = fresh;
+    fresh = QImage();
+    QCOMPARE(copy, expected);
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
