@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "store/database.h"
+
 namespace quorvane {
 
 QtToolkit::QtToolkit() : QtToolkit(&QtToolkit::terminateNow) {}
@@ -58,6 +60,8 @@ void QtToolkit::fatalError(const QString& text)
 
 void QtToolkit::terminateNow(int status)
 {
+    // What a switch of collection left to be closed is on the disk first.
+    Connection::waitForClosesAside();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -20,6 +20,7 @@
 
 #include "app/collections/collections.h"
 #include "app/mainwindow.h"
+#include "store/database.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
@@ -80,12 +81,15 @@ int main(int argc, char* argv[])
         switches.push_back(clock.nsecsElapsed() / 1000.0);
 
         // The floor: what a start does with the database, on a fresh
-        // connection to the other collection.
-        const CollectionInfo& other = i % 2 ? b : a;
+        // connection to the collection just opened, so that the next
+        // switch leaves it for the other one.
+        // The close of the collection left, which the switch hands to a
+        // thread of its own, is not the floor's to pay for either.
+        Connection::waitForClosesAside();
         trainer.adoGamesRS.close();
         trainer.adoScoresRS.close();
         trainer.adoGamesDB.close();
-        trainer.ConnectionString = connectionStringFor(other.database());
+        trainer.ConnectionString = connectionStringFor(next.database());
         clock.restart();
         trainer.SetGame();
         floors.push_back(clock.nsecsElapsed() / 1000.0);

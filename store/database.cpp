@@ -16,11 +16,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <set>
 
 namespace quorvane {
 
@@ -88,6 +92,145 @@ std::map<std::pair<dev_t, ino_t>, HeldLock>& heldLocks()
 {
     static auto* locks = new std::map<std::pair<dev_t, ino_t>, HeldLock>;
     return *locks;
+}
+
+using LockKey = std::pair<dev_t, ino_t>;
+
+// Gives back one connection's hold on its file's lock descriptor; the last
+// one closes it.
+void releaseLock(const LockKey& key)
+{
+    const std::lock_guard<std::mutex> guard(heldLocksMutex);
+    auto& locks = heldLocks();
+    const auto held = locks.find(key);
+    if (held == locks.end()) return;
+    if (--held->second.users > 0) return;
+    ::close(held->second.descriptor);
+    locks.erase(held);
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QSqlDriver* const driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The writes a connection about to close left unsynced, on the disk.
+void syncLeftWrites(sqlite3* db)
+{
+    if (!db) return;
+    // A checkpoint syncs the log before it copies the log's pages into the
+    // database, and the database after it has copied them all (SQLite's
+    // guarantee for synchronous NORMAL in write-ahead mode). Once every page
+    // is copied, the close's own checkpoint has nothing left to do, and
+    // syncs nothing again. A passive checkpoint never waits for anyone.
+    int logged = -1;
+    int copied = -1;
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
+            SQLITE_OK &&
+        copied == logged)
+        return;
+    // Another connection reads an older state of the file, or checkpoints
+    // it itself: the pages stay in the log, and the log is synced here.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods)
+        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+}
+
+// Whether the connection's write-ahead log is open and holds nothing yet.
+bool logIsEmpty(sqlite3* db)
+{
+    sqlite3_file* log = nullptr;
+    sqlite3_int64 size = -1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+           log && log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK && size == 0;
+}
+
+// The engine's side of a close, run by the thread its driver belongs to:
+// the writes left synced, the connection closed and dropped, and the lock
+// given back after SQLite's own descriptors are closed (see heldLocks).
+void closeConnection(const QString& name, bool syncLeft, std::optional<LockKey> lock)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (syncLeft) syncLeftWrites(handleOf(db));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (lock) releaseLock(*lock);
+}
+
+// The thread that closes connections closed aside, one after the other,
+// and the files they hold until then. It runs for as long as the program
+// does, idle between closes; like the locks, it is never destroyed.
+class AsideCloser {
+public:
+    struct Close {
+        QString name;
+        bool syncLeft = false;
+        LockKey lock;
+    };
+
+    // The connection's driver must have no statement left and no other
+    // handle on it: from here on it belongs to the closing thread.
+    void add(Close close, QSqlDriver* driver)
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (!thread_) {
+            thread_ = QThread::create([this] { run(); });
+            thread_->setObjectName(QStringLiteral("quorvane-close"));
+            thread_->start();
+        }
+        driver->moveToThread(thread_);
+        open_.insert(close.lock);
+        closes_.push_back(std::move(close));
+        changed_.notify_all();
+    }
+
+    // Returns when no connection to the file is waiting to be closed.
+    void waitFor(const LockKey& file)
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        changed_.wait(guard, [&] { return open_.count(file) == 0; });
+    }
+
+    void waitForAll()
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        changed_.wait(guard, [&] { return open_.empty(); });
+    }
+
+private:
+    [[noreturn]] void run()
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        for (;;) {
+            changed_.wait(guard, [&] { return !closes_.empty(); });
+            const Close close = std::move(closes_.front());
+            closes_.pop_front();
+            guard.unlock();
+            closeConnection(close.name, close.syncLeft, close.lock);
+            guard.lock();
+            open_.erase(open_.find(close.lock));
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Close> closes_;
+    // The files of the connections not yet closed, the one closing included.
+    std::multiset<LockKey> open_;
+    QThread* thread_ = nullptr;
+};
+
+AsideCloser& asideCloser()
+{
+    static auto* closer = new AsideCloser;
+    return *closer;
 }
 
 bool isBusy(int code)
@@ -206,25 +349,17 @@ bool Connection::lockFile(Access access)
     return true;
 }
 
-void Connection::unlockFile()
-{
-    if (!locked_) return;
-    locked_ = false;
-    const std::lock_guard<std::mutex> guard(heldLocksMutex);
-    auto& locks = heldLocks();
-    const auto held = locks.find(lockKey_);
-    if (held == locks.end()) return;
-    if (--held->second.users > 0) return;
-    ::close(held->second.descriptor);
-    locks.erase(held);
-}
-
 void Connection::openFile(const QString& path, bool create, Access access)
 {
     close();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString name = shortName(absolute);
     const QFileInfo info(absolute);
+    // A connection to this file closed aside finishes first: the file is
+    // opened again only once it is closed and its writes are on the disk.
+    struct stat file {};
+    if (::stat(QFile::encodeName(absolute).constData(), &file) == 0)
+        asideCloser().waitFor({file.st_dev, file.st_ino});
 
     if (!create && !info.exists())
         fail(QStringLiteral("%1 was not found in %2.").arg(name, folderOf(absolute)));
@@ -315,17 +450,42 @@ void Connection::openFile(const QString& path, bool create, Access access)
 void Connection::close()
 {
     if (name_.isEmpty()) return;
-    syncLeftWrites();
     statements_.clear();
+    closeConnection(name_, writesLeftUnsynced_,
+                    locked_ ? std::optional<LockKey>(lockKey_) : std::nullopt);
+    forget();
+}
+
+void Connection::closeAside()
+{
+    if (name_.isEmpty()) return;
+    // The kept statements go here, on the thread that ran them.
+    statements_.clear();
+    QSqlDriver* driver = nullptr;
     {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        db.close();
+        const QSqlDatabase db = QSqlDatabase::database(name_, false);
+        driver = db.driver();
     }
-    QSqlDatabase::removeDatabase(name_);
-    // The lock goes after SQLite's own file is closed (see heldLocks).
-    unlockFile();
+    // Without a lock to wait on (a connection that never opened fully), or
+    // with a driver that is not its own object, the close is made here.
+    if (!locked_ || !driver || driver->parent()) {
+        close();
+        return;
+    }
+    asideCloser().add({name_, writesLeftUnsynced_, lockKey_}, driver);
+    forget();
+}
+
+void Connection::waitForClosesAside()
+{
+    asideCloser().waitForAll();
+}
+
+void Connection::forget()
+{
     name_.clear();
     fileName_.clear();
+    locked_ = false;
     writeAheadLog_ = false;
     syncAtClose_ = false;
     writesLeftUnsynced_ = false;
@@ -336,36 +496,9 @@ void Connection::syncAtClose()
     syncAtClose_ = isOpen();
 }
 
-void Connection::syncLeftWrites()
-{
-    if (!writesLeftUnsynced_) return;
-    writesLeftUnsynced_ = false;
-    sqlite3* const db = handle();
-    if (!db) return;
-    // A checkpoint syncs the log before it copies the log's pages into the
-    // database, and the database after it has copied them all (SQLite's
-    // guarantee for synchronous NORMAL in write-ahead mode). Once every page
-    // is copied, the close's own checkpoint has nothing left to do, and
-    // syncs nothing again. A passive checkpoint never waits for anyone.
-    int logged = -1;
-    int copied = -1;
-    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
-            SQLITE_OK &&
-        copied == logged)
-        return;
-    // Another connection reads an older state of the file, or checkpoints
-    // it itself: the pages stay in the log, and the log is synced here.
-    sqlite3_file* log = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
-        log->pMethods)
-        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
-}
-
 sqlite3* Connection::handle() const
 {
-    const QVariant handle = database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
+    return handleOf(database());
 }
 
 void Connection::setWaiting(std::function<void(const QString&)> waiting)
@@ -443,6 +576,23 @@ void Connection::write(const std::function<void()>& work)
     if (syncAtClose_ && writeAheadLog_ && !writesLeftUnsynced_)
         writesLeftUnsynced_ =
             sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The first write into an empty log puts the log's header first, and
+    // the engine syncs that header on its own so that frames of an older
+    // log still in the file can never pass for new ones. An empty log has
+    // no older frames, and the checkpoint of close() syncs the log before
+    // anything of it reaches the database: the header waits for it.
+    bool headerLeft =
+        writesLeftUnsynced_ && logIsEmpty(db) &&
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
+    struct RestoreSync {
+        sqlite3* db;
+        bool& headerLeft;
+        ~RestoreSync()
+        {
+            if (headerLeft)
+                sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        }
+    } restoreSync{db, headerLeft};
     // With someone to tell, the engine waits in short steps between which
     // the waiting is shown; the write itself is never given up.
     if (waiting_) sqlite3_busy_timeout(db, kWaitStepMs);
@@ -453,6 +603,14 @@ void Connection::write(const std::function<void()>& work)
     // The write lock first, before anything is read: a transaction that
     // reads first could only fail, not wait, when another writer is busy.
     runWaiting("BEGIN IMMEDIATE", QStringLiteral("the change could not be started"));
+    // Another program wrote between the look at the log and the lock: the
+    // header is synced as usual.
+    if (headerLeft && !logIsEmpty(db)) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        headerLeft =
+            sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK;
+        runWaiting("BEGIN IMMEDIATE", QStringLiteral("the change could not be started"));
+    }
     try {
         work();
     } catch (...) {

@@ -116,6 +116,17 @@ public:
     // one holds it alone.
     void openPath(const QString& path, Access access);
     void close();
+    // Closes the connection as close() does, writes left by syncAtClose()
+    // made durable included, but on a thread of its own: the connection is
+    // closed for its owner when this returns, and the engine's close and
+    // its syncs run after. Every write made before is in the system's hands
+    // already, so a kill of the program loses none of them. Until that close
+    // is done the file counts as open in this program: opening it again
+    // waits for it, as does waitForClosesAside().
+    void closeAside();
+    // Returns when every connection closed aside is closed and its writes
+    // are on the disk; the program calls it before it ends.
+    static void waitForClosesAside();
     bool isOpen() const;
 
     QSqlDatabase database() const;
@@ -157,10 +168,9 @@ private:
     // Takes the connection's lock on its file; false, with errno set, when
     // the file cannot be opened or the lock is held the other way.
     bool lockFile(Access access);
-    void unlockFile();
     void useWriteAheadLog();
-    // The writes left to close() by syncAtClose(), on the disk.
-    void syncLeftWrites();
+    // Forgets the closed connection: its name, its file and its settings.
+    void forget();
     // Runs sql on the engine, waiting while another connection holds the
     // lock it needs.
     void runWaiting(const char* sql, const QString& what);

@@ -261,6 +261,7 @@ int runSwitchingWindow(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    test::SyncWatch watch;
     FakeToolkit toolkit;
     MainWindow window(toolkit);
     window.show();
@@ -268,6 +269,7 @@ int runSwitchingWindow(int argc, char* argv[])
     CollectionInfo other;
     other.name = QStringLiteral("other");
     other.folder = collectionFolder(other.name);
+    watch.slowSyncs(2000);
     window.openCollection(other);
     std::printf("switched %d\n", int(toolkit.messages.size() + toolkit.fatalErrors.size()));
     std::fflush(stdout);
@@ -292,6 +294,15 @@ QStringList attemptsIn(const QString& path)
                         .arg(q.value(3).toInt());
         return rows;
     });
+}
+
+// The same, read by another process: this program run with --attempts-in.
+QStringList attemptsInAnotherProcess(const QString& path)
+{
+    QProcess reader;
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attempts-in"), path});
+    if (!reader.waitForFinished(20000)) return {QStringLiteral("(no answer)")};
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // A stand-in for quorvane-mygames in `folder`, found as the dialog finds
@@ -461,9 +472,10 @@ private slots:
     }
 
     // What the switch stores in the collection it leaves (the test left,
-    // in the history) is on the disk when the switch returns: every write
-    // to that file has been synced, also while another connection reads
-    // the file and keeps its log from being copied back. The mark stays.
+    // in the history) is on the disk once that file's close, which runs
+    // on a thread of its own after the switch, is done: every write to the
+    // file has been synced, also while another connection reads the file
+    // and keeps its log from being copied back. The mark stays.
     void switchLeavesStoredWorkSynced_data()
     {
         QTest::addColumn<bool>("readerElsewhere");
@@ -493,6 +505,7 @@ private slots:
         }
         window.openCollection(c.info(QStringLiteral("other")));
         QVERIFY(window.trainer().adoGamesDB.fileName().contains(QStringLiteral("other")));
+        Connection::waitForClosesAside();
         QCOMPARE(watch.unsynced(c.dir.path()), QStringList());
         if (reading) {
             reading->exec(QStringLiteral("COMMIT"));
@@ -500,17 +513,54 @@ private slots:
             QSqlDatabase::database(reader, false).close();
             QSqlDatabase::removeDatabase(reader);
         }
+        QCOMPARE(watch.open(c.dir.path()), QStringList());
         QCOMPARE(attemptsIn(c.file()), QStringList{QStringLiteral("1/1 left 1")});
         QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral("x"));
         QVERIFY(c.toolkit.messages.isEmpty());
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
+    // The close of the file a switch leaves, with its syncs, runs while the
+    // training goes on; on a slow disk it is still running when the next
+    // switch comes. Another program reads what the switch stored there at
+    // once. Switching straight back waits for the close: the file is
+    // opened again only once nothing of it is left open or unsynced, and
+    // holds the test left. The window's end waits for the last close.
+    void switchBackWaitsForTheClose()
+    {
+        Collections c;
+        test::SyncWatch watch;
+        MainWindow& window = c.make();
+        watch.slowSyncs(50);
+        const QString mine = c.data + QStringLiteral("/mine/Quorbase.mdb");
+        const QString other = c.data + QStringLiteral("/other/Quorbase.mdb");
+        window.openCollection(c.info(QStringLiteral("mine")));
+        window.openCollection(c.info(QStringLiteral("other")));
+        QCOMPARE(attemptsInAnotherProcess(mine), QStringList{QStringLiteral("2/1 left 1")});
+        window.openCollection(c.info(QStringLiteral("mine")));
+        QCOMPARE(watch.openedUnsynced(), QStringList());
+        QCOMPARE(QFileInfo(window.trainer().adoGamesDB.fileName()).canonicalFilePath(),
+                 QFileInfo(mine).canonicalFilePath());
+        QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
+        QCOMPARE(attemptsIn(mine), QStringList{QStringLiteral("2/1 left 1")});
+        QCOMPARE(attemptsIn(c.file()), QStringList{QStringLiteral("1/1 left 1")});
+        QVERIFY(c.toolkit.messages.isEmpty());
+
+        c.window.reset();
+        QCOMPARE(watch.open(c.home.path()) + watch.open(c.dir.path()), QStringList());
+        QCOMPARE(watch.unsynced(c.home.path()) + watch.unsynced(c.dir.path()), QStringList());
+        QCOMPARE(attemptsIn(other), QStringList{QStringLiteral("1/1 left 1")});
+    }
+
     // A program killed right after a switch has lost nothing it stored
-    // in the collection it left.
+    // in the collection it left, also while the close of that file is
+    // still waiting for a slow disk.
     void switchThenKillLosesNothing()
     {
         Collections c;
+        test::withConnection(c.file(), [](QSqlDatabase& db) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        });
         QProcess window;
         window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         window.start(QCoreApplication::applicationFilePath(),
@@ -1243,6 +1293,12 @@ int main(int argc, char* argv[])
 {
     if (argc >= 3 && qstrcmp(argv[1], "--window-in") == 0) return runOtherWindow(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--switch-in") == 0) return runSwitchingWindow(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--attempts-in") == 0) {
+        QCoreApplication app(argc, argv);
+        for (const QString& attempt : attemptsIn(QString::fromLocal8Bit(argv[2])))
+            std::printf("%s\n", qPrintable(attempt));
+        return 0;
+    }
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestCollectionWindow test;

@@ -108,7 +108,10 @@ void MainWindow::switchCollection()
     const QString previous = trainer_->ConnectionString;
     // The test on the board is left, in the file it came from, and a drill
     // of that collection ends with it. The file is closed right after, and
-    // its close makes the attempt durable.
+    // its close makes the attempt durable: on a thread of its own, so that
+    // the switch does not wait for the disk. The attempt is in the system's
+    // hands before that; opening the file again, and the program's end,
+    // wait for the close.
     trainer_->adoGamesDB.syncAtClose();
     try {
         trainer_->TestLeft();
@@ -121,7 +124,9 @@ void MainWindow::switchCollection()
         trainer_->adoScoresRS.close();
         trainer_->adoGamesDB.close();
     };
-    closeAll();
+    trainer_->adoGamesRS.close();
+    trainer_->adoScoresRS.close();
+    trainer_->adoGamesDB.closeAside();
     trainer_->ConnectionString = connectionStringFor(collection.database());
     try {
         trainer_->SetGame();

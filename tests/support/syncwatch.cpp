@@ -5,10 +5,13 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace quorvane::test {
 
@@ -20,6 +23,24 @@ std::map<std::string, bool>& dirty()
 {
     static std::map<std::string, bool> files;
     return files;
+}
+// Per file name: how many connections hold it open.
+std::map<std::string, int>& opened()
+{
+    static std::map<std::string, int> files;
+    return files;
+}
+QStringList& openedDirty()
+{
+    static QStringList files;
+    return files;
+}
+std::atomic<int> syncDelayMs{0};
+
+bool isDirty(const std::string& name)
+{
+    const auto file = dirty().find(name);
+    return file != dirty().end() && file->second;
 }
 sqlite3_vfs* underlying = nullptr;
 sqlite3_vfs watching{};
@@ -44,7 +65,12 @@ void mark(sqlite3_file* f, bool unsynced)
 int xClose(sqlite3_file* f)
 {
     const int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
-    reinterpret_cast<File*>(f)->name.~basic_string();
+    std::string& name = reinterpret_cast<File*>(f)->name;
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (!name.empty() && --opened()[name] == 0) opened().erase(name);
+    }
+    name.~basic_string();
     return rc;
 }
 int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o)
@@ -65,6 +91,8 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size)
 }
 int xSync(sqlite3_file* f, int flags)
 {
+    if (const int delay = syncDelayMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     const int rc = real(f)->pMethods->xSync(real(f), flags);
     if (rc == SQLITE_OK) mark(f, false);
     return rc;
@@ -149,6 +177,12 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     File* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
     new (&file->name) std::string(name ? name : "");
+    if (name) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        ++opened()[name];
+        if ((flags & SQLITE_OPEN_MAIN_DB) && (isDirty(name) || isDirty(std::string(name) + "-wal")))
+            openedDirty() << QString::fromUtf8(name);
+    }
     const int rc = underlying->xOpen(underlying, name, file->real, flags, outFlags);
     // The engine calls xClose even when the open failed, as long as
     // pMethods is set.
@@ -170,6 +204,9 @@ SyncWatch::SyncWatch()
 {
     const std::lock_guard<std::mutex> guard(mutex);
     dirty().clear();
+    opened().clear();
+    openedDirty().clear();
+    syncDelayMs = 0;
     underlying = sqlite3_vfs_find(nullptr);
     watching = *underlying;
     watching.zName = "quorvane-syncwatch";
@@ -181,6 +218,7 @@ SyncWatch::SyncWatch()
 
 SyncWatch::~SyncWatch()
 {
+    syncDelayMs = 0;
     sqlite3_vfs_unregister(&watching);
     sqlite3_vfs_register(underlying, 1);
 }
@@ -195,6 +233,29 @@ QStringList SyncWatch::unsynced(const QString& folder) const
         if (written && file.startsWith(absolute) && QFileInfo::exists(file)) files << file;
     }
     return files;
+}
+
+QStringList SyncWatch::open(const QString& folder) const
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    const QString absolute = QFileInfo(folder).absoluteFilePath() + u'/';
+    QStringList files;
+    for (const auto& [name, count] : opened()) {
+        const QString file = QString::fromStdString(name);
+        if (file.startsWith(absolute)) files << file;
+    }
+    return files;
+}
+
+QStringList SyncWatch::openedUnsynced() const
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    return openedDirty();
+}
+
+void SyncWatch::slowSyncs(int ms)
+{
+    syncDelayMs = ms;
 }
 
 }  // namespace quorvane::test

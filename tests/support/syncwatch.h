@@ -24,6 +24,13 @@ public:
     // The files under `folder` that were written since their last sync and
     // still exist.
     QStringList unsynced(const QString& folder) const;
+    // The files under `folder` that a connection holds open.
+    QStringList open(const QString& folder) const;
+    // The databases opened while they, or their log, held writes not yet
+    // synced.
+    QStringList openedUnsynced() const;
+    // From now on every sync takes `ms` milliseconds more, as on a slow disk.
+    void slowSyncs(int ms);
 };
 
 }  // namespace quorvane::test
