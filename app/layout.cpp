@@ -126,19 +126,30 @@ PaintMemoryAhead::PaintMemoryAhead(QWidget* window)
     if (store->size() != window->size()) store->resize(window->size());
     store->beginPaint(QRegion());
     const QPaintDevice* device = store->paintDevice();
-    quintptr start = 0;
+    const uchar* pixels = nullptr;
     size_t length = 0;
     if (device && device->devType() == QInternal::Image) {
         const auto* image = static_cast<const QImage*>(device);
-        const auto first = reinterpret_cast<quintptr>(image->constBits());
-        start = first & ~quintptr(4095);
-        length = size_t(first - start) + size_t(image->sizeInBytes());
+        pixels = image->constBits();
+        length = size_t(image->sizeInBytes());
     }
     store->endPaint();
     if (length == 0) return;
-    // Advice only: the pages come in as the paint touches them otherwise.
-    mapping_ = std::thread(
-        [start, length] { madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE); });
+    // The thread maps the pages in, then writes to each a byte of the
+    // picture it already holds: on a virtual machine the host backs a page
+    // only at its first write, which costs as much again as the fault.
+    // Nothing else touches the picture until the thread is joined.
+    mapping_ = std::thread([pixels, length] {
+        constexpr quintptr kPage = 4096;
+        const auto first = reinterpret_cast<quintptr>(pixels);
+        const quintptr start = first & ~(kPage - 1);
+        madvise(reinterpret_cast<void*>(start), size_t(first - start) + length,
+                MADV_POPULATE_WRITE);
+        for (quintptr at = first; at < first + length; at = (at & ~(kPage - 1)) + kPage) {
+            auto* const byte = reinterpret_cast<volatile uchar*>(at);
+            *byte = *byte;
+        }
+    });
 }
 
 PaintMemoryAhead::~PaintMemoryAhead()

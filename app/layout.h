@@ -56,11 +56,11 @@ QPixmap builtInPixmap(const char* fileName, qreal scale = 1.0);
 // for scaled displays.
 QIcon builtInIcon(const char* fileName);
 
-// While it lives, the memory a top-level window is painted into is mapped
-// in on a thread of its own, at the window's size: the first paint fills
-// the whole window, and would otherwise fault at every page of it. For the
-// time between a window's show and its first paint, where the main thread
-// has other work.
+// While it lives, the memory a top-level window is painted into is made
+// ready on a thread of its own, at the window's size: the first paint
+// fills the whole window, and would otherwise fault at every page of it.
+// For the time between a window's show and its first paint, where the main
+// thread has other work.
 class PaintMemoryAhead {
 public:
     explicit PaintMemoryAhead(QWidget* window);
