@@ -117,17 +117,22 @@ void ReadAhead::wait()
     if (!reader_.joinable()) return;
     reader_.join();
     takeBuiltInPictures(std::move(pictures_));
-    const qreal scale = qApp->devicePixelRatio();
-    if (scale != 1.0) readForScale(scale);
+    readForScale(qApp->devicePixelRatio());
 }
 
 void ReadAhead::readForScale(qreal scale)
 {
-    reader_ = std::thread([readPictures = readScaledPicturesAhead(scale),
-                           renderPieces = SpriteSet::renderAhead(scale)] {
-        readPictures();
-        renderPieces();
-    });
+    // The board's memory first: it is wanted before the rest.
+    std::function<void()> work = BoardPainter::prepareSurfaces(scale);
+    if (scale != 1.0) {
+        work = [board = std::move(work), readPictures = readScaledPicturesAhead(scale),
+                renderPieces = SpriteSet::renderAhead(scale)] {
+            board();
+            readPictures();
+            renderPieces();
+        };
+    }
+    reader_ = std::thread(std::move(work));
     // Done before the application that the pieces are drawn with goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         if (reader_.joinable()) reader_.join();

@@ -23,11 +23,11 @@ class ReadAhead {
 public:
     ReadAhead();
     ~ReadAhead();
-    // Waits for the thread and hands the pictures to builtInPicture(). On a
-    // scaled display the thread goes on with what only that scale needs:
-    // the larger pictures and the pieces rendered at the display's scale,
-    // made while the splash is built and shown, and handed over when they
-    // are first asked for.
+    // Waits for the thread and hands the pictures to builtInPicture(). The
+    // thread goes on with what the display's scale needs, made while the
+    // splash is built and shown and handed over when first asked for: the
+    // memory of the board's surfaces, and on a scaled display the larger
+    // pictures and the pieces rendered at its scale.
     void wait();
 
 private:

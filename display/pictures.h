@@ -23,6 +23,15 @@ QImage readPng(const QString& path);
 // system allows them. Safe on any thread.
 QImage freshImage(int width, int height, QImage::Format format);
 
+// Promises count blocks of memory for images of that size and format to
+// freshImage(), which takes one when asked for an image of that size and
+// waits for it until it is ready; returns the work that makes them ready,
+// mapped in and written once, for another thread to run. Work that goes
+// without being run gives its blocks up. Safe on any thread.
+std::function<void()> prepareImageMemory(int width, int height, QImage::Format format, int count);
+// How many of the blocks promised are not taken yet.
+int untakenImageMemory();
+
 // A picture built into the program, by its path under :/assets
 // ("icon.png", "sprites/white_king.png"): one handed over by
 // takeBuiltInPictures(), or else read now.

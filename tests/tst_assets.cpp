@@ -9,7 +9,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
@@ -67,6 +71,7 @@ private slots:
     void placeholdersApartOnceDrawnOn();
     void freshImagesAreOrdinaryImages_data();
     void freshImagesAreOrdinaryImages();
+    void preparedMemoryNeverWaitedForInVain();
 
 private:
     SpriteSet sprites_;
@@ -480,6 +485,43 @@ void TestAssets::freshImagesAreOrdinaryImages()
     const QImage copy = fresh;
     fresh = QImage();
     QCOMPARE(copy, expected);
+}
+
+// Memory promised to fresh images is taken once each, by whichever thread
+// asks first, and nobody waits for memory whose preparing never runs.
+void TestAssets::preparedMemoryNeverWaitedForInVain()
+{
+    const auto takeOnThread = [] {
+        return std::async(std::launch::async,
+                          [] { return freshImage(300, 300, QImage::Format_RGB32); });
+    };
+    {
+        const std::function<void()> dropped = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
+        QCOMPARE(untakenImageMemory(), 2);
+    }
+    QCOMPARE(untakenImageMemory(), 0);
+    auto unprepared = takeOnThread();
+    QVERIFY(unprepared.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+    QCOMPARE(unprepared.get().size(), QSize(300, 300));
+
+    std::function<void()> work = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
+    std::vector<std::future<QImage>> takers;
+    for (int i = 0; i < 3; ++i) takers.push_back(takeOnThread());
+    std::thread preparing(std::move(work));
+    preparing.join();
+    std::vector<QImage> images;
+    for (auto& taker : takers) {
+        QVERIFY(taker.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+        images.push_back(taker.get());
+    }
+    QCOMPARE(untakenImageMemory(), 0);
+    for (QImage& image : images) {
+        QCOMPARE(image.size(), QSize(300, 300));
+        image.fill(0xff336699);
+    }
+    QCOMPARE(images[0].constBits() == images[1].constBits(), false);
+    QCOMPARE(images[1].constBits() == images[2].constBits(), false);
+    QCOMPARE(images[0].pixel(299, 299), QRgb(0xff336699));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
