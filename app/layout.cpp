@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/layout.h"
 
-#include <sys/mman.h>
-
 #include <QApplication>
 #include <QBackingStore>
 #include <QEvent>
@@ -135,21 +133,8 @@ PaintMemoryAhead::PaintMemoryAhead(QWidget* window)
     }
     store->endPaint();
     if (length == 0) return;
-    // The thread maps the pages in, then writes to each a byte of the
-    // picture it already holds: on a virtual machine the host backs a page
-    // only at its first write, which costs as much again as the fault.
     // Nothing else touches the picture until the thread is joined.
-    mapping_ = std::thread([pixels, length] {
-        constexpr quintptr kPage = 4096;
-        const auto first = reinterpret_cast<quintptr>(pixels);
-        const quintptr start = first & ~(kPage - 1);
-        madvise(reinterpret_cast<void*>(start), size_t(first - start) + length,
-                MADV_POPULATE_WRITE);
-        for (quintptr at = first; at < first + length; at = (at & ~(kPage - 1)) + kPage) {
-            auto* const byte = reinterpret_cast<volatile uchar*>(at);
-            *byte = *byte;
-        }
-    });
+    mapping_ = std::thread([pixels, length] { readyPages(pixels, length); });
 }
 
 PaintMemoryAhead::~PaintMemoryAhead()

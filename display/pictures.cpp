@@ -65,15 +65,22 @@ qsizetype strideOf(int width, QImage::Format format)
     return (qsizetype(std::max(width, 0)) * depth + 31) / 32 * 4;
 }
 
-// Memory for pixels, mapped in: null when there is none.
+// Memory for pixels, page-aligned, on huge pages from their size up where
+// the system allows: null when there is none.
 void* newPixelMemory(size_t bytes)
 {
     void* memory = nullptr;
     if (posix_memalign(&memory, bytes < kHugePage ? kPage : kHugePage, bytes) != 0) return nullptr;
-    // Both are advice: without them the memory is the same, only slower.
-    if (bytes >= kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);
-    madvise(memory, bytes, MADV_POPULATE_WRITE);
+    if (bytes >= kHugePage) madvise(memory, bytes, MADV_HUGEPAGE);  // advice
     return memory;
+}
+
+// Maps in the pages from first to past the end: advice, without which they
+// come in at their first writes.
+void mapIn(quintptr first, size_t bytes)
+{
+    const quintptr start = first & ~quintptr(kPage - 1);
+    madvise(reinterpret_cast<void*>(start), size_t(first - start) + bytes, MADV_POPULATE_WRITE);
 }
 
 // Blocks promised by prepareImageMemory(), by size: null until prepared
@@ -126,11 +133,7 @@ public:
     {
         for (size_t i = 0; i < blocks_.size(); ++i) {
             void* const memory = newPixelMemory(bytes_);
-            // Written once as well: on a virtual machine the host backs a
-            // page only at its first write.
-            if (memory)
-                for (size_t at = 0; at < bytes_; at += kPage)
-                    static_cast<volatile char*>(memory)[at] = 0;
+            if (memory) readyPages(memory, bytes_);
             settle(memory);
             if (!memory) return;
         }
@@ -170,11 +173,24 @@ QImage freshImage(int width, int height, QImage::Format format)
     const size_t bytes = size_t(stride) * size_t(std::max(height, 0));
     if (bytes < kMapAtOnce) return QImage(width, height, format);
     void* memory = takePrepared(bytes);
-    if (!memory) memory = newPixelMemory(bytes);
-    if (!memory) return QImage(width, height, format);
+    if (!memory) {
+        memory = newPixelMemory(bytes);
+        if (!memory) return QImage(width, height, format);
+        mapIn(reinterpret_cast<quintptr>(memory), bytes);
+    }
     return QImage(
         static_cast<uchar*>(memory), width, height, stride, format,
         [](void* pixels) { std::free(pixels); }, memory);
+}
+
+void readyPages(const void* memory, size_t bytes)
+{
+    const auto first = reinterpret_cast<quintptr>(memory);
+    mapIn(first, bytes);
+    for (quintptr at = first; at < first + bytes; at = (at & ~quintptr(kPage - 1)) + kPage) {
+        auto* const byte = reinterpret_cast<volatile uchar*>(at);
+        *byte = *byte;
+    }
 }
 
 std::function<void()> prepareImageMemory(int width, int height, QImage::Format format, int count)

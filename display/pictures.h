@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <cstddef>
 #include <functional>
 
 namespace quorvane {
@@ -22,6 +23,12 @@ QImage readPng(const QString& path);
 // about twice as much; from 2 MiB up it also goes on huge pages where the
 // system allows them. Safe on any thread.
 QImage freshImage(int width, int height, QImage::Format format);
+
+// Maps in the pages that memory spans and writes to each a byte it already
+// holds: on a virtual machine the host backs a page only at its first
+// write, which costs as much again as the fault. For memory that nothing
+// else writes meanwhile. Safe on any thread.
+void readyPages(const void* memory, size_t bytes);
 
 // Promises count blocks of memory for images of that size and format to
 // freshImage(), which takes one when asked for an image of that size and
