@@ -274,6 +274,39 @@ private slots:
         QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("cmate.dat"))).size(), qint64(count) * 459);
     }
 
+    // A wrong command line ends with status 2 and says what is wrong,
+    // before anything is read or made.
+    void wrongCommandLine_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("import, unknown option") << kImporter << QStringList{"--quite", "-"}
+                                                << "quorvane-import: Unknown option 'quite'";
+        QTest::newRow("import, no file")
+            << kImporter << QStringList{"--quiet"} << "quorvane-import: no input files";
+        QTest::newRow("import, --max")
+            << kImporter << QStringList{"--max", "0", "-"} << "quorvane-import: --max wants";
+        QTest::newRow("collection, unknown option")
+            << kCollection << QStringList{"--lits"} << "quorvane-collection: Unknown option 'lits'";
+        QTest::newRow("collection, no file")
+            << kCollection << QStringList{"mine"} << "quorvane-collection: give a name";
+        QTest::newRow("collection, name")
+            << kCollection << QStringList{"../mine", "-"} << "quorvane-collection: A name is";
+    }
+    void wrongCommandLine()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        const Run r = run(program, arguments, kHeader + row("a", 2), dataHome(home.path()));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("option");

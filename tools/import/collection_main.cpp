@@ -148,7 +148,13 @@ int main(int argc, char** argv)
     parser.addOptions({listOption, verbose});
     parser.addOptions(made.all());
     parser.addOptions(shared.all);
-    parser.process(app);
+    // Parsed here first: process() ends a wrong command line with the
+    // status of a failed run. On a right one it shows the help asked for.
+    if (!parser.parse(app.arguments())) {
+        err << "quorvane-collection: " << parser.errorText() << "\n";
+        return 2;
+    }
+    parser.process(app.arguments());
 
     const QStringList arguments = parser.positionalArguments();
     if (parser.isSet(listOption))
