@@ -301,6 +301,9 @@ private slots:
         QTest::newRow("puzzle without players")
             << QStringList{"puzzles.csv", "puzzle 0a1b2", "2", "1500", "", "", "", ""}
             << "puzzles.csv, puzzle 0a1b2";
+        QTest::newRow("control characters of a manifest written before")
+            << QStringList{"g.pgn", "game 1", "2", "", "\x1b[31mJos\u00e9\x1b[0m", "Anna\rNemo\x7f"}
+            << "\uFFFD[31mJos\u00e9\uFFFD[0m - Anna Nemo\uFFFD";
         QTest::newRow("nothing") << QStringList{} << "";
     }
     void testSources()

@@ -307,6 +307,39 @@ private slots:
                  QStringList());
     }
 
+    // Text from the games (tags, ids) reaches the manifest and the listing
+    // with its letters as they are, and with no control character that a
+    // terminal would run or that would break the manifest's lines apart.
+    void outsideTextIsShownInert()
+    {
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QByteArray pgn =
+            "[White \"\x1b]0;owned\x07M\xc3\xbcller\x1b[2J\"]\n"
+            "[Black \"\xe5\xbc\xa0\xe4\xbc\x9f\x7f\xc2\x9b"
+            "31m\"]\n"
+            "[Site \"a\tb\"]\n"
+            "[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n1. Kg2 Kh8 2. Ra8# *\n";
+        QCOMPARE(run(kCollection,
+                     {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")},
+                     pgn, env)
+                     .exitCode,
+                 0);
+        QFile manifest(home.filePath(QStringLiteral("quorvane/mine/manifest.tsv")));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(manifest.readAll());
+        QCOMPARE(text.count(u'\n'), 1);
+        QCOMPARE(text.count(u'\t'), 9);
+        const QString list =
+            run(kCollection, {QStringLiteral("--list"), QStringLiteral("mine")}, {}, env).out;
+        for (const QString& shown : {text, list})
+            for (QChar c : shown)
+                QVERIFY2(c == u'\t' || c == u'\n' || c.category() != QChar::Other_Control,
+                         qPrintable(QString::number(c.unicode(), 16)));
+        QCOMPARE(list, QStringLiteral("1\t1\tnew\t\uFFFD]0;owned\uFFFDM\u00fcller\uFFFD[2J - "
+                                      "\u5f20\u4f1f\uFFFD\uFFFD31m\n"));
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("option");
