@@ -248,6 +248,16 @@ private slots:
                    "- - 0 1\"]\n\n"
                    "1. Kg2 Kh8 2. Ra8# *\n")
             << "game 1: refused: the game has no FEN tag" << 1;
+        // Moves on one line are PGN as well: a game within the game limit is
+        // read whatever its lines' length.
+        const auto pgnGame = [](int comment) {
+            return "[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n{" + QByteArray(comment, 'c') +
+                   "} 1. Kg2 Kh8 2. Ra8# *\n\n";
+        };
+        QTest::newRow("PGN game on one line over 64 KiB") << pgnGame(100000) << QString() << 1;
+        QTest::newRow("PGN game on one line over 256 KiB")
+            << pgnGame(300000) + pgnGame(0)
+            << "game 1: refused: the game is longer than 262144 bytes" << 1;
     }
     void badInput()
     {
