@@ -807,6 +807,38 @@ private slots:
                  QStringList{QStringLiteral("mine")});
     }
 
+    // The reservation of a build killed outright, which no handler of its
+    // own could remove, is removed by the next listing or build; that of a
+    // build still running is kept.
+    void killedBuildsReservationIsRemoved_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("listing") << QStringList{"--list"};
+        QTest::newRow("build of another name")
+            << QStringList{"--no-proof", "--replace", "other", "-"};
+    }
+    void killedBuildsReservationIsRemoved()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QString reservation = home.filePath(QStringLiteral("quorvane/.reserved-mine"));
+        QProcess killed;
+        killed.setProcessEnvironment(env);
+        killed.start(kCollection,
+                     {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(reservation));
+        run(kCollection, arguments, kHeader + row("a", 2), env);
+        QVERIFY(QFileInfo::exists(reservation));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(reservation));
+        run(kCollection, arguments, kHeader + row("b", 2), env);
+        QVERIFY(!QFileInfo::exists(reservation));
+    }
+
     // A data folder that cannot be written is named, with what is wrong, in
     // the user's words, and not by the build's temporary name.
     void readOnlyDataFolderSaysSo()

@@ -98,6 +98,8 @@ int listTests(const QString& name, QTextStream& out, QTextStream& err)
 int list(QTextStream& out, QTextStream& err)
 {
     const QString data = quorvane::collectionsFolder();
+    // A look at the collections also clears what killed builds left.
+    quorvane::removeStaleReservations(data);
     auto line = [&](const QString& name, const QString& database) {
         try {
             const Marks m = marksOf(database);
