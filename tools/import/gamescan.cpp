@@ -72,8 +72,8 @@ struct Game {
     QString players() const
     {
         return QStringLiteral("%1 - %2").arg(
-            tags.value(QStringLiteral("White"), QStringLiteral("?")),
-            tags.value(QStringLiteral("Black"), QStringLiteral("?")));
+            oneLine(tags.value(QStringLiteral("White"), QStringLiteral("?"))),
+            oneLine(tags.value(QStringLiteral("Black"), QStringLiteral("?"))));
     }
 };
 
