@@ -144,4 +144,25 @@ NameReservation::~NameReservation()
     ::close(fd_);
 }
 
+void removeStaleReservations(const QString& dataFolder)
+{
+    const QStringList names =
+        QDir(dataFolder)
+            .entryList({QStringLiteral(".reserved-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(dataFolder + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // Removed while it is locked here, and only while the name still
+        // leads to the file locked: a build that opened it meanwhile finds
+        // its lock on a file no longer there and makes the file anew.
+        struct stat held, named;
+        if (lockOnce(fd, LOCK_EX) && ::fstat(fd, &held) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 }  // namespace quorvane

@@ -69,4 +69,10 @@ private:
     QString why_;
 };
 
+// Removes the reservations in the data folder that no build holds any more:
+// the ".reserved-NAME" file of a build that was killed outright, which no
+// signal handler could remove. A reservation that a running build holds is
+// left alone.
+void removeStaleReservations(const QString& dataFolder);
+
 }  // namespace quorvane

@@ -34,9 +34,20 @@ bool known(const QString& value)
 
 }  // namespace
 
+QString manifestField(QString text)
+{
+    for (QChar& c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+        else if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString testSource(const QStringList& fields)
 {
-    const auto field = [&](Field f) { return fields.value(f).trimmed(); };
+    const auto field = [&](Field f) { return manifestField(fields.value(f)).trimmed(); };
     QString text;
     if (known(field(White)) || known(field(Black))) {
         text =

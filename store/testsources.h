@@ -15,11 +15,19 @@
 
 namespace quorvane {
 
+// Text from outside (a PGN tag, a file's name, a puzzle's id) as a field of
+// the manifest holds it: tabs and line breaks become blanks, so the line
+// keeps its fields, and every other control character (an escape sequence's
+// ESC, DEL, the C1 codes) becomes U+FFFD, so that listing a collection on a
+// terminal shows the text and never runs it. Letters of every script stay.
+QString manifestField(QString text);
+
 // The game a test came from, in one line: "Henry Buckle - Anna Nemo, Club
 // championship, 2023.01.10, round 3: 12. Kxd1, mate in 2 missed". The
 // fields are those of a manifest line after its book and test. A puzzle
 // without players is named by its file and place ("puzzles.csv, puzzle
-// 0a1b2"); an empty text when the fields say nothing.
+// 0a1b2"); an empty text when the fields say nothing. Fields of a manifest
+// written before manifestField() are shown as it would have kept them.
 QString testSource(const QStringList& fields);
 
 // (book, test) to its source, for the manifest in `folder`; empty when there

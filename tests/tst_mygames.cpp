@@ -144,7 +144,8 @@ private slots:
             << QStringList{evansMissed, buckleFound}
             << QStringList{QStringLiteral("not the player's or too old: 2")};
         // A game with a move that is not legal and one with a broken tag
-        // come first: each is said, counted and passed over.
+        // come first: each is said, counted and passed over; the escape
+        // sequence in the first one's Black tag is said as text.
         QStringList after;
         for (QString t : {buckleMissed, blackFound, evansMissed, buckleFound})
             after << t.replace(QRegularExpression(QStringLiteral("^game (\\d)")),
@@ -152,7 +153,7 @@ private slots:
         QTest::newRow("bad games on the way")
             << "broken.pgn" << QStringList{} << after
             << QStringList{
-                   QStringLiteral("game 1 (Henry Buckle - Anna Nemo): skipped: move 3. Nf9"),
+                   QStringLiteral("game 1 (Henry Buckle - Anna Nemo\uFFFD[2J): skipped: move 3"),
                    QStringLiteral("game 2: skipped: unreadable PGN tag [White Henry"),
                    QStringLiteral("a broken tag or a move not legal: 2"),
                    QStringLiteral("6 games read")};
@@ -301,6 +302,9 @@ private slots:
         QTest::newRow("puzzle without players")
             << QStringList{"puzzles.csv", "puzzle 0a1b2", "2", "1500", "", "", "", ""}
             << "puzzles.csv, puzzle 0a1b2";
+        QTest::newRow("control characters of a manifest written before")
+            << QStringList{"g.pgn", "game 1", "2", "", "\x1b[31mJos\u00e9\x1b[0m", "Anna\rNemo\x7f"}
+            << "\uFFFD[31mJos\u00e9\uFFFD[0m - Anna Nemo\uFFFD";
         QTest::newRow("nothing") << QStringList{} << "";
     }
     void testSources()

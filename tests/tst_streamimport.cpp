@@ -248,6 +248,16 @@ private slots:
                    "- - 0 1\"]\n\n"
                    "1. Kg2 Kh8 2. Ra8# *\n")
             << "game 1: refused: the game has no FEN tag" << 1;
+        // Moves on one line are PGN as well: a game within the game limit is
+        // read whatever its lines' length.
+        const auto pgnGame = [](int comment) {
+            return "[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n{" + QByteArray(comment, 'c') +
+                   "} 1. Kg2 Kh8 2. Ra8# *\n\n";
+        };
+        QTest::newRow("PGN game on one line over 64 KiB") << pgnGame(100000) << QString() << 1;
+        QTest::newRow("PGN game on one line over 256 KiB")
+            << pgnGame(300000) + pgnGame(0)
+            << "game 1: refused: the game is longer than 262144 bytes" << 1;
     }
     void badInput()
     {
@@ -272,6 +282,72 @@ private slots:
             QVERIFY(count > 0);  // the rows before the damage
         QCOMPARE(r.exitCode, count ? 0 : 1);
         QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("cmate.dat"))).size(), qint64(count) * 459);
+    }
+
+    // A wrong command line ends with status 2 and says what is wrong,
+    // before anything is read or made.
+    void wrongCommandLine_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("import, unknown option") << kImporter << QStringList{"--quite", "-"}
+                                                << "quorvane-import: Unknown option 'quite'";
+        QTest::newRow("import, no file")
+            << kImporter << QStringList{"--quiet"} << "quorvane-import: no input files";
+        QTest::newRow("import, --max")
+            << kImporter << QStringList{"--max", "0", "-"} << "quorvane-import: --max wants";
+        QTest::newRow("collection, unknown option")
+            << kCollection << QStringList{"--lits"} << "quorvane-collection: Unknown option 'lits'";
+        QTest::newRow("collection, no file")
+            << kCollection << QStringList{"mine"} << "quorvane-collection: give a name";
+        QTest::newRow("collection, name")
+            << kCollection << QStringList{"../mine", "-"} << "quorvane-collection: A name is";
+    }
+    void wrongCommandLine()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        const Run r = run(program, arguments, kHeader + row("a", 2), dataHome(home.path()));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Text from the games (tags, ids) reaches the manifest and the listing
+    // with its letters as they are, and with no control character that a
+    // terminal would run or that would break the manifest's lines apart.
+    void outsideTextIsShownInert()
+    {
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QByteArray pgn =
+            "[White \"\x1b]0;owned\x07M\xc3\xbcller\x1b[2J\"]\n"
+            "[Black \"\xe5\xbc\xa0\xe4\xbc\x9f\x7f\xc2\x9b"
+            "31m\"]\n"
+            "[Site \"a\tb\"]\n"
+            "[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n1. Kg2 Kh8 2. Ra8# *\n";
+        QCOMPARE(run(kCollection,
+                     {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")},
+                     pgn, env)
+                     .exitCode,
+                 0);
+        QFile manifest(home.filePath(QStringLiteral("quorvane/mine/manifest.tsv")));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(manifest.readAll());
+        QCOMPARE(text.count(u'\n'), 1);
+        QCOMPARE(text.count(u'\t'), 9);
+        const QString list =
+            run(kCollection, {QStringLiteral("--list"), QStringLiteral("mine")}, {}, env).out;
+        for (const QString& shown : {text, list})
+            for (QChar c : shown)
+                QVERIFY2(c == u'\t' || c == u'\n' || c.category() != QChar::Other_Control,
+                         qPrintable(QString::number(c.unicode(), 16)));
+        QCOMPARE(list, QStringLiteral("1\t1\tnew\t\uFFFD]0;owned\uFFFDM\u00fcller\uFFFD[2J - "
+                                      "\u5f20\u4f1f\uFFFD\uFFFD31m\n"));
     }
 
     void filters_data()
@@ -729,6 +805,38 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("mine")});
+    }
+
+    // The reservation of a build killed outright, which no handler of its
+    // own could remove, is removed by the next listing or build; that of a
+    // build still running is kept.
+    void killedBuildsReservationIsRemoved_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("listing") << QStringList{"--list"};
+        QTest::newRow("build of another name")
+            << QStringList{"--no-proof", "--replace", "other", "-"};
+    }
+    void killedBuildsReservationIsRemoved()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        const QString reservation = home.filePath(QStringLiteral("quorvane/.reserved-mine"));
+        QProcess killed;
+        killed.setProcessEnvironment(env);
+        killed.start(kCollection,
+                     {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")});
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(reservation));
+        run(kCollection, arguments, kHeader + row("a", 2), env);
+        QVERIFY(QFileInfo::exists(reservation));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo::exists(reservation));
+        run(kCollection, arguments, kHeader + row("b", 2), env);
+        QVERIFY(!QFileInfo::exists(reservation));
     }
 
     // A data folder that cannot be written is named, with what is wrong, in

@@ -82,7 +82,7 @@ ByteSource::~ByteSource()
     if (zstd_) ZSTD_freeDStream(static_cast<ZSTD_DStream*>(zstd_));
 }
 
-bool ByteSource::readLine(QByteArray* line, bool* cut)
+bool ByteSource::readLine(QByteArray* line, bool* cut, qsizetype most)
 {
     line->clear();
     bool wasCut = false, any = false;
@@ -110,7 +110,7 @@ bool ByteSource::readLine(QByteArray* line, bool* cut)
             stop = static_cast<const char*>(cr);
         const qsizetype n = stop ? stop - begin : left;
         any = true;
-        const qsizetype room = kMaxLine - line->size();
+        const qsizetype room = most - line->size();
         if (n > room) wasCut = true;
         line->append(begin, qMin(n, room));
         noteHeld(line->size());

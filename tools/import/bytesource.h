@@ -15,8 +15,8 @@ namespace quorvane::import {
 
 class ByteSource {
 public:
-    // Longest line kept; the rest of a longer line is skipped and the line
-    // reported as cut.
+    // Longest line kept unless the caller asks for more; the rest of a
+    // longer line is skipped and the line reported as cut.
     static constexpr qsizetype kMaxLine = 64 * 1024;
     static constexpr qsizetype kChunk = 128 * 1024;
 
@@ -30,8 +30,8 @@ public:
 
     // The next line without its line end (LF, CRLF or CR). False at the end
     // of the input, or when it could not be read further (see error()).
-    // `cut` tells whether the line was longer than kMaxLine.
-    bool readLine(QByteArray* line, bool* cut = nullptr);
+    // `cut` tells whether the line was longer than `most` bytes.
+    bool readLine(QByteArray* line, bool* cut = nullptr, qsizetype most = kMaxLine);
 
     // Why the input ended before its end: a read error, a truncated or
     // corrupt compressed stream. Empty when it was read to its end.

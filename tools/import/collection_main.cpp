@@ -98,6 +98,8 @@ int listTests(const QString& name, QTextStream& out, QTextStream& err)
 int list(QTextStream& out, QTextStream& err)
 {
     const QString data = quorvane::collectionsFolder();
+    // A look at the collections also clears what killed builds left.
+    quorvane::removeStaleReservations(data);
     auto line = [&](const QString& name, const QString& database) {
         try {
             const Marks m = marksOf(database);
@@ -148,7 +150,13 @@ int main(int argc, char** argv)
     parser.addOptions({listOption, verbose});
     parser.addOptions(made.all());
     parser.addOptions(shared.all);
-    parser.process(app);
+    // Parsed here first: process() ends a wrong command line with the
+    // status of a failed run. On a right one it shows the help asked for.
+    if (!parser.parse(app.arguments())) {
+        err << "quorvane-collection: " << parser.errorText() << "\n";
+        return 2;
+    }
+    parser.process(app.arguments());
 
     const QStringList arguments = parser.positionalArguments();
     if (parser.isSet(listOption))

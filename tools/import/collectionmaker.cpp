@@ -162,6 +162,7 @@ int makeCollection(const CollectionPlan& plan, QTextStream& out, QTextStream& er
     }
     registerTemporary(reserved.path());
     removeLeftovers(data, kPartial);
+    quorvane::removeStaleReservations(data);
     if (QFileInfo::exists(target) && !plan.replace) {
         err << program << ": " << name << " exists in " << data
             << "; --replace makes it anew (its progress is lost)\n";

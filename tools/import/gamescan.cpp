@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "store/builder.h"
+#include "store/testsources.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/importer.h"
 #include "tools/import/matesolver.h"
@@ -39,7 +40,7 @@ const QString kStartFen =
 
 QString oneLine(QString text)
 {
-    return text.replace(u'\t', u' ').replace(u'\n', u' ').trimmed();
+    return manifestField(std::move(text)).trimmed();
 }
 
 // A position of a game where a move was played, as the engine is asked it.
@@ -71,8 +72,8 @@ struct Game {
     QString players() const
     {
         return QStringLiteral("%1 - %2").arg(
-            tags.value(QStringLiteral("White"), QStringLiteral("?")),
-            tags.value(QStringLiteral("Black"), QStringLiteral("?")));
+            oneLine(tags.value(QStringLiteral("White"), QStringLiteral("?"))),
+            oneLine(tags.value(QStringLiteral("Black"), QStringLiteral("?"))));
     }
 };
 
@@ -559,8 +560,8 @@ void GameScanner::Private::take(const Game& game, const Position& p, const MateP
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
     const QString note =
-        QStringList{game.fileName,
-                    game.label,
+        QStringList{oneLine(game.fileName),
+                    oneLine(game.label),
                     QString::number(depth),
                     QString(),
                     tag("White"),

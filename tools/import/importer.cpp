@@ -18,6 +18,7 @@
 #include <future>
 
 #include "store/builder.h"
+#include "store/testsources.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/cleanup.h"
 #include "tools/import/matesolver.h"
@@ -32,11 +33,6 @@ namespace {
 
 // A puzzle turned down only because its depth's books are full.
 constexpr const char* kNotNeeded = "not needed: depth full";
-
-QString oneLine(QString text)
-{
-    return text.replace(u'\t', u' ').replace(u'\n', u' ');
-}
 
 struct Proof {
     bool ok = false;
@@ -289,14 +285,14 @@ bool Importer::readInput(const QString& path)
         const auto& t = c.source.tags;
         const QString note =
             QStringList{
-                c.name,
-                c.source.label,
+                manifestField(c.name),
+                manifestField(c.source.label),
                 QString::number(line.depth),
                 c.source.rating ? QString::number(*c.source.rating) : QString(),
-                oneLine(t.value(QStringLiteral("White"))),
-                oneLine(t.value(QStringLiteral("Black"))),
-                oneLine(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                oneLine(t.value(QStringLiteral("Date")))}
+                manifestField(t.value(QStringLiteral("White"))),
+                manifestField(t.value(QStringLiteral("Black"))),
+                manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
+                manifestField(t.value(QStringLiteral("Date")))}
                 .join(u'\t');
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});

@@ -55,7 +55,13 @@ int main(int argc, char** argv)
     const ImportOptionSet shared;
     parser.addOptions({output, maxOption, layoutOption, manifest, quiet});
     parser.addOptions(shared.all);
-    parser.process(app);
+    // Parsed here first: process() ends a wrong command line with the
+    // status of a failed run. On a right one it shows the help asked for.
+    if (!parser.parse(app.arguments())) {
+        err << "quorvane-import: " << parser.errorText() << "\n";
+        return 2;
+    }
+    parser.process(app.arguments());
 
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
         "one shortest mate (one square alone mates at each of your moves). Missed mates come "
         "first in each depth. Start it with quorvane-launch NAME."));
-    const QCommandLineOption help = parser.addHelpOption();
+    parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
     parser.addPositionalArgument(
         QStringLiteral("games"),
@@ -72,10 +72,10 @@ int main(int argc, char** argv)
         err << "quorvane-mygames: " << why << "\n";
         return 2;
     };
-    // Parsed here rather than by process(), which ends a wrong command line
-    // with the status of a failed run.
+    // Parsed here first: process() ends a wrong command line with the
+    // status of a failed run. On a right one it shows the help asked for.
     if (!parser.parse(app.arguments())) return badArguments(parser.errorText());
-    if (parser.isSet(help)) parser.showHelp(0);
+    parser.process(app.arguments());
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2)
         return badArguments(QStringLiteral("give a name and at least one file; see --help"));

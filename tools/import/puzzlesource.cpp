@@ -138,7 +138,11 @@ bool PuzzleStream::readLine(QByteArray* line, bool* cut)
         *cut = pendingCut_;
         return true;
     }
-    const bool more = source_.readLine(line, cut);
+    // A PGN game may write all its moves on one line, so a line of PGN, and
+    // the first line before the format is known, is kept up to the game's
+    // own limit; a CSV row is cut at the line limit.
+    const bool more =
+        source_.readLine(line, cut, format_ == Format::Csv ? ByteSource::kMaxLine : kMaxGame);
     if (more) ++lineNumber_;
     return more;
 }
@@ -197,7 +201,7 @@ bool PuzzleStream::detect()
         if (header_) return true;
     }
     pending_ = first;
-    pendingCut_ = cut;
+    pendingCut_ = cut || (format_ == Format::Csv && first.size() > ByteSource::kMaxLine);
     hasPending_ = true;
     return true;
 }
@@ -325,7 +329,7 @@ bool PuzzleStream::nextPgn(SourcePuzzle* puzzle)
             }
             any = true;
             const auto match = tag.match(line);
-            if (cut || !match.hasMatch()) {
+            if (cut || raw.size() > ByteSource::kMaxLine || !match.hasMatch()) {
                 if (current.readError.isEmpty())
                     current.readError =
                         QStringLiteral("unreadable PGN tag %1").arg(printable(raw, 60));
