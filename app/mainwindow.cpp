@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -16,14 +15,17 @@
 #include <exception>
 
 #include "app/access/announcer.h"
+#include "app/access/narrator.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/collections/collectionswitch.h"
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/sysinfo.h"
 #include "app/layout.h"
-#include "app/statistics/statisticsloader.h"
+#include "app/statistics/statisticscommand.h"
 #include "store/database.h"
+#include "store/testsources.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -140,15 +142,28 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     trainer_->painter.setDeviceScale(sprites_.scale());
     PicBoard->setSurface(&trainer_->painter.PicBoard);
 
+    collections_ = new CollectionSwitch(
+        this, toolkit_, *trainer_, [this](const std::function<void()>& handler) { route(handler); });
+    connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
+        setWindowTitle(collections_->windowTitle());
+        if (narrator_) narrator_->collectionOpened(title);
+    });
+    connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
+    statistics_ = std::make_unique<StatisticsCommand>(
+        this, toolkit_,
+        StatisticsHooks{[this] {
+                            History history = readHistory(trainer_->adoGamesDB);
+                            history.sources = readTestSources(collections_->folder());
+                            return history;
+                        },
+                        [this](int book, int puzzle) {
+                            route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
+                        }});
+
     connectRoutes();
     setUpKeyboardAndReader();
 
-    currentFolder_ = QDir::currentPath();
-    switchRetry_ = new QTimer(this);
-    switchRetry_->setSingleShot(true);
-    switchRetry_->setInterval(20);
-    connect(switchRetry_, &QTimer::timeout, this, &MainWindow::switchCollection);
-    showCollectionTitle();
+    setWindowTitle(collections_->windowTitle());
 
     // The client area holds the menu bar and below it every control; the
     // board is the tallest at 414 pixels.
@@ -175,9 +190,34 @@ AboutBox* MainWindow::aboutBox() const
     return about_;
 }
 
+void MainWindow::openCollection(const CollectionInfo& collection)
+{
+    collections_->open(collection);
+}
+
+bool MainWindow::switchPending() const
+{
+    return collections_->pending();
+}
+
+QString MainWindow::collectionFolder() const
+{
+    return collections_->folder();
+}
+
+NewCollectionDialog* MainWindow::newCollectionDialog() const
+{
+    return collections_->newCollectionDialog();
+}
+
+MyGamesDialog* MainWindow::myGamesDialog() const
+{
+    return collections_->myGamesDialog();
+}
+
 QWidget* MainWindow::statisticsWindow() const
 {
-    return statistics_;
+    return statistics_->window();
 }
 
 void MainWindow::buildControls()
@@ -299,14 +339,17 @@ void MainWindow::connectRoutes()
     connect(mnuReset, &QAction::triggered, this, &MainWindow::mnuReset_Click);
     connect(mnuHelp, &QAction::triggered, this, &MainWindow::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
-    connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
-    connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
-    connect(mnuNewFromGames, &QAction::triggered, this, &MainWindow::mnuNewFromGames_Click);
+    connect(mnuOpenCollection, &QAction::triggered, collections_,
+            &CollectionSwitch::chooseCollection);
+    connect(mnuNewCollection, &QAction::triggered, collections_,
+            &CollectionSwitch::showNewCollection);
+    connect(mnuNewFromGames, &QAction::triggered, collections_,
+            &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
     trainer_->onAttemptWritten = [this] {
-        if (statistics_) StatisticsLoader::refresh(statistics_);
+        if (statistics_) statistics_->refresh();
     };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
@@ -492,6 +535,20 @@ void MainWindow::mnuAbout_Click()
     about_->show();
     about_->raise();
     about_->activateWindow();
+}
+
+void MainWindow::collectionSwitched()
+{
+    // The focus stays where it was, as on a return from the dialog.
+    gridAdapter_->holdFocus(focusWidget() != nullptr);
+    route([this] { trainer_->ActivateGame(); });
+    gridAdapter_->holdFocus(false);
+    statistics_->refresh();
+}
+
+void MainWindow::mnuStatistics_Click()
+{
+    route([this] { statistics_->show(); });
 }
 
 void MainWindow::mnuDrill_Click()
