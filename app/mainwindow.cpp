@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <exception>
 
+#include "app/access/accesslayer.h"
 #include "app/access/announcer.h"
 #include "app/access/narrator.h"
 #include "app/boardview.h"
@@ -146,7 +147,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
         this, toolkit_, *trainer_, [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
-        if (narrator_) narrator_->collectionOpened(title);
+        if (access_) access_->narrator()->collectionOpened(title);
     });
     connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
     statistics_ = std::make_unique<StatisticsCommand>(
@@ -183,6 +184,21 @@ MainWindow::~MainWindow()
     // A collection left by a switch is closed, and its writes synced, before
     // the window goes.
     Connection::waitForClosesAside();
+}
+
+KeyboardInput* MainWindow::keyboard() const
+{
+    return access_ ? access_->keyboard() : nullptr;
+}
+
+Announcer* MainWindow::announcer() const
+{
+    return access_ ? access_->announcer() : nullptr;
+}
+
+Narrator* MainWindow::narrator() const
+{
+    return access_ ? access_->narrator() : nullptr;
 }
 
 AboutBox* MainWindow::aboutBox() const
@@ -352,6 +368,37 @@ void MainWindow::connectRoutes()
         if (statistics_) statistics_->refresh();
     };
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
+}
+
+void MainWindow::setUpKeyboardAndReader()
+{
+    access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
+    connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
+
+    PicBoard->setPosition(&trainer_->BoardGrid);
+    PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+
+    lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
+        if (access_) access_->announcer()->panelChanged(before, after);
+    });
+    lblStatusLabel_->setChangedCallback([this](const QString& before, const QString& after) {
+        if (access_) access_->announcer()->statusChanged(before, after);
+    });
+    MSFlexGrid1->setCellSpeech(&AccessLayer::cellSpeech);
+    AccessLayer::describeControls(this);
+}
+
+void MainWindow::keyboardClick(int x, int y)
+{
+    // Leaving a test gives the grid the focus; a player at the board stays
+    // there for the next test, without the focus going away and back.
+    const bool fromBoard = PicBoard->hasFocus();
+    if (fromBoard) gridAdapter_->holdFocus(true);
+    PicBoard_MouseDown(46 * x - 3, 46 * y - 3);
+    if (fromBoard) gridAdapter_->holdFocus(false);
+    if (fromBoard && isActiveWindow() && !PicBoard->hasFocus())
+        PicBoard->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::route(const std::function<void()>& handler)

@@ -26,6 +26,7 @@ class QWindow;
 namespace quorvane {
 
 class AboutBox;
+class AccessLayer;
 class Announcer;
 class CollectionSwitch;
 class MyGamesDialog;
@@ -63,10 +64,10 @@ public:
     // The about box while it is open.
     AboutBox* aboutBox() const;
     // Answers typed on the keyboard, and what a screen reader is told.
-    KeyboardInput* keyboard() const { return keyboard_; }
-    Announcer* announcer() const { return announcer_.get(); }
+    KeyboardInput* keyboard() const;
+    Announcer* announcer() const;
     // What a screen reader is told of the play, a message per command.
-    Narrator* narrator() const { return narrator_; }
+    Narrator* narrator() const;
 
     // Switches the training to another collection without a restart: the
     // old connection and record sets are closed, the new database set up as
@@ -130,7 +131,7 @@ private:
     void buildMenus();
     void connectRoutes();
     // Keyboard answers, the board cursor and the screen reader's names and
-    // announcements (access/mainwindowaccess.cpp).
+    // announcements.
     void setUpKeyboardAndReader();
     // A click from the keyboard on the centre of screen square (x, y).
     void keyboardClick(int x, int y);
@@ -177,9 +178,7 @@ private:
     std::unique_ptr<Trainer> trainer_;
     QPointer<AboutBox> about_;
     CollectionSwitch* collections_ = nullptr;
-    KeyboardInput* keyboard_ = nullptr;
-    std::unique_ptr<Announcer> announcer_;
-    Narrator* narrator_ = nullptr;
+    std::unique_ptr<AccessLayer> access_;
     std::unique_ptr<StatisticsCommand> statistics_;
 
     bool loaded_ = false;
