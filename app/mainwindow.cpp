@@ -140,11 +140,12 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                                   TrainerControls{*lblBookLabel_, *lblPuzzleLabel_,
                                                   *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
                                   sprites_);
-    trainer_->painter.setDeviceScale(sprites_.scale());
-    PicBoard->setSurface(&trainer_->painter.PicBoard);
+    trainer_->setDeviceScale(sprites_.scale());
+    PicBoard->setSurface(&trainer_->boardSurface());
 
-    collections_ = new CollectionSwitch(
-        this, toolkit_, *trainer_, [this](const std::function<void()>& handler) { route(handler); });
+    collections_ =
+        new CollectionSwitch(this, toolkit_, *trainer_,
+                             [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
         if (access_) access_->narrator()->collectionOpened(title);
@@ -153,7 +154,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     statistics_ = std::make_unique<StatisticsCommand>(
         this, toolkit_,
         StatisticsHooks{[this] {
-                            History history = readHistory(trainer_->adoGamesDB);
+                            History history = trainer_->storedHistory();
                             history.sources = readTestSources(collections_->folder());
                             return history;
                         },
@@ -178,8 +179,8 @@ MainWindow::~MainWindow()
     // The board surface belongs to the session; it must not call back into
     // a view that is going away.
     if (trainer_) {
-        trainer_->painter.PicBoard.setChangedCallback({});
-        trainer_->observer = nullptr;
+        trainer_->boardSurface().setChangedCallback({});
+        trainer_->setObserver(nullptr);
     }
     // A collection left by a switch is closed, and its writes synced, before
     // the window goes.
@@ -364,9 +365,9 @@ void MainWindow::connectRoutes()
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
-    trainer_->onAttemptWritten = [this] {
+    trainer_->setAttemptWrittenHandler([this] {
         if (statistics_) statistics_->refresh();
-    };
+    });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -375,7 +376,7 @@ void MainWindow::setUpKeyboardAndReader()
     access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
 
-    PicBoard->setPosition(&trainer_->BoardGrid);
+    PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
 
@@ -491,7 +492,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 {
     // The sprites first: the painter draws the board again with them.
     if (sprites_.scale() != scale) sprites_ = SpriteSet::fromResources(scale);
-    trainer_->painter.setDeviceScale(scale);
+    trainer_->setDeviceScale(scale);
 }
 
 // --- Handlers -------------------------------------------------------------------

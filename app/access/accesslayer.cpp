@@ -19,17 +19,17 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
 {
     Trainer& t = trainer_;
     keyboard_ = new KeyboardInput(
-        window, KeyboardInput::Session{[&t] { return t.LineFinished; },
-                                       [&t]() -> const Position& { return t.BoardGrid; },
+        window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
+                                       [&t]() -> const Position& { return t.boardGrid(); },
                                        [this](int x, int y) { emit squareTyped(x, y); }});
 
     narrator_ = new Narrator(client, t);
-    t.observer = narrator_;
+    t.setObserver(narrator_);
 
     announcer_ = std::make_unique<Announcer>(panel, status, [&t]() -> QString {
-        const MoveEntry reply = t.line.entry(t.line.MoveIndex);
-        if (!reply.isMove() || !t.BoardGrid(reply.r1, reply.c1).isUpper()) return QString();
-        return moveText(t.BoardGrid, reply);
+        const MoveEntry reply = t.currentLine().entry(t.currentLine().MoveIndex);
+        if (!reply.isMove() || !t.boardGrid()(reply.r1, reply.c1).isUpper()) return QString();
+        return moveText(t.boardGrid(), reply);
     });
 }
 
@@ -38,7 +38,8 @@ AccessLayer::~AccessLayer() = default;
 QPoint AccessLayer::cursorStart() const
 {
     const Trainer& t = trainer_;
-    return t.line.MoveIndex > 0 && t.DestX > 0 ? QPoint(t.DestX, t.DestY) : QPoint(5, 5);
+    return t.currentLine().MoveIndex > 0 && t.destX() > 0 ? QPoint(t.destX(), t.destY())
+                                                          : QPoint(5, 5);
 }
 
 QString AccessLayer::cellSpeech(int row, int column, const QString& mark)

@@ -29,8 +29,7 @@ public:
     // Keys are read on `window`; what the play is told in is a child of
     // `client`; `panel` and `status` are the instructions and the status
     // line the announcer reads.
-    AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel* status,
-                Trainer& trainer);
+    AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel* status, Trainer& trainer);
     ~AccessLayer() override;
 
     // Answers typed on the keyboard, and what a screen reader is told.

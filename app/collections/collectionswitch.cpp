@@ -115,36 +115,29 @@ void CollectionSwitch::switchCollection()
         // Reported below, where the switch tries it and keeps the current
         // collection.
     }
-    const QString previous = trainer_.ConnectionString;
+    const QString previous = trainer_.connectionString();
     // The test on the board is left, in the file it came from, and a drill
     // of that collection ends with it. The file is closed right after, and
     // its close makes the attempt durable: on a thread of its own, so that
     // the switch does not wait for the disk. The attempt is in the system's
     // hands before that; opening the file again, and the program's end,
     // wait for the close.
-    trainer_.adoGamesDB.syncAtClose();
+    trainer_.syncAtClose();
     try {
         trainer_.TestLeft();
     } catch (const DatabaseError& error) {
         toolkit_.messageBox(error.message());
     }
     trainer_.LeaveDrill();
-    auto closeAll = [this] {
-        trainer_.adoGamesRS.close();
-        trainer_.adoScoresRS.close();
-        trainer_.adoGamesDB.close();
-    };
-    trainer_.adoGamesRS.close();
-    trainer_.adoScoresRS.close();
-    trainer_.adoGamesDB.closeAside();
-    trainer_.ConnectionString = connectionStringFor(collection.database());
+    trainer_.closeDatabaseAside();
+    trainer_.setConnectionString(connectionStringFor(collection.database()));
     try {
         trainer_.SetGame();
     } catch (const DatabaseError& error) {
         // The current collection stays open.
         probe.close();
-        closeAll();
-        trainer_.ConnectionString = previous;
+        trainer_.closeDatabase();
+        trainer_.setConnectionString(previous);
         toolkit_.messageBox(
             QStringLiteral("%1 cannot be opened: %2").arg(collection.title(), error.message()));
         run_([this] {
