@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -15,15 +14,19 @@
 #include <QWindow>
 #include <exception>
 
+#include "app/access/accesslayer.h"
 #include "app/access/announcer.h"
+#include "app/access/narrator.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
+#include "app/collections/collectionswitch.h"
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/sysinfo.h"
 #include "app/layout.h"
-#include "app/statistics/statisticsloader.h"
+#include "app/statistics/statisticscommand.h"
 #include "store/database.h"
+#include "store/testsources.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -137,18 +140,32 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                                   TrainerControls{*lblBookLabel_, *lblPuzzleLabel_,
                                                   *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
                                   sprites_);
-    trainer_->painter.setDeviceScale(sprites_.scale());
-    PicBoard->setSurface(&trainer_->painter.PicBoard);
+    trainer_->setDeviceScale(sprites_.scale());
+    PicBoard->setSurface(&trainer_->boardSurface());
+
+    collections_ =
+        new CollectionSwitch(this, toolkit_, *trainer_,
+                             [this](const std::function<void()>& handler) { route(handler); });
+    connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
+        setWindowTitle(collections_->windowTitle());
+        if (access_) access_->narrator()->collectionOpened(title);
+    });
+    connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
+    statistics_ = std::make_unique<StatisticsCommand>(
+        this, toolkit_,
+        StatisticsHooks{[this] {
+                            History history = trainer_->storedHistory();
+                            history.sources = readTestSources(collections_->folder());
+                            return history;
+                        },
+                        [this](int book, int puzzle) {
+                            route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
+                        }});
 
     connectRoutes();
     setUpKeyboardAndReader();
 
-    currentFolder_ = QDir::currentPath();
-    switchRetry_ = new QTimer(this);
-    switchRetry_->setSingleShot(true);
-    switchRetry_->setInterval(20);
-    connect(switchRetry_, &QTimer::timeout, this, &MainWindow::switchCollection);
-    showCollectionTitle();
+    setWindowTitle(collections_->windowTitle());
 
     // The client area holds the menu bar and below it every control; the
     // board is the tallest at 414 pixels.
@@ -162,12 +179,27 @@ MainWindow::~MainWindow()
     // The board surface belongs to the session; it must not call back into
     // a view that is going away.
     if (trainer_) {
-        trainer_->painter.PicBoard.setChangedCallback({});
-        trainer_->observer = nullptr;
+        trainer_->boardSurface().setChangedCallback({});
+        trainer_->setObserver(nullptr);
     }
     // A collection left by a switch is closed, and its writes synced, before
     // the window goes.
     Connection::waitForClosesAside();
+}
+
+KeyboardInput* MainWindow::keyboard() const
+{
+    return access_ ? access_->keyboard() : nullptr;
+}
+
+Announcer* MainWindow::announcer() const
+{
+    return access_ ? access_->announcer() : nullptr;
+}
+
+Narrator* MainWindow::narrator() const
+{
+    return access_ ? access_->narrator() : nullptr;
 }
 
 AboutBox* MainWindow::aboutBox() const
@@ -175,9 +207,34 @@ AboutBox* MainWindow::aboutBox() const
     return about_;
 }
 
+void MainWindow::openCollection(const CollectionInfo& collection)
+{
+    collections_->open(collection);
+}
+
+bool MainWindow::switchPending() const
+{
+    return collections_->pending();
+}
+
+QString MainWindow::collectionFolder() const
+{
+    return collections_->folder();
+}
+
+NewCollectionDialog* MainWindow::newCollectionDialog() const
+{
+    return collections_->newCollectionDialog();
+}
+
+MyGamesDialog* MainWindow::myGamesDialog() const
+{
+    return collections_->myGamesDialog();
+}
+
 QWidget* MainWindow::statisticsWindow() const
 {
-    return statistics_;
+    return statistics_->window();
 }
 
 void MainWindow::buildControls()
@@ -299,16 +356,50 @@ void MainWindow::connectRoutes()
     connect(mnuReset, &QAction::triggered, this, &MainWindow::mnuReset_Click);
     connect(mnuHelp, &QAction::triggered, this, &MainWindow::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::mnuAbout_Click);
-    connect(mnuOpenCollection, &QAction::triggered, this, &MainWindow::mnuOpenCollection_Click);
-    connect(mnuNewCollection, &QAction::triggered, this, &MainWindow::mnuNewCollection_Click);
-    connect(mnuNewFromGames, &QAction::triggered, this, &MainWindow::mnuNewFromGames_Click);
+    connect(mnuOpenCollection, &QAction::triggered, collections_,
+            &CollectionSwitch::chooseCollection);
+    connect(mnuNewCollection, &QAction::triggered, collections_,
+            &CollectionSwitch::showNewCollection);
+    connect(mnuNewFromGames, &QAction::triggered, collections_,
+            &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     // An open statistics window shows every attempt as it is written.
-    trainer_->onAttemptWritten = [this] {
-        if (statistics_) StatisticsLoader::refresh(statistics_);
-    };
+    trainer_->setAttemptWrittenHandler([this] {
+        if (statistics_) statistics_->refresh();
+    });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
+}
+
+void MainWindow::setUpKeyboardAndReader()
+{
+    access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
+    connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
+
+    PicBoard->setPosition(&trainer_->boardGrid());
+    PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+
+    lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
+        if (access_) access_->announcer()->panelChanged(before, after);
+    });
+    lblStatusLabel_->setChangedCallback([this](const QString& before, const QString& after) {
+        if (access_) access_->announcer()->statusChanged(before, after);
+    });
+    MSFlexGrid1->setCellSpeech(&AccessLayer::cellSpeech);
+    AccessLayer::describeControls(this);
+}
+
+void MainWindow::keyboardClick(int x, int y)
+{
+    // Leaving a test gives the grid the focus; a player at the board stays
+    // there for the next test, without the focus going away and back.
+    const bool fromBoard = PicBoard->hasFocus();
+    if (fromBoard) gridAdapter_->holdFocus(true);
+    PicBoard_MouseDown(46 * x - 3, 46 * y - 3);
+    if (fromBoard) gridAdapter_->holdFocus(false);
+    if (fromBoard && isActiveWindow() && !PicBoard->hasFocus())
+        PicBoard->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::route(const std::function<void()>& handler)
@@ -401,7 +492,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 {
     // The sprites first: the painter draws the board again with them.
     if (sprites_.scale() != scale) sprites_ = SpriteSet::fromResources(scale);
-    trainer_->painter.setDeviceScale(scale);
+    trainer_->setDeviceScale(scale);
 }
 
 // --- Handlers -------------------------------------------------------------------
@@ -492,6 +583,20 @@ void MainWindow::mnuAbout_Click()
     about_->show();
     about_->raise();
     about_->activateWindow();
+}
+
+void MainWindow::collectionSwitched()
+{
+    // The focus stays where it was, as on a return from the dialog.
+    gridAdapter_->holdFocus(focusWidget() != nullptr);
+    route([this] { trainer_->ActivateGame(); });
+    gridAdapter_->holdFocus(false);
+    statistics_->refresh();
+}
+
+void MainWindow::mnuStatistics_Click()
+{
+    route([this] { statistics_->show(); });
 }
 
 void MainWindow::mnuDrill_Click()

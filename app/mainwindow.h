@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "app/collections/collections.h"
 #include "app/flexgrid.h"
@@ -22,13 +21,14 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTimer;
 class QWindow;
 
 namespace quorvane {
 
 class AboutBox;
+class AccessLayer;
 class Announcer;
+class CollectionSwitch;
 class MyGamesDialog;
 class Narrator;
 class NewCollectionDialog;
@@ -37,6 +37,7 @@ class ClassicButton;
 class KeyboardInput;
 class ProgramLauncher;
 class SettingsStore;
+class StatisticsCommand;
 class Toolkit;
 class Trainer;
 
@@ -63,10 +64,10 @@ public:
     // The about box while it is open.
     AboutBox* aboutBox() const;
     // Answers typed on the keyboard, and what a screen reader is told.
-    KeyboardInput* keyboard() const { return keyboard_; }
-    Announcer* announcer() const { return announcer_.get(); }
+    KeyboardInput* keyboard() const;
+    Announcer* announcer() const;
     // What a screen reader is told of the play, a message per command.
-    Narrator* narrator() const { return narrator_; }
+    Narrator* narrator() const;
 
     // Switches the training to another collection without a restart: the
     // old connection and record sets are closed, the new database set up as
@@ -75,9 +76,9 @@ public:
     // A collection that cannot be opened, or whose marks could not be
     // saved, is reported and the current one stays.
     void openCollection(const CollectionInfo& collection);
-    bool switchPending() const { return pendingSwitch_.has_value(); }
+    bool switchPending() const;
     // The folder of the database in training.
-    QString collectionFolder() const { return currentFolder_; }
+    QString collectionFolder() const;
     // The New Collection dialog while it is up (it is not modal).
     NewCollectionDialog* newCollectionDialog() const;
     // The New Collection from My Games dialog while it is up.
@@ -130,7 +131,7 @@ private:
     void buildMenus();
     void connectRoutes();
     // Keyboard answers, the board cursor and the screen reader's names and
-    // announcements (access/mainwindowaccess.cpp).
+    // announcements.
     void setUpKeyboardAndReader();
     // A click from the keyboard on the centre of screen square (x, y).
     void keyboardClick(int x, int y);
@@ -159,17 +160,9 @@ private:
     void mnuReset_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
-    // Collections (collections/mainwindowcollections.cpp).
-    void mnuOpenCollection_Click();
-    void mnuNewCollection_Click();
-    void mnuNewFromGames_Click();
-    // Shows a dialog that builds a collection, made anew unless it is up;
-    // its Open switches the training to the collection made.
-    template <typename Dialog>
-    void showBuildDialog(QPointer<Dialog>& dialog);
-    void switchCollection();
-    void showCollectionTitle();
-    // The statistics window (statistics/mainwindowstatistics.cpp).
+    // The training switched to another collection: it goes on there.
+    void collectionSwitched();
+    // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
 
@@ -184,16 +177,9 @@ private:
     std::unique_ptr<FlexGridAdapter> gridAdapter_;
     std::unique_ptr<Trainer> trainer_;
     QPointer<AboutBox> about_;
-    QString currentFolder_;
-    std::optional<CollectionInfo> pendingSwitch_;
-    QTimer* switchRetry_ = nullptr;
-    KeyboardInput* keyboard_ = nullptr;
-    std::unique_ptr<Announcer> announcer_;
-    Narrator* narrator_ = nullptr;
-    // Made by the statistics library, whose class this program does not link.
-    QPointer<QWidget> statistics_;
-    QPointer<NewCollectionDialog> newCollection_;
-    QPointer<MyGamesDialog> myGames_;
+    CollectionSwitch* collections_ = nullptr;
+    std::unique_ptr<AccessLayer> access_;
+    std::unique_ptr<StatisticsCommand> statistics_;
 
     bool loaded_ = false;
     int activations_ = 0;

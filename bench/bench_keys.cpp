@@ -61,7 +61,7 @@ void BM_TypedSquare(benchmark::State& state)
         QTest::keyClick(target, 'e');
         QTest::keyClick(target, '4');
     }
-    if (w.window->trainer().line.MoveIndex != 2)
+    if (w.window->trainer().currentLine().MoveIndex != 2)
         state.SkipWithError("the typed square was not judged");
 }
 BENCHMARK(BM_TypedSquare)->Unit(benchmark::kMicrosecond);
@@ -76,7 +76,8 @@ void BM_TypedSquare_Floor(benchmark::State& state)
         state.ResumeTiming();
         QTest::mouseClick(w.window->PicBoard, Qt::LeftButton, {}, centre);
     }
-    if (w.window->trainer().line.MoveIndex != 2) state.SkipWithError("the click was not judged");
+    if (w.window->trainer().currentLine().MoveIndex != 2)
+        state.SkipWithError("the click was not judged");
 }
 BENCHMARK(BM_TypedSquare_Floor)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include "store/builder.h"
 #include "store/history.h"
 #include "support/session.h"
+#include "support/trainerinternals.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -278,8 +279,9 @@ void BM_ResetStatement(benchmark::State& state)
     Training training;
     Trainer& t = *training.trainer;
     for (auto _ : state) {
-        t.adoGamesRS.close();
-        t.adoGamesRS.open(QString::fromLatin1(kResetStatement), t.adoGamesDB);
+        RecordSet& games = TrainerInternals::gamesRecordSet(t);
+        games.close();
+        games.open(QString::fromLatin1(kResetStatement), TrainerInternals::database(t));
     }
 }
 BENCHMARK(BM_ResetStatement)->Unit(benchmark::kMillisecond);

@@ -86,10 +86,8 @@ int main(int argc, char* argv[])
         // The close of the collection left, which the switch hands to a
         // thread of its own, is not the floor's to pay for either.
         Connection::waitForClosesAside();
-        trainer.adoGamesRS.close();
-        trainer.adoScoresRS.close();
-        trainer.adoGamesDB.close();
-        trainer.ConnectionString = connectionStringFor(next.database());
+        trainer.closeDatabase();
+        trainer.setConnectionString(connectionStringFor(next.database()));
         clock.restart();
         trainer.SetGame();
         floors.push_back(clock.nsecsElapsed() / 1000.0);

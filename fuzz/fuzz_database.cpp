@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(readAll(path) == damaged, "the start-up writes nothing");
-    require(t.CurrentBook >= 1 && t.CurrentBook <= 15, "training starts in a book");
+    require(t.currentBook() >= 1 && t.currentBook() <= 15, "training starts in a book");
 
     // Train on whatever opened, until the database gives up.
     std::minstd_rand rng(static_cast<unsigned>(size));
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int step = 0; step < kMaxSteps; ++step) {
             playStep(t, grid, rng, true);
             require(!t.busy(), "no command is left running");
-            require(t.line.MoveIndex >= 0 && t.line.MoveIndex <= kMoveListSize,
+            require(t.currentLine().MoveIndex >= 0 && t.currentLine().MoveIndex <= kMoveListSize,
                     "MoveIndex stays in the line");
         }
     } catch (const DatabaseError& error) {

@@ -52,8 +52,8 @@ struct SessionState {
 
 SessionState stateOf(const Trainer& t, const FakeLabel& panel, const FakeLabel& status)
 {
-    return {t.line.MoveIndex,  t.CurrentBook,      t.CurrentPuzzle, t.PuzzleMissed,
-            t.LineFinished,    panel.caption(),    status.caption()};
+    return {t.currentLine().MoveIndex, t.currentBook(), t.currentPuzzle(), t.puzzleMissed(),
+            t.lineFinished(),          panel.caption(), status.caption()};
 }
 
 }  // namespace
@@ -102,16 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         // The next test comes as the program brings any test after the
         // first: the book read again, the test loaded, the marks refreshed.
-        t.CurrentBook = 1;
-        t.CurrentPuzzle = 1;
-        t.adoGamesRS.close();
+        TrainerInternals::setTest(t, 1, 1);
+        TrainerInternals::gamesRecordSet(t).close();
         t.LoadBookRS();
         t.LoadChess();
-        t.adoScoresRS.close();
+        TrainerInternals::scoresRecordSet(t).close();
         t.LoadScoreRS();
-        t.scores.LoadScores(t.adoScoresRS, grid);
+        TrainerInternals::scores(t).LoadScores(TrainerInternals::scoresRecordSet(t), grid);
     }
-    require(t.CurrentBook == 1 && t.CurrentPuzzle == 1, "the session starts on the fuzzed test");
+    require(t.currentBook() == 1 && t.currentPuzzle() == 1,
+            "the session starts on the fuzzed test");
 
     std::minstd_rand rng(control);
     SessionState last = stateOf(t, session.lblTalk, session.lblStatus);
@@ -121,11 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         idle = now == last ? idle + 1 : 0;
         last = now;
         require(!t.busy(), "no command is left running");
-        require(t.line.MoveIndex >= 0 && t.line.MoveIndex <= 80, "MoveIndex stays in the line");
-        require(t.adoGamesRS.field(QStringLiteral("Book")).toInt() == t.CurrentBook &&
-                    t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt() == t.CurrentPuzzle,
+        require(t.currentLine().MoveIndex >= 0 && t.currentLine().MoveIndex <= 80,
+                "MoveIndex stays in the line");
+        require(t.gamesRecordSet().field(QStringLiteral("Book")).toInt() == t.currentBook() &&
+                    t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt() == t.currentPuzzle(),
                 "the current row is the current test");
-        if (t.CurrentBook != 1 || t.CurrentPuzzle != 1) break;  // the line is over
+        if (t.currentBook() != 1 || t.currentPuzzle() != 1) break;  // the line is over
     }
     QSqlQuery read(setup);
     require(read.exec(QStringLiteral("SELECT Status FROM Games WHERE Book = 1 AND Puzzle = 1")) &&

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "support/fakes.h"
+#include "support/trainerinternals.h"
 #include "training/trainer.h"
 
 namespace quorvane::fuzzing {
@@ -52,12 +53,7 @@ inline void runInstantly(test::FakeToolkit& toolkit)
 // cut short by a database error may have left its guard up.
 inline void startAfresh(Trainer& t)
 {
-    t.ClickX = t.ClickY = t.RightX = t.RightY = t.DestX = t.DestY = 0;
-    t.CastleFollowOn = 0;
-    t.CurrentStatus.clear();
-    t.ResetInProgress = false;
-    t.animator.PieceInFlight = false;
-    t.animator.SteepError = t.animator.ShallowError = 0;
+    TrainerInternals::startAfresh(t);
 }
 
 // The fakes and the trainer of one session, kept for a whole fuzzing run
@@ -86,7 +82,7 @@ inline void playStep(Trainer& t, ScoreGrid& grid, std::minstd_rand& rng, bool ev
 {
     const unsigned pick = rng() % (everything ? 12 : 10);
     if (pick < 6) {
-        const MoveEntry next = t.line.peek();
+        const MoveEntry next = t.currentLine().peek();
         if (next.isMove())
             t.BoardMouseDown(squareCentre(next.endX()), squareCentre(next.endY()));
         else

@@ -369,7 +369,7 @@ void TestBuilder::smallCollectionsNumberEveryBookFromOne()
     // The first screen: book 1, test 1, and the row loaded is test 1.
     QCOMPARE(lblBook.caption(), QStringLiteral("1"));
     QCOMPARE(lblPuzzle.caption(), QStringLiteral("1"));
-    QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")), QStringLiteral("1"));
+    QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")), QStringLiteral("1"));
 
     // The last book, test by test, through a grid click and the wrap.
     grid.setRow(books);
@@ -377,8 +377,8 @@ void TestBuilder::smallCollectionsNumberEveryBookFromOne()
     QCOMPARE(grid.col(), 2);
     QStringList seen;
     for (int i = 0; i < lastBook.size(); ++i) {
-        QCOMPARE(lblPuzzle.caption(), t.adoGamesRS.field(QStringLiteral("Puzzle")));
-        seen << lblPuzzle.caption() + u' ' + t.adoGamesRS.field(QStringLiteral("Moves"));
+        QCOMPARE(lblPuzzle.caption(), t.gamesRecordSet().field(QStringLiteral("Puzzle")));
+        seen << lblPuzzle.caption() + u' ' + t.gamesRecordSet().field(QStringLiteral("Moves"));
         t.SetNextPuzzle();
         t.LoadChess();
     }

@@ -408,7 +408,7 @@ private slots:
         QVERIFY(!removable);
 
         Trainer& t = window.trainer();
-        QCOMPARE(QFileInfo(t.adoGamesDB.fileName()).canonicalFilePath(),
+        QCOMPARE(QFileInfo(t.databaseFile()).canonicalFilePath(),
                  QFileInfo(c.data + QStringLiteral("/mine/Quorbase.mdb")).canonicalFilePath());
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - mine"));
         QCOMPARE(c.remembered(), QStringLiteral("mine\n"));
@@ -450,11 +450,11 @@ private slots:
         Trainer& t = window.trainer();
         bool asked = false, switchedInFlight = false;
         c.toolkit.onProcessEvents = [&] {
-            if (t.animator.PieceInFlight && !asked) {
+            if (t.pieceInFlight() && !asked) {
                 asked = true;
                 window.openCollection(c.info(QStringLiteral("other")));
             }
-            if (asked && t.adoGamesDB.fileName().contains(QStringLiteral("other")))
+            if (asked && t.databaseFile().contains(QStringLiteral("other")))
                 switchedInFlight = switchedInFlight || t.busy();
         };
         emit window.PicBoard->mouseDown(test::squareCentre(3), test::squareCentre(8));
@@ -465,9 +465,9 @@ private slots:
         QCOMPARE(test::storedStatus(c.file(), 1, 1), QStringLiteral(" "));
         QCOMPARE(test::storedStatus(c.data + QStringLiteral("/other/Quorbase.mdb"), 1, 1),
                  QStringLiteral("x"));
-        QVERIFY(t.adoGamesDB.fileName().contains(QStringLiteral("other")));
+        QVERIFY(t.databaseFile().contains(QStringLiteral("other")));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane - other"));
-        QVERIFY(!t.LineFinished);
+        QVERIFY(!t.lineFinished());
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
@@ -504,7 +504,7 @@ private slots:
             QVERIFY(reading->exec(QStringLiteral("SELECT COUNT(*) FROM Games")) && reading->next());
         }
         window.openCollection(c.info(QStringLiteral("other")));
-        QVERIFY(window.trainer().adoGamesDB.fileName().contains(QStringLiteral("other")));
+        QVERIFY(window.trainer().databaseFile().contains(QStringLiteral("other")));
         Connection::waitForClosesAside();
         QCOMPARE(watch.unsynced(c.dir.path()), QStringList());
         if (reading) {
@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(attemptsInAnotherProcess(mine), QStringList{QStringLiteral("2/1 left 1")});
         window.openCollection(c.info(QStringLiteral("mine")));
         QCOMPARE(watch.openedUnsynced(), QStringList());
-        QCOMPARE(QFileInfo(window.trainer().adoGamesDB.fileName()).canonicalFilePath(),
+        QCOMPARE(QFileInfo(window.trainer().databaseFile()).canonicalFilePath(),
                  QFileInfo(mine).canonicalFilePath());
         QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
         QCOMPARE(attemptsIn(mine), QStringList{QStringLiteral("2/1 left 1")});
@@ -600,14 +600,14 @@ private slots:
             file.write(content);
         }
         MainWindow& window = c.make();
-        const QString before = window.trainer().adoGamesDB.fileName();
+        const QString before = window.trainer().databaseFile();
         window.openCollection(c.info(QStringLiteral("bad")));
         QCOMPARE(c.toolkit.messages.size(), 1);
         QVERIFY2(c.toolkit.messages[0].startsWith(QStringLiteral("bad cannot be opened")) &&
                      c.toolkit.messages[0].contains(says),
                  qPrintable(c.toolkit.messages[0]));
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
-        QCOMPARE(window.trainer().adoGamesDB.fileName(), before);
+        QCOMPARE(window.trainer().databaseFile(), before);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(c.remembered(), QStringLiteral("(none)"));
         // Still training on the current database.
@@ -954,7 +954,7 @@ private slots:
         if (!readOnly.ready())
             QSKIP(qPrintable(QStringLiteral("no read-only folder to be had: ") + readOnly.why()));
         MainWindow& window = c.make();
-        const QString before = window.trainer().adoGamesDB.fileName();
+        const QString before = window.trainer().databaseFile();
         window.openCollection(c.info(QStringLiteral("other")));
         QCOMPARE(c.toolkit.messages.size(), 1);
         const QString said = c.toolkit.messages[0];
@@ -963,7 +963,7 @@ private slots:
                      (said.contains(QStringLiteral("read-only")) ||
                       said.contains(QStringLiteral("not allowed"))),
                  qPrintable(said));
-        QCOMPARE(window.trainer().adoGamesDB.fileName(), before);
+        QCOMPARE(window.trainer().databaseFile(), before);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(c.remembered(), QStringLiteral("(none)"));
         window.cmdShowMe->click();

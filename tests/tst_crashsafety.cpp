@@ -68,14 +68,14 @@ int drive(int argc, char* argv[])
     report(QStringLiteral("started %1 %2").arg(window.lblBook->text(), window.lblPuzzle->text()));
 
     for (int step = 0; step < 400; ++step) {
-        const Test current{t.CurrentBook, t.CurrentPuzzle};
-        const bool leaving = t.LineFinished;
-        const bool missedBefore = t.PuzzleMissed != 0;
+        const Test current{t.currentBook(), t.currentPuzzle()};
+        const bool leaving = t.lineFinished();
+        const bool missedBefore = t.puzzleMissed() != 0;
         const unsigned pick = rng() % 100;
         QString command;
         if (pick < 55) {
             // The square the line asks for (any square once the line is over).
-            const MoveEntry next = t.line.peek();
+            const MoveEntry next = t.currentLine().peek();
             const int x = !leaving && next.isMove() ? next.endX() : 1 + int(rng() % 8);
             const int y = !leaving && next.isMove() ? next.endY() : 1 + int(rng() % 8);
             command = QStringLiteral("click");
@@ -125,10 +125,10 @@ int drive(int argc, char* argv[])
             grid->model()->index(current.first, current.second).data().toString() == u" ")
             report(QStringLiteral("recorded %1 %2 done").arg(current.first).arg(current.second));
         // A clean solve is stored as done with "Check Mate!".
-        if (command == QLatin1String("click") && !leaving && t.LineFinished && !t.PuzzleMissed)
+        if (command == QLatin1String("click") && !leaving && t.lineFinished() && !t.puzzleMissed())
             report(QStringLiteral("recorded %1 %2 done").arg(current.first).arg(current.second));
         // "Check Mate!" shows an attempt as ended.
-        if (command == QLatin1String("click") && !leaving && t.LineFinished)
+        if (command == QLatin1String("click") && !leaving && t.lineFinished())
             report(QStringLiteral("ended %1 %2").arg(current.first).arg(current.second));
         if (window.lblStatus->text() == u"Miss")
             report(QStringLiteral("recorded %1 %2 X")

@@ -81,15 +81,15 @@ void TestEventStorm::stormLeavesTheSessionConsistent()
 
     const auto issue = [&](Command command) {
         ++issued;
-        if (t.animator.PieceInFlight) ++duringFlight;
-        if (t.ResetInProgress) ++duringReset;
+        if (t.pieceInFlight()) ++duringFlight;
+        if (t.resetInProgress()) ++duringReset;
         try {
             switch (command) {
                 case Command::Board:
                     t.BoardMouseDown(int(rng() % 430) - 8, int(rng() % 430) - 8);
                     break;
                 case Command::RightSquare: {
-                    const MoveEntry next = t.line.peek();
+                    const MoveEntry next = t.currentLine().peek();
                     const int x = next.isMove() ? next.endX() : 1 + int(rng() % 8);
                     const int y = next.isMove() ? next.endY() : 1 + int(rng() % 8);
                     t.BoardMouseDown(squareCentre(x), squareCentre(y));
@@ -152,11 +152,11 @@ void TestEventStorm::stormLeavesTheSessionConsistent()
     QVERIFY(duringReset > 0);
 
     QVERIFY(!t.busy());
-    QVERIFY(t.adoGamesRS.isOpen());
-    QCOMPARE(t.adoGamesRS.field(QStringLiteral("Book")).toInt(), int(t.CurrentBook));
-    QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), int(t.CurrentPuzzle));
-    QCOMPARE(s.lblBook.caption(), QString::number(t.CurrentBook));
-    QCOMPARE(s.lblPuzzle.caption(), QString::number(t.CurrentPuzzle));
+    QVERIFY(t.gamesRecordSet().isOpen());
+    QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Book")).toInt(), int(t.currentBook()));
+    QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), int(t.currentPuzzle()));
+    QCOMPARE(s.lblBook.caption(), QString::number(t.currentBook()));
+    QCOMPARE(s.lblPuzzle.caption(), QString::number(t.currentPuzzle()));
 
     const QStringList marks = storedMarks(s.dir.file(QStringLiteral("Quorbase.mdb")));
     for (const QString& mark : marks)

@@ -110,7 +110,7 @@ void slidesOnlyClock(WindowFixture& w)
     Trainer& t = w.window->trainer();
     FakeToolkit& toolkit = w.toolkit;
     toolkit.onProcessEvents = [&t, &toolkit] {
-        if (t.animator.PieceInFlight) toolkit.now += 0.01;
+        if (t.pieceInFlight()) toolkit.now += 0.01;
     };
 }
 
@@ -149,7 +149,7 @@ void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
 
     w.toolkit.now += 2;  // thinking
     solve(window);
-    QVERIFY(window.trainer().LineFinished);
+    QVERIFY(window.trainer().lineFinished());
     QCOMPARE(attempts(w.file()), QStringList{"1 1/1 clean 0 0 1"});
     QCOMPARE(storedStatus(w.file(), 1, 1), QStringLiteral(" "));
     QVERIFY(lastTenths(w.file()) > 0);
@@ -174,10 +174,8 @@ void TestHistory::databaseSetUpAnewWritesNothingOfTheOneBefore()
     writeDatabase(other.file(kDatabase), twoBooks());
     const QByteArray before = digest(other.file(kDatabase));
     Trainer& t = w.window->trainer();
-    t.adoGamesRS.close();
-    t.adoScoresRS.close();
-    t.adoGamesDB.close();
-    t.ConnectionString = connectionStringFor(other.file(kDatabase));
+    t.closeDatabase();
+    t.setConnectionString(connectionStringFor(other.file(kDatabase)));
     t.SetGame();
     t.ActivateGame();
     QCOMPARE(digest(other.file(kDatabase)), before);
@@ -227,7 +225,7 @@ void TestHistory::endingsOfATest()
         QTest::mouseClick(
             window.MSFlexGrid1->viewport(), Qt::LeftButton, {},
             window.MSFlexGrid1->visualRect(window.MSFlexGrid1->model()->index(2, 3)).center());
-        QCOMPARE(int(window.trainer().CurrentBook), 2);
+        QCOMPARE(int(window.trainer().currentBook()), 2);
     } else if (action == u"reset") {
         window.mnuReset->trigger();
     } else if (action == u"exit") {
@@ -266,11 +264,11 @@ void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
     toolkit.now += 3;
     // Every slide takes a long time on this clock.
     toolkit.onProcessEvents = [&] {
-        if (window.trainer().animator.PieceInFlight) toolkit.now += 10;
+        if (window.trainer().pieceInFlight()) toolkit.now += 10;
     };
     solve(window);
     toolkit.onProcessEvents = nullptr;
-    QVERIFY(window.trainer().LineFinished);
+    QVERIFY(window.trainer().lineFinished());
     const int tenths = lastTenths(w.file());
     QVERIFY2(tenths >= 80 && tenths <= 82, qPrintable(QString::number(tenths)));
 }
@@ -347,7 +345,7 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
     window.mnuReset->trigger();
     window.mnuDrill->trigger();
     QVERIFY(t.drilling());
-    QCOMPARE(int(t.CurrentPuzzle), 2);
+    QCOMPARE(int(t.currentPuzzle()), 2);
 
     if (throughStatistics) {
         window.mnuStatistics->trigger();
@@ -358,8 +356,8 @@ void TestHistory::leavingTheDrillOntoItsTestTrainsIt()
         clickBookRow(window, 1);
     }
     QVERIFY(!t.drilling());
-    QCOMPARE(int(t.CurrentBook), 1);
-    QCOMPARE(int(t.CurrentPuzzle), 2);
+    QCOMPARE(int(t.currentBook()), 1);
+    QCOMPARE(int(t.currentPuzzle()), 2);
     if (miss) {
         clickWrong(window);
         QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral("X"));
@@ -391,18 +389,18 @@ void TestHistory::drillToItsEnd()
     window.cmdShowMe->click();
     solve(window);
     nextTest(window);
-    QCOMPARE(int(t.CurrentPuzzle), 4);
+    QCOMPARE(int(t.currentPuzzle()), 4);
     const QStringList cycle = attempts(w.file());
 
     window.mnuDrill->trigger();
     QVERIFY(t.drilling());
     QCOMPARE(t.drillLeft(), 2);
     QCOMPARE(window.lblStatus->text(), QStringLiteral("Drill"));
-    QCOMPARE(int(t.CurrentPuzzle), 2);
+    QCOMPARE(int(t.currentPuzzle()), 2);
     // 1/2 clean, 1/3 missed (to the back), 1/2 clean: gone; 1/3 twice.
     const int expected[] = {2, 3, 2, 3, 3};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(int(t.CurrentPuzzle), expected[i]);
+        QCOMPARE(int(t.currentPuzzle()), expected[i]);
         if (i == 1) clickWrong(window);
         solve(window);
         nextTest(window);
@@ -411,8 +409,8 @@ void TestHistory::drillToItsEnd()
     QCOMPARE(w.toolkit.messages.last(),
              QStringLiteral("Drill done: every test was solved cleanly twice in a row."));
     // Back where the user was, the marks of the cycle untouched.
-    QCOMPARE(int(t.CurrentBook), 1);
-    QCOMPARE(int(t.CurrentPuzzle), 4);
+    QCOMPARE(int(t.currentBook()), 1);
+    QCOMPARE(int(t.currentPuzzle()), 4);
     QCOMPARE(storedStatus(w.file(), 1, 2), QStringLiteral("X"));
     QCOMPARE(storedStatus(w.file(), 1, 3), QStringLiteral("X"));
     QCOMPARE(storedStatus(w.file(), 1, 4), QStringLiteral("x"));
@@ -429,8 +427,8 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     Trainer& t = window.trainer();
     // Cycle 1: 1/1 left for book 2, 2/2 missed. Cycle 2: 1/1 clean.
     clickBookRow(window, 2);
-    QCOMPARE(int(t.CurrentBook), 2);
-    QCOMPARE(int(t.CurrentPuzzle), 2);
+    QCOMPARE(int(t.currentBook()), 2);
+    QCOMPARE(int(t.currentPuzzle()), 2);
     w.toolkit.now += 240;  // four minutes of thinking
     clickWrong(window);
     solve(window);
@@ -476,7 +474,7 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
     QCOMPARE(stats->cyclesTable()->item(1, 4)->text(), QStringLiteral("2"));
 
     // A double click on the missed test goes to its book through the grid.
-    QCOMPARE(int(t.CurrentBook), 1);
+    QCOMPARE(int(t.currentBook()), 1);
     QTableWidget* missed = stats->missedTable();
     QCOMPARE(missed->item(0, 0)->text(), QStringLiteral("2"));
     QVERIFY(!missed->isColumnHidden(4));
@@ -484,7 +482,7 @@ void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
              QStringLiteral("Jane Doe - John Roe, Club, 2023.01.10, round 3: 12. Kxd1, mate in 2 "
                             "missed"));
     emit missed->cellDoubleClicked(0, 1);
-    QCOMPARE(int(t.CurrentBook), 2);
+    QCOMPARE(int(t.currentBook()), 2);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
 }
 
@@ -613,8 +611,8 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
     QCOMPARE(missed->item(0, 1)->text(), QStringLiteral("7"));
     QVERIFY(missed->isColumnHidden(4));  // no manifest: no game to name
     emit missed->cellDoubleClicked(0, 2);
-    QCOMPARE(int(t.CurrentBook), 2);
-    QCOMPARE(int(t.CurrentPuzzle), 7);
+    QCOMPARE(int(t.currentBook()), 2);
+    QCOMPARE(int(t.currentPuzzle()), 7);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
     QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }

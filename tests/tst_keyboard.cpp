@@ -34,6 +34,7 @@
 #include "app/statistics/statisticswindow.h"
 #include "display/surface.h"
 #include "support/testdb.h"
+#include "support/trainerinternals.h"
 #include "support/window.h"
 #include "training/trainer.h"
 
@@ -291,21 +292,21 @@ void TestKeyboard::wholeBookByKeys()
     OpenWindow w;
     MainWindow& window = *w.window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(w.trainer().CurrentPuzzle, 1);
+    QCOMPARE(w.trainer().currentPuzzle(), 1);
 
     // Tests 1 to 4 solved by typing; 5 to 7 missed, then finished with the
     // cursor; 8 to 10 shown with the access key of Show.
     for (int test = 1; test <= 10; ++test) {
-        QCOMPARE(w.trainer().CurrentBook, 1);
-        QCOMPARE(w.trainer().CurrentPuzzle, test);
+        QCOMPARE(w.trainer().currentBook(), 1);
+        QCOMPARE(w.trainer().currentPuzzle(), test);
         if (test <= 4) {
             typeText(window, QStringLiteral("e4"));
         } else if (test <= 7) {
             typeText(window, QStringLiteral("d4"));
-            QCOMPARE(w.trainer().PuzzleMissed, 1);
+            QCOMPARE(w.trainer().puzzleMissed(), 1);
         } else {
             press(window, Qt::Key_S, Qt::AltModifier);
-            QTRY_COMPARE(w.trainer().PuzzleMissed, 1);
+            QTRY_COMPARE(w.trainer().puzzleMissed(), 1);
             QCOMPARE(window.lblStatus->text(), QStringLiteral("Miss"));
         }
         if (test <= 7 && test >= 5) {
@@ -317,9 +318,9 @@ void TestKeyboard::wholeBookByKeys()
             typeText(window, QStringLiteral("Qh5"));
             press(window, Qt::Key_Return);
         }
-        QVERIFY2(w.trainer().LineFinished, qPrintable(QStringLiteral("test %1").arg(test)));
+        QVERIFY2(w.trainer().lineFinished(), qPrintable(QStringLiteral("test %1").arg(test)));
         press(window, test % 2 ? Qt::Key_Space : Qt::Key_Return);
-        QVERIFY(!w.trainer().LineFinished);
+        QVERIFY(!w.trainer().lineFinished());
     }
 
     for (int test = 1; test <= 10; ++test) {
@@ -349,8 +350,8 @@ void TestKeyboard::typedSquareIsTheClick()
                                   QPoint(46 * x - 3, 46 * y - 3));
             }
             seen[byKey] << w.trainer().controls().lblTalk.caption() << window.lblStatus->text()
-                        << test::boardText(w.trainer().BoardGrid)
-                        << QString::number(w.trainer().line.MoveIndex)
+                        << test::boardText(w.trainer().boardGrid())
+                        << QString::number(w.trainer().currentLine().MoveIndex)
                         << test::storedStatus(w.file(), 1, 1);
         }
         QCOMPARE(seen[1], seen[0]);
@@ -365,10 +366,10 @@ void TestKeyboard::ignoredWhileBusy()
     const QString panel = w.trainer().controls().lblTalk.caption();
 
     // While a click is being handled a typed square is dropped, as a click is.
-    w.trainer().CommandInProgress = true;
+    TrainerInternals::setCommandInProgress(w.trainer(), true);
     typeText(window, QStringLiteral("e4"));
-    w.trainer().CommandInProgress = false;
-    QCOMPARE(w.trainer().line.MoveIndex, 0);
+    TrainerInternals::setCommandInProgress(w.trainer(), false);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
     QCOMPARE(w.trainer().controls().lblTalk.caption(), panel);
 
     // Escape drops a move half typed; Backspace its last character.
@@ -382,8 +383,8 @@ void TestKeyboard::ignoredWhileBusy()
     typeText(window, QStringLiteral("5"));
     press(window, Qt::Key_Enter);
     // h5 is a miss on the first move: the right move and the reply follow.
-    QCOMPARE(w.trainer().PuzzleMissed, 1);
-    QCOMPARE(w.trainer().line.MoveIndex, 2);
+    QCOMPARE(w.trainer().puzzleMissed(), 1);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
     QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
 }
 
@@ -396,11 +397,11 @@ void TestKeyboard::cursorFrameLeavesBoardAlone()
     typeText(window, QStringLiteral("e4"));
     typeText(window, QStringLiteral("Qh5"));
     press(window, Qt::Key_Return);
-    QVERIFY(w.trainer().LineFinished);
+    QVERIFY(w.trainer().lineFinished());
     QVERIFY(tabToBoard(window));
     QVERIFY(!window.PicBoard->cursorShown());
 
-    const QImage surfaceBefore = w.trainer().painter.PicBoard.image().copy();
+    const QImage surfaceBefore = w.trainer().boardPainter().PicBoard.image().copy();
     const QImage before = window.PicBoard->grab().toImage();
     // It starts on the last move's square (h5), moved once to the left: g5.
     press(window, Qt::Key_Left);
@@ -429,7 +430,7 @@ void TestKeyboard::cursorFrameLeavesBoardAlone()
     }
     QVERIFY(changed > 0);
     // The board's own picture, the check-mate frame included, is untouched.
-    QCOMPARE(w.trainer().painter.PicBoard.image(), surfaceBefore);
+    QCOMPARE(w.trainer().boardPainter().PicBoard.image(), surfaceBefore);
 
     // Leaving the board by Tab takes the cursor away without a trace.
     press(window, Qt::Key_Tab);
@@ -446,10 +447,10 @@ void TestKeyboard::gridEnterChoosesBook()
     QVERIFY(window.MSFlexGrid1->hasFocus());
     // Moving the current cell loads nothing; Enter chooses its book.
     press(window, Qt::Key_Down);
-    QCOMPARE(w.trainer().CurrentBook, 1);
+    QCOMPARE(w.trainer().currentBook(), 1);
     press(window, Qt::Key_Return);
-    QCOMPARE(w.trainer().CurrentBook, 2);
-    QCOMPARE(w.trainer().CurrentPuzzle, 2);
+    QCOMPARE(w.trainer().currentBook(), 2);
+    QCOMPARE(w.trainer().currentPuzzle(), 2);
     QCOMPARE(window.lblBook->text(), QStringLiteral("2"));
 }
 
@@ -492,7 +493,7 @@ void TestKeyboard::accessKeysAndTab()
         QStringLiteral("Click on the square where white should move.\n")));
     // A button's access key presses it as a click would, a moment later.
     press(window, Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE(w.trainer().PuzzleMissed, 1);
+    QTRY_COMPARE(w.trainer().puzzleMissed(), 1);
     QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
 }
 
@@ -817,7 +818,7 @@ void TestKeyboard::focusComesBack()
     typeText(window, QStringLiteral("Qh5"));
     press(window, Qt::Key_Return);
     press(window, Qt::Key_Space);
-    QCOMPARE(w.trainer().CurrentPuzzle, 2);
+    QCOMPARE(w.trainer().currentPuzzle(), 2);
     QVERIFY(window.PicBoard->hasFocus());
     QVERIFY2(record.focus.isEmpty(), qPrintable(record.focus.join(u'|')));
 }

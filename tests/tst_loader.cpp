@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include "support/session.h"
+#include "support/trainerinternals.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -25,14 +26,13 @@ private slots:
         Session s(rows);
         Trainer& t = *s.trainer;
         t.SetGame();
-        t.CurrentBook = 3;
-        t.CurrentPuzzle = 7;
-        t.adoGamesRS.close();
+        TrainerInternals::setTest(t, 3, 7);
+        TrainerInternals::gamesRecordSet(t).close();
         t.LoadBookRS();
-        for (int i = 1; i < 7; ++i) t.adoGamesRS.moveNext();
-        t.LineFinished = true;
-        t.PuzzleMissed = 1;
-        t.line.MoveIndex = 3;
+        for (int i = 1; i < 7; ++i) TrainerInternals::gamesRecordSet(t).moveNext();
+        TrainerInternals::setLineFinished(t, true);
+        TrainerInternals::setPuzzleMissed(t, 1);
+        TrainerInternals::setMoveIndex(t, 3);
 
         t.LoadChess();
 
@@ -40,19 +40,19 @@ private slots:
         QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("7"));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
         QCOMPARE(s.lblStatus.foreColor(), qRgb(255, 0, 0));
-        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
-        QVERIFY(!t.LineFinished);
-        QCOMPARE(t.PuzzleMissed, std::int16_t(0));
-        QCOMPARE(t.line.MoveList[1], QStringLiteral("1718 "));
-        QCOMPARE(t.line.MoveList[3], QStringLiteral("0    "));
-        QCOMPARE(t.BoardGrid(1, 1), QChar(u'c'));
-        QCOMPARE(t.BoardGrid(8, 8), QChar(u'C'));
+        QCOMPARE(t.currentStatus(), QStringLiteral("X"));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+        QVERIFY(!t.lineFinished());
+        QCOMPARE(t.puzzleMissed(), std::int16_t(0));
+        QCOMPARE(t.currentLine().MoveList[1], QStringLiteral("1718 "));
+        QCOMPARE(t.currentLine().MoveList[3], QStringLiteral("0    "));
+        QCOMPARE(t.boardGrid()(1, 1), QChar(u'c'));
+        QCOMPARE(t.boardGrid()(8, 8), QChar(u'C'));
 
         // Loading the same row again changes nothing.
-        const Position before = t.BoardGrid;
+        const Position before = t.boardGrid();
         t.LoadChess();
-        QCOMPARE(t.BoardGrid, before);
+        QCOMPARE(t.boardGrid(), before);
         QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("7"));
     }
 
@@ -80,7 +80,7 @@ private slots:
         s.trainer->LoadChess();
         QCOMPARE(s.lblStatus.caption(), caption);
         QCOMPARE(s.lblStatus.foreColor(), colour);
-        QCOMPARE(s.trainer->CurrentStatus, status);
+        QCOMPARE(s.trainer->currentStatus(), status);
     }
 
     void oddRowsLoadWithoutHarm()
@@ -90,15 +90,15 @@ private slots:
                    {1, 2, QStringLiteral("cC"), QString(600, u'1'), QStringLiteral("x")}});
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.BoardGrid, Position());
-        QVERIFY(t.line.entry(1).text.isEmpty());
+        QCOMPARE(t.boardGrid(), Position());
+        QVERIFY(t.currentLine().entry(1).text.isEmpty());
 
         t.SetNextPuzzle();
         t.LoadChess();
-        QCOMPARE(t.BoardGrid(1, 1), QChar(u'c'));
-        QCOMPARE(t.BoardGrid(1, 2), QChar(u'C'));
-        QCOMPARE(t.BoardGrid(1, 3), QChar(u' '));
-        QCOMPARE(t.line.MovesText, QString(459, u'1'));
+        QCOMPARE(t.boardGrid()(1, 1), QChar(u'c'));
+        QCOMPARE(t.boardGrid()(1, 2), QChar(u'C'));
+        QCOMPARE(t.boardGrid()(1, 3), QChar(u' '));
+        QCOMPARE(t.currentLine().MovesText, QString(459, u'1'));
     }
 
     void tableWithoutTestsIsReported_data()
@@ -129,8 +129,8 @@ private slots:
         t.SetXStatus();
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("White will not land there.\r\rMiss.\r"));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
-        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
-        QCOMPARE(t.PuzzleMissed, std::int16_t(1));
+        QCOMPARE(t.currentStatus(), QStringLiteral("X"));
+        QCOMPARE(t.puzzleMissed(), std::int16_t(1));
         // Written at once, seen through another connection; only that row.
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
         QCOMPARE(s.stored(1, 2), QStringLiteral("x"));

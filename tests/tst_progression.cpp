@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "support/session.h"
+#include "support/trainerinternals.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -69,11 +70,11 @@ private slots:
         Session s(withMarks(fullBooks(15, QStringLiteral("x")), marks));
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentBook, book);
-        QCOMPARE(t.CurrentPuzzle, puzzle);
-        QCOMPARE(t.adoGamesRS.position(), puzzle - 1);
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), puzzle);
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Book")).toInt(), book);
+        QCOMPARE(t.currentBook(), book);
+        QCOMPARE(t.currentPuzzle(), puzzle);
+        QCOMPARE(t.gamesRecordSet().position(), puzzle - 1);
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), puzzle);
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Book")).toInt(), book);
         QCOMPARE(s.lblBook.caption(), QString::number(book));
         QCOMPARE(s.lblPuzzle.caption(), QString::number(puzzle));
     }
@@ -84,11 +85,11 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         for (int i = 1; i < 7; ++i) t.SetNextPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(7));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(7));
         t.CheckForOpenPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
-        QCOMPARE(t.adoGamesRS.position(), 9);
-        QVERIFY(!t.adoGamesRS.eof());
+        QCOMPARE(t.currentPuzzle(), std::int16_t(10));
+        QCOMPARE(t.gamesRecordSet().position(), 9);
+        QVERIFY(!t.gamesRecordSet().eof());
     }
 
     void setNextPuzzleWrapsWithinTheBook()
@@ -97,13 +98,13 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         for (int i = 1; i < 10; ++i) t.SetNextPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
-        t.line.MoveIndex = 4;
+        QCOMPARE(t.currentPuzzle(), std::int16_t(10));
+        TrainerInternals::setMoveIndex(t, 4);
         t.SetNextPuzzle();
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
-        QCOMPARE(t.adoGamesRS.position(), 0);
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
+        QCOMPARE(t.gamesRecordSet().position(), 0);
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
     }
 
     void allSolvedAtStartUpWritesNothingUntilReset()
@@ -116,20 +117,20 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
         QCOMPARE(fileBytes(file), before);
         QCOMPARE(s.stored(15, 10), QStringLiteral(" "));
 
         t.ResetCommand();
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
         for (int book : {1, 8, 15}) {
             for (int puzzle : {1, 10}) QCOMPARE(s.stored(book, puzzle), QStringLiteral("x"));
         }
         QCOMPARE(s.grid.text(15, 10), QStringLiteral("x"));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("new"));
         QVERIFY(s.lblTalk.caption().contains(kFirstInstruction));
-        QVERIFY(!t.ResetInProgress);
+        QVERIFY(!t.resetInProgress());
     }
 
     void secondResetDuringTheWaitDoesNothing()
@@ -139,7 +140,7 @@ private slots:
         t.SetGame();
         int attempts = 0;
         s.toolkit.onProcessEvents = [&] {
-            if (t.ResetInProgress && attempts < 3) {
+            if (t.resetInProgress() && attempts < 3) {
                 ++attempts;
                 t.ResetCommand();
                 t.Reset();
@@ -149,8 +150,8 @@ private slots:
         QCOMPARE(attempts, 3);
         QCOMPARE(countOf(s.lblTalk.caption(), kFirstInstruction), 1);
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
-        QVERIFY(!t.ResetInProgress);
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
+        QVERIFY(!t.resetInProgress());
     }
 
     void resetDrawsItsNoticeAndWaits()
@@ -166,23 +167,24 @@ private slots:
         large.setPointSize(14);
         QGuiApplication::setFont(large);
         const auto restore = qScopeGuard([&] { QGuiApplication::setFont(desktopFont); });
-        const QImage before = t.painter.PicBoard.image();
+        const QImage before = t.boardPainter().PicBoard.image();
         double waitStarted = -1, lastSeen = 0;
         s.toolkit.onProcessEvents = [&] {
-            if (!t.ResetInProgress) return;
-            const Surface& board = t.painter.PicBoard;
+            if (!t.resetInProgress()) return;
+            const Surface& board = t.boardPainter().PicBoard;
             if (board.pixel(200, 110) == qRgb(0, 255, 255) && board.pixel(303, 163) == qRgb(0, 0, 0) &&
                 board.pixel(120, 120) != qRgb(0, 255, 255)) {
                 sawNotice = true;
                 // Right of the shadow the board is as it was: the text stayed in its box.
                 for (int x = 306; x < 360; ++x) {
                     for (int y = 110; y < 140; ++y) {
-                        if (board.pixel(x, y) != (before.pixel(x, y) | 0xff000000u)) textInsideBox = false;
+                        if (board.pixel(x, y) != (before.pixel(x, y) | 0xff000000u))
+                            textInsideBox = false;
                     }
                 }
             }
-            if (!t.adoGamesRS.isOpen() && waitStarted < 0) waitStarted = s.toolkit.now;
-            if (!t.adoGamesRS.isOpen()) lastSeen = s.toolkit.now;
+            if (!t.gamesRecordSet().isOpen() && waitStarted < 0) waitStarted = s.toolkit.now;
+            if (!t.gamesRecordSet().isOpen()) lastSeen = s.toolkit.now;
         };
         t.ResetCommand();
         QVERIFY(sawNotice);
@@ -214,8 +216,8 @@ private slots:
         t.SetGame();
         t.BookButtonClick(3);
         QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("Checkmate book is loaded.")});
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(3));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(3));
     }
 
     void scoreGridShowsEveryMark()
@@ -243,7 +245,7 @@ private slots:
         QCOMPARE(s.grid.colWidth(10), 180);
         QCOMPARE(s.grid.width, 142);
         QCOMPARE(s.grid.height, 224);
-        QCOMPARE(s.trainer->scores.PuzzleMarks(1, 1), QStringLiteral("x"));
+        QCOMPARE(s.trainer->scoreSheet().PuzzleMarks(1, 1), QStringLiteral("x"));
     }
 
     void missShowsInTheGridOnlyAfterARefill()
@@ -283,24 +285,24 @@ private slots:
         Session s(rows);
         Trainer& t = *s.trainer;
         t.SetGame();
-        t.LineFinished = true;
-        t.line.MoveIndex = 2;
+        TrainerInternals::setLineFinished(t, true);
+        TrainerInternals::setMoveIndex(t, 2);
         const int focusBefore = s.grid.focusCalls;
         s.grid.setRow(row);
         s.grid.setCol(7);
         t.GridMouseDown();
-        QCOMPARE(t.CurrentBook, book);
-        QCOMPARE(t.CurrentPuzzle, puzzle);
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("book")).toInt(), book);
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("puzzle")).toInt(), puzzle);
+        QCOMPARE(t.currentBook(), book);
+        QCOMPARE(t.currentPuzzle(), puzzle);
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("book")).toInt(), book);
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("puzzle")).toInt(), puzzle);
         QCOMPARE(s.grid.row(), book);
         QCOMPARE(s.grid.col(), puzzle);
         QCOMPARE(s.grid.focusCalls, focusBefore);
         QCOMPARE(s.lblBook.caption(), QString::number(book));
         QCOMPARE(s.lblPuzzle.caption(), QString::number(puzzle));
         if (row != book) return;  // ignored clicks leave the test as it was
-        QVERIFY(!t.LineFinished);
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QVERIFY(!t.lineFinished());
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
     }
 
     void gridClickOnASolvedBookGoesToTheFirstOpenBook()
@@ -308,11 +310,11 @@ private slots:
         Session s(withMarks(fullBooks(2, QStringLiteral(" ")), Marks{{1, 5, QStringLiteral("x")}}));
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(5));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(5));
         s.grid.setRow(2);
         t.GridMouseDown();
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(5));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(5));
         QVERIFY(s.toolkit.messages.isEmpty());
     }
 
@@ -325,16 +327,16 @@ private slots:
         Session s(rows);
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentBook, std::int16_t(4));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(10));
+        QCOMPARE(t.currentBook(), std::int16_t(4));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(10));
         QCOMPARE(s.grid.text(5, 1), QStringLiteral("0"));
 
         t.BoardMouseDown(squareCentre(3), squareCentre(8));
-        QVERIFY(t.LineFinished);
+        QVERIFY(t.lineFinished());
         t.BoardMouseDown(0, 0);
         QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
         QCOMPARE(s.stored(4, 10), QStringLiteral("x"));
     }
 
@@ -348,12 +350,12 @@ private slots:
         t.SetGame();
         for (int i = 1; i < 5; ++i) t.SetNextPuzzle();
         t.CheckForOpenPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(7));
-        QVERIFY(!t.adoGamesRS.eof());
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 7);
+        QCOMPARE(t.currentPuzzle(), std::int16_t(7));
+        QVERIFY(!t.gamesRecordSet().eof());
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), 7);
         t.SetNextPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 1);
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), 1);
     }
 
     void numbersFollowTheRowsOfABookNumberedElsewhere()
@@ -367,17 +369,17 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         t.ActivateGame();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(3));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(3));
         QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("3"));
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 3);
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), 3);
         QCOMPARE(s.grid.col(), 3);
 
         for (int i = 0; i < 5; ++i) t.SetNextPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(8));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(8));
         // After the last row the book starts again at its first.
         t.SetNextPuzzle();
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
-        QCOMPARE(t.adoGamesRS.field(QStringLiteral("Puzzle")).toInt(), 2);
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
+        QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Puzzle")).toInt(), 2);
     }
 
     void twoPuzzlesUnderOneTestNumber_data()
@@ -416,7 +418,7 @@ private slots:
         }
         if (error.isEmpty()) {
             QCOMPARE(message, QString());
-            QCOMPARE(s.trainer->CurrentPuzzle, std::int16_t(1));
+            QCOMPARE(s.trainer->currentPuzzle(), std::int16_t(1));
             return;
         }
         QVERIFY2(message.contains(error), qPrintable(message));
@@ -435,8 +437,8 @@ private slots:
         Session s(rows);
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentBook, std::int16_t(2));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
         QVERIFY(s.toolkit.messages.isEmpty());
     }
 
@@ -447,7 +449,7 @@ private slots:
         t.SetGame();
         bool tried = false;
         s.toolkit.onProcessEvents = [&] {
-            if (!t.ResetInProgress || t.adoGamesRS.isOpen() || tried) return;
+            if (!t.resetInProgress() || t.gamesRecordSet().isOpen() || tried) return;
             tried = true;
             t.BoardMouseDown(squareCentre(3), squareCentre(8));
             s.grid.setRow(2);
@@ -457,9 +459,9 @@ private slots:
         };
         t.ResetCommand();
         QVERIFY(tried);
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
         QVERIFY(s.toolkit.messages.isEmpty());
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
     }

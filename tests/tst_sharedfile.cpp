@@ -177,13 +177,13 @@ void TestSharedFile::everyWriteKeptWhileAnotherProcessHoldsALock()
     QCOMPARE(attempts(w.file()).last(), QStringLiteral("1 1/2 missed 0"));
 
     underLock([&] { solve(window); });
-    QVERIFY(t.LineFinished);
+    QVERIFY(t.lineFinished());
     QCOMPARE(attempts(w.file()).last(), QStringLiteral("1 1/2 missed 1"));
 
     clickSquare(window, 4, 4);
-    QCOMPARE(int(t.CurrentPuzzle), 3);
+    QCOMPARE(int(t.currentPuzzle()), 3);
     underLock([&] { clickBookRow(window, 2); });
-    QCOMPARE(int(t.CurrentBook), 2);
+    QCOMPARE(int(t.currentBook()), 2);
     QCOMPARE(attempts(w.file()).last(), QStringLiteral("1 1/3 left 1"));
 
     underLock([&] { window.mnuReset->trigger(); });

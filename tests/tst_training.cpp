@@ -60,19 +60,19 @@ private slots:
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
         QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
-        QCOMPARE(t.BoardGrid(1, 2), QChar(u'*'));
-        QCOMPARE(t.BoardGrid(1, 3), QChar(u'k'));
-        QCOMPARE(t.BoardGrid(8, 6), QChar(u'*'));
-        QCOMPARE(t.BoardGrid(8, 5), QChar(u'B'));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
-        QVERIFY(!t.LineFinished);
-        QCOMPARE(t.DestX, std::int16_t(5));
-        QCOMPARE(t.DestY, std::int16_t(1));
+        QCOMPARE(t.boardGrid()(1, 2), QChar(u'*'));
+        QCOMPARE(t.boardGrid()(1, 3), QChar(u'k'));
+        QCOMPARE(t.boardGrid()(8, 6), QChar(u'*'));
+        QCOMPARE(t.boardGrid()(8, 5), QChar(u'B'));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        QVERIFY(!t.lineFinished());
+        QCOMPARE(t.destX(), std::int16_t(5));
+        QCOMPARE(t.destY(), std::int16_t(1));
 
         // The line ended with the reply: any square leaves for the next test
         // without a mark.
         t.BoardMouseDown(px(8), py(8));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
         QCOMPARE(s.lblPuzzle.caption(), QStringLiteral("2"));
     }
@@ -97,18 +97,18 @@ private slots:
         QCOMPARE(s.lblStatus.caption(), shownBefore);
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(8), py(7));
-        QVERIFY(t.LineFinished);
+        QVERIFY(t.lineFinished());
         QCOMPARE(panelSays(s), (QStringList{"Good!", "Check Mate!"}));
         QCOMPARE(s.lblTalk.caption(),
                  QStringLiteral("Check Mate!\r\rClick anywhere on the board for the next test.\r"));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
         // Solved without a miss: done is stored with "Check Mate!", before
         // any further click, and the status label shows it.
         QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Done"));
         // Grey frame on the destination (8, 2): left/top on the square's
         // outline, right/bottom one pixel inside.
-        const Surface& b = t.painter.PicBoard;
+        const Surface& b = t.boardPainter().PicBoard;
         const int x0 = 46 * 7, y0 = 46 * 1;
         QCOMPARE(b.pixel(x0 + 20, y0 + 30), qRgb(128, 128, 128));
         QCOMPARE(b.pixel(x0 + 65, y0 + 30), qRgb(128, 128, 128));
@@ -117,9 +117,9 @@ private slots:
 
         // A click on the frame strip still leaves the test, marked done.
         t.BoardMouseDown(3, 3);
-        QVERIFY(!t.LineFinished);
+        QVERIFY(!t.lineFinished());
         QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click on the square that white should land on.\r\r"));
         QCOMPARE(s.grid.text(1, 1), QStringLiteral(" "));
         QCOMPARE(s.grid.row(), 1);
@@ -131,17 +131,17 @@ private slots:
         Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
         Trainer& t = *s.trainer;
         t.SetGame();
-        const Position before = t.BoardGrid;
-        const QImage pictureBefore = t.painter.PicBoard.image();
+        const Position before = t.boardGrid();
+        const QImage pictureBefore = t.boardPainter().PicBoard.image();
 
         int seen = 0;
         s.toolkit.onProcessEvents = [&] {
             // At the moment the miss is written the board is untouched.
             if (seen == 0 && s.lblTalk.caption().endsWith(QStringLiteral("Miss.\r"))) {
                 seen = 1;
-                QCOMPARE(t.line.MoveIndex, std::int16_t(0));
-                QCOMPARE(t.BoardGrid, before);
-                QCOMPARE(t.painter.PicBoard.image(), pictureBefore);
+                QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+                QCOMPARE(t.boardGrid(), before);
+                QCOMPARE(t.boardPainter().PicBoard.image(), pictureBefore);
                 QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
             }
         };
@@ -150,14 +150,14 @@ private slots:
         QCOMPARE(seen, 1);
         QCOMPARE(panelSays(s), (QStringList{"White will not land there.", "Good!", "Check Mate!"}));
         QCOMPARE(s.lblTalk.history[1], QStringLiteral("White will not land there.\r\rMiss.\r"));
-        QCOMPARE(t.PuzzleMissed, std::int16_t(1));
+        QCOMPARE(t.puzzleMissed(), std::int16_t(1));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
-        QVERIFY(t.LineFinished);
+        QVERIFY(t.lineFinished());
 
         // After a miss the finished test is not marked done.
         t.BoardMouseDown(px(1), py(1));
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
     }
 
     void castlingPlaysTheRookThenTheReply_data()
@@ -182,12 +182,12 @@ private slots:
         t.BoardMouseDown(px(kingTo), py(1));
         QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
         QCOMPARE(countOf(s.panelHistory(), QStringLiteral("Black moves...\r\r")), 2);
-        QCOMPARE(t.BoardGrid(1, kingTo), QChar(u'c'));
-        QCOMPARE(t.BoardGrid(1, rookTo), QChar(u'r'));
-        QCOMPARE(t.BoardGrid(1, rookFrom), QChar(u'*'));
-        QCOMPARE(t.BoardGrid(8, 7), QChar(u'C'));
-        QCOMPARE(t.CastleFollowOn, std::int16_t(0));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(3));
+        QCOMPARE(t.boardGrid()(1, kingTo), QChar(u'c'));
+        QCOMPARE(t.boardGrid()(1, rookTo), QChar(u'r'));
+        QCOMPARE(t.boardGrid()(1, rookFrom), QChar(u'*'));
+        QCOMPARE(t.boardGrid()(8, 7), QChar(u'C'));
+        QCOMPARE(t.castleFollowOn(), std::int16_t(0));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(3));
     }
 
     void castlingAsTheLastMoveFramesTheRook()
@@ -196,9 +196,9 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         t.BoardMouseDown(px(3), py(1));
-        QVERIFY(t.LineFinished);
-        QCOMPARE(t.DestX, std::int16_t(4));
-        QCOMPARE(t.DestY, std::int16_t(8));
+        QVERIFY(t.lineFinished());
+        QCOMPARE(t.destX(), std::int16_t(4));
+        QCOMPARE(t.destY(), std::int16_t(8));
     }
 
     void promotion()
@@ -209,8 +209,8 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         t.BoardMouseDown(px(1), py(8));
-        QCOMPARE(t.BoardGrid(8, 1), QChar(u'q'));
-        QCOMPARE(t.BoardGrid(1, 8), QChar(u'P'));
+        QCOMPARE(t.boardGrid()(8, 1), QChar(u'q'));
+        QCOMPARE(t.boardGrid()(1, 8), QChar(u'P'));
     }
 
     void capturedPieceIsDrawnUntilTheSlideEnds()
@@ -220,11 +220,11 @@ private slots:
         t.SetGame();
         bool queenDuringSlide = false;
         s.toolkit.onProcessEvents = [&] {
-            if (t.animator.PieceInFlight && t.BoardGrid(8, 1) == u'Q') queenDuringSlide = true;
+            if (t.pieceInFlight() && t.boardGrid()(8, 1) == u'Q') queenDuringSlide = true;
         };
         t.BoardMouseDown(px(1), py(8));
         QVERIFY(queenDuringSlide);
-        QCOMPARE(t.BoardGrid(8, 1), QChar(u'r'));
+        QCOMPARE(t.boardGrid()(8, 1), QChar(u'r'));
     }
 
     void hitRule_data()
@@ -259,9 +259,9 @@ private slots:
         t.ShowMeClick();
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("White should move here.\r\rMiss.\r"));
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
-        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
-        const Surface& b = t.painter.PicBoard;
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+        QCOMPARE(t.currentStatus(), QStringLiteral("X"));
+        const Surface& b = t.boardPainter().PicBoard;
         const int x0 = 46 * 2, y0 = 46 * 7;  // square (3, 8)
         for (int d : {19, 20, 21}) QCOMPARE(b.pixel(x0 + d, y0 + 40), qRgb(255, 0, 0));
         for (int d : {65, 66, 67}) QCOMPARE(b.pixel(x0 + 40, y0 + d), qRgb(255, 0, 0));
@@ -274,8 +274,8 @@ private slots:
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
         QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
-        QCOMPARE(b.pixel(x0 + 19, y0 + 40), t.painter.picWork.pixel(x0 + 19, y0 + 40));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        QCOMPARE(b.pixel(x0 + 19, y0 + 40), t.boardPainter().picWork.pixel(x0 + 19, y0 + 40));
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
     }
 
@@ -286,9 +286,9 @@ private slots:
                        QStringLiteral("8281 3828 2818 0"), QStringLiteral("X")));
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentStatus, QStringLiteral("X"));
+        QCOMPARE(t.currentStatus(), QStringLiteral("X"));
         t.BoardMouseDown(px(1), py(8));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
     }
 
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
         // The done mark stored at check mate stays: Show records nothing.
         QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
-        QCOMPARE(t.PuzzleMissed, std::int16_t(0));
+        QCOMPARE(t.puzzleMissed(), std::int16_t(0));
     }
 
     void showAfterALineThatEndedWithAReply()
@@ -314,16 +314,16 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         t.BoardMouseDown(px(3), py(1));
-        const QImage picture = t.painter.PicBoard.image();
+        const QImage picture = t.boardPainter().PicBoard.image();
         t.ShowMeClick();
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
-        QCOMPARE(t.painter.PicBoard.image(), picture);
+        QCOMPARE(t.boardPainter().PicBoard.image(), picture);
 
         // The click brings the next test, and the panel no longer tells the
         // user to click anywhere: it asks for the first move.
         t.BoardMouseDown(px(8), py(8));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
         QCOMPARE(s.lblTalk.caption(),
                  QStringLiteral("Click on the square that white should land on.\r\r"));
         QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
@@ -337,15 +337,15 @@ private slots:
         Trainer& t = *s.trainer;
         t.SetGame();
         t.BoardMouseDown(px(3), py(1));
-        QVERIFY(t.LineFinished);
+        QVERIFY(t.lineFinished());
         t.BoardMouseDown(px(1), py(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
 
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
         QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
-        QVERIFY(!t.LineFinished);
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        QVERIFY(!t.lineFinished());
         QCOMPARE(s.stored(1, 2), QStringLiteral("x"));
     }
 
@@ -370,15 +370,15 @@ private slots:
         t.SetGame();
         t.BoardMouseDown(px(3), py(1));
         if (leavesAtOnce) {
-            QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+            QCOMPARE(t.currentPuzzle(), std::int16_t(2));
             QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
             return;
         }
-        QCOMPARE(t.LineFinished, finished);
-        QCOMPARE(t.BoardGrid(1, 3), QChar(u'k'));
+        QCOMPARE(t.lineFinished(), finished);
+        QCOMPARE(t.boardGrid()(1, 3), QChar(u'k'));
         if (finished) return;
         t.BoardMouseDown(px(1), py(1));  // the blank entry: next test
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
     }
 
@@ -392,8 +392,8 @@ private slots:
         t.SetGame();
         t.BoardMouseDown(px(3), py(1));
         t.BoardMouseDown(px(3), py(1));  // leaves for test 2
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(2));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(0));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(2));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
     }
 
@@ -405,7 +405,7 @@ private slots:
         t.SetGame();
         int injected = 0;
         s.toolkit.onProcessEvents = [&] {
-            if (!t.animator.PieceInFlight) return;
+            if (!t.pieceInFlight()) return;
             ++injected;
             const QString panel = s.lblTalk.caption();
             t.BoardMouseDown(px(1), py(1));
@@ -418,12 +418,12 @@ private slots:
         };
         t.BoardMouseDown(px(3), py(1));
         QVERIFY(injected > 0);
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
-        QCOMPARE(t.line.MoveIndex, std::int16_t(2));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
         QVERIFY(s.toolkit.messages.isEmpty());
-        QVERIFY(!t.ResetInProgress);
+        QVERIFY(!t.resetInProgress());
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
     }
 
@@ -462,7 +462,7 @@ private slots:
         if (leaveBy == u"grid") {
             s.grid.setRow(2);
             t.GridMouseDown();
-            QCOMPARE(t.CurrentBook, std::int16_t(2));
+            QCOMPARE(t.currentBook(), std::int16_t(2));
             QCOMPARE(s.lblTalk.caption(),
                      QStringLiteral("Click on the square that white should land on.\r\r"));
         } else {
@@ -472,7 +472,7 @@ private slots:
         QVERIFY2(!s.lblTalk.caption().contains(nextTest), qPrintable(s.lblTalk.caption()));
         // A click on the board now is a first move, judged as such: a wrong
         // square is one miss, on the test that was loaded.
-        QCOMPARE(t.LineFinished, false);
+        QCOMPARE(t.lineFinished(), false);
     }
 
     // A book of a single test (every collection of 10n + 1 puzzles ends with
@@ -486,13 +486,13 @@ private slots:
         Session s(rows);
         Trainer& t = *s.trainer;
         t.SetGame();
-        QCOMPARE(t.CurrentBook, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(1));
         t.BoardMouseDown(px(8), py(7));
-        QVERIFY(t.LineFinished);
+        QVERIFY(t.lineFinished());
         QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
         t.BoardMouseDown(px(1), py(1));
-        QCOMPARE(t.CurrentBook, std::int16_t(2));
-        QCOMPARE(t.CurrentPuzzle, std::int16_t(1));
+        QCOMPARE(t.currentBook(), std::int16_t(2));
+        QCOMPARE(t.currentPuzzle(), std::int16_t(1));
         QCOMPARE(s.lblBook.caption(), QStringLiteral("2"));
         QVERIFY(s.toolkit.messages.isEmpty());
     }

@@ -51,7 +51,7 @@ int drive(int argc, char* argv[])
                .arg(window.lblBook->text(), window.lblPuzzle->text(), window.lblStatus->text()));
     if (ending == u"look") return 0;
     solve(window);
-    report(window.trainer().LineFinished ? QStringLiteral("mate") : QStringLiteral("unsolved"));
+    report(window.trainer().lineFinished() ? QStringLiteral("mate") : QStringLiteral("unsolved"));
     if (ending == u"exit") window.Exitx->trigger();
     // Closed from the event loop, as the close box would do it.
     if (ending == u"close") QTimer::singleShot(0, &window, &QWidget::close);
@@ -154,18 +154,18 @@ void TestWindowMarks::ignoredGridClickLeavesTheCellOnTheTest()
     // A click on book 3 while the user's piece slides is ignored.
     bool clicked = false;
     w.toolkit.onProcessEvents = [&] {
-        if (clicked || !t.animator.PieceInFlight) return;
+        if (clicked || !t.pieceInFlight()) return;
         clicked = true;
         const QRect cell = grid->visualRect(grid->model()->index(3, 5));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
-    const MoveEntry next = t.line.peek();
+    const MoveEntry next = t.currentLine().peek();
     clickSquare(window, next.endX(), next.endY());
     w.toolkit.onProcessEvents = nullptr;
 
     QVERIFY(clicked);
-    QCOMPARE(int(t.CurrentBook), 1);
-    QCOMPARE(int(t.CurrentPuzzle), 1);
+    QCOMPARE(int(t.currentBook()), 1);
+    QCOMPARE(int(t.currentPuzzle()), 1);
     QCOMPARE(grid->currentRow(), 1);
     QCOMPARE(grid->currentColumn(), 1);
 }
@@ -186,8 +186,8 @@ void TestWindowMarks::resetPutsTheCellOnTheFirstTest()
 
     window.mnuReset->trigger();
 
-    QCOMPARE(int(window.trainer().CurrentBook), 1);
-    QCOMPARE(int(window.trainer().CurrentPuzzle), 1);
+    QCOMPARE(int(window.trainer().currentBook()), 1);
+    QCOMPARE(int(window.trainer().currentPuzzle()), 1);
     QCOMPARE(grid->currentRow(), 1);
     QCOMPARE(grid->currentColumn(), 1);
 }

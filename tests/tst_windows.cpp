@@ -442,8 +442,8 @@ void TestWindows::gridClickChoosesBook()
     const QRect cell = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), button, {}, cell.center());
 
-    QCOMPARE(int(window.trainer().CurrentBook), book);
-    QCOMPARE(int(window.trainer().CurrentPuzzle), puzzle);
+    QCOMPARE(int(window.trainer().currentBook()), book);
+    QCOMPARE(int(window.trainer().currentPuzzle()), puzzle);
     // The current cell shows the test loaded.
     QCOMPARE(grid->currentRow(), book);
     QCOMPARE(grid->currentColumn(), puzzle);

@@ -40,7 +40,7 @@ void TestWindowScale::boardDrawnAtScreenScale()
     QCOMPARE(window.PicBoard->devicePixelRatioF(), scale);
     QCOMPARE(window.PicBoard->size(), QSize(414, 414));
 
-    const Surface& board = window.trainer().painter.PicBoard;
+    const Surface& board = window.trainer().boardPainter().PicBoard;
     QCOMPARE(board.scale(), scale);
     QCOMPARE(board.image().size(), QSize(qRound(414 * scale), qRound(414 * scale)));
     // What the view shows is the surface's device pixels, not an enlargement.
@@ -117,7 +117,7 @@ void TestWindowScale::clicksFindTheSameSquares()
     QCOMPARE(reported[0][1].toInt(), pixel.y());
     QCOMPARE(test::storedStatus(w.file(), 1, 1), storedMark);
     // The answer moves the piece on row 1, column 2.
-    QCOMPARE(window.trainer().BoardGrid(1, 2) == kEmptySquare, played);
+    QCOMPARE(window.trainer().boardGrid()(1, 2) == kEmptySquare, played);
     QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 

@@ -28,6 +28,25 @@ bool Trainer::busy() const
     return CommandInProgress || animator.PieceInFlight || ResetInProgress || writing_;
 }
 
+History Trainer::storedHistory()
+{
+    return readHistory(adoGamesDB);
+}
+
+void Trainer::closeDatabase()
+{
+    adoGamesRS.close();
+    adoScoresRS.close();
+    adoGamesDB.close();
+}
+
+void Trainer::closeDatabaseAside()
+{
+    adoGamesRS.close();
+    adoScoresRS.close();
+    adoGamesDB.closeAside();
+}
+
 void Trainer::MakeDatabaseClick()
 {
     if (busy()) return;

@@ -170,9 +170,12 @@ public:
     // Thinking seconds of the running attempt so far.
     double thinkingSeconds();
     // Called after every attempt that is written as ended (or left).
-    std::function<void()> onAttemptWritten;
+    void setAttemptWrittenHandler(std::function<void()> handler)
+    {
+        onAttemptWritten = std::move(handler);
+    }
     // Told of every step; none: nobody listens.
-    TrainingObserver* observer = nullptr;
+    void setObserver(TrainingObserver* told) { observer = told; }
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece
@@ -182,9 +185,63 @@ public:
     // for another program to let go of the file).
     bool writing() const { return writing_; }
 
-    // --- State -------------------------------------------------------------
+    // --- The database in training ------------------------------------------
     // The database OpenDatabase opens: Quorbase.mdb in the working
     // directory unless another collection was chosen.
+    QString connectionString() const { return ConnectionString; }
+    void setConnectionString(const QString& connection) { ConnectionString = connection; }
+    // The file of the database in training.
+    QString databaseFile() const { return adoGamesDB.fileName(); }
+    // The attempts stored in the database in training.
+    History storedHistory();
+    // The close of the database in training makes the attempt written last
+    // durable.
+    void syncAtClose() { adoGamesDB.syncAtClose(); }
+    // Closes the record sets and the database.
+    void closeDatabase();
+    // Closes the record sets, and the database on a thread of its own: a
+    // switch to another collection does not wait for the disk.
+    void closeDatabaseAside();
+
+    // --- The test on the board, read by the window and the screen reader --
+    std::int16_t currentBook() const { return CurrentBook; }
+    std::int16_t currentPuzzle() const { return CurrentPuzzle; }
+    // The Games row of the test on the board.
+    const RecordSet& gamesRecordSet() const { return adoGamesRS; }
+    const Position& boardGrid() const { return BoardGrid; }
+    // MovesText, MoveList and MoveIndex of the test on the board.
+    const Line& currentLine() const { return line; }
+    // The line has ended with the user's move.
+    bool lineFinished() const { return LineFinished; }
+    std::int16_t puzzleMissed() const { return PuzzleMissed; }
+    // The stored mark of the test on the board.
+    const QString& currentStatus() const { return CurrentStatus; }
+    bool resetInProgress() const { return ResetInProgress; }
+    // The screen square the last move went to; 0 before the first.
+    std::int16_t destX() const { return DestX; }
+    std::int16_t destY() const { return DestY; }
+    // The rook's move of a castling still to come on the board (0: none).
+    std::int16_t castleFollowOn() const { return CastleFollowOn; }
+    // The marks of all tests (PuzzleMarks).
+    const ScoreSheet& scoreSheet() const { return scores; }
+
+    // --- The board's pictures -----------------------------------------------
+    const BoardPainter& boardPainter() const { return painter; }
+    // The picture the window shows as the board.
+    Surface& boardSurface() { return painter.PicBoard; }
+    // Draws the board again at another scale of device pixels.
+    void setDeviceScale(qreal scale) { painter.setDeviceScale(scale); }
+    // A piece slides across the board.
+    bool pieceInFlight() const { return animator.PieceInFlight; }
+
+    Toolkit& toolkit() { return toolkit_; }
+    TrainerControls& controls() { return controls_; }
+
+private:
+    // --- State -------------------------------------------------------------
+    // The tests set a session's state where no command leads to it.
+    friend class TrainerInternals;
+
     QString ConnectionString = QString::fromLatin1(kConnectionString);
     Connection adoGamesDB;
     HistoryWriter history{adoGamesDB};
@@ -214,10 +271,9 @@ public:
     BoardPainter painter;
     PieceAnimator animator;
 
-    Toolkit& toolkit() { return toolkit_; }
-    TrainerControls& controls() { return controls_; }
+    std::function<void()> onAttemptWritten;
+    TrainingObserver* observer = nullptr;
 
-private:
     // CurrentPuzzle becomes the Puzzle of the row adoGamesRS stands on, so
     // the labels and the grid name the test that is loaded, whatever
     // numbers the table gives a book.

@@ -160,9 +160,10 @@ void Narrator::answerShown(int x, int y)
 void Narrator::testLoaded()
 {
     // Only the test the command ends on is told.
-    test_ =
-        QStringLiteral("Book %1, test %2.").arg(trainer_.CurrentBook).arg(trainer_.CurrentPuzzle);
-    position_ = describePosition(trainer_.BoardGrid);
+    test_ = QStringLiteral("Book %1, test %2.")
+                .arg(trainer_.currentBook())
+                .arg(trainer_.currentPuzzle());
+    position_ = describePosition(trainer_.boardGrid());
     speakWhenIdle();
 }
 

@@ -69,15 +69,15 @@ void clickSquare(MainWindow& window, int x, int y)
 void solve(MainWindow& window)
 {
     Trainer& t = window.trainer();
-    for (int click = 0; click < 10 && !t.LineFinished; ++click) {
-        const MoveEntry next = t.line.peek();
+    for (int click = 0; click < 10 && !t.lineFinished(); ++click) {
+        const MoveEntry next = t.currentLine().peek();
         clickSquare(window, next.endX(), next.endY());
     }
 }
 
 void clickWrong(MainWindow& window)
 {
-    const MoveEntry next = window.trainer().line.peek();
+    const MoveEntry next = window.trainer().currentLine().peek();
     clickSquare(window, next.endX() % 8 + 1, next.endY());
 }
 

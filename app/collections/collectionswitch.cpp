@@ -1,18 +1,14 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-//
-// The main window's collections: the Open and New Collection dialogs, and
-// the switch of the training to another database without a restart.
+#include "app/collections/collectionswitch.h"
 
 #include <QDir>
 #include <QTimer>
+#include <QWidget>
 
-#include "app/access/narrator.h"
 #include "app/collections/collectiondialog.h"
 #include "app/collections/mygamesdialog.h"
 #include "app/collections/newcollectiondialog.h"
-#include "app/mainwindow.h"
-#include "app/statistics/statisticsloader.h"
 #include "store/database.h"
 #include "store/writecheck.h"
 #include "toolkit/toolkit.h"
@@ -20,19 +16,33 @@
 
 namespace quorvane {
 
-void MainWindow::mnuOpenCollection_Click()
+CollectionSwitch::CollectionSwitch(QWidget* window, Toolkit& toolkit, Trainer& trainer, Runner run)
+    : QObject(window),
+      window_(window),
+      toolkit_(toolkit),
+      trainer_(trainer),
+      run_(std::move(run)),
+      folder_(QDir::currentPath())
 {
-    CollectionDialog dialog(currentFolder_, this);
-    if (dialog.exec() == QDialog::Accepted) openCollection(dialog.chosen());
+    retry_ = new QTimer(this);
+    retry_->setSingleShot(true);
+    retry_->setInterval(20);
+    connect(retry_, &QTimer::timeout, this, &CollectionSwitch::switchCollection);
+}
+
+void CollectionSwitch::chooseCollection()
+{
+    CollectionDialog dialog(folder_, window_);
+    if (dialog.exec() == QDialog::Accepted) open(dialog.chosen());
 }
 
 template <typename Dialog>
-void MainWindow::showBuildDialog(QPointer<Dialog>& dialog)
+void CollectionSwitch::showBuildDialog(QPointer<Dialog>& dialog)
 {
     // Not modal: the build may take minutes, and the player trains on
     // meanwhile. One dialog of a kind at a time; the menu brings it back up.
     if (!dialog) {
-        Dialog* made = new Dialog(this);
+        Dialog* made = new Dialog(window_);
         dialog = made;
         made->setAttribute(Qt::WA_DeleteOnClose);
         connect(made, &QDialog::accepted, this, [this, made] {
@@ -42,7 +52,7 @@ void MainWindow::showBuildDialog(QPointer<Dialog>& dialog)
             // After the dialog has closed: the switch handles events, among
             // them the dialog's own deletion.
             QMetaObject::invokeMethod(
-                this, [this, collection] { openCollection(collection); }, Qt::QueuedConnection);
+                this, [this, collection] { open(collection); }, Qt::QueuedConnection);
         });
     }
     dialog->show();
@@ -50,43 +60,43 @@ void MainWindow::showBuildDialog(QPointer<Dialog>& dialog)
     dialog->activateWindow();
 }
 
-void MainWindow::mnuNewCollection_Click()
+void CollectionSwitch::showNewCollection()
 {
     showBuildDialog(newCollection_);
 }
 
-void MainWindow::mnuNewFromGames_Click()
+void CollectionSwitch::showNewFromGames()
 {
     showBuildDialog(myGames_);
 }
 
-NewCollectionDialog* MainWindow::newCollectionDialog() const
+NewCollectionDialog* CollectionSwitch::newCollectionDialog() const
 {
     return newCollection_;
 }
 
-MyGamesDialog* MainWindow::myGamesDialog() const
+MyGamesDialog* CollectionSwitch::myGamesDialog() const
 {
     return myGames_;
 }
 
-void MainWindow::openCollection(const CollectionInfo& collection)
+void CollectionSwitch::open(const CollectionInfo& collection)
 {
-    pendingSwitch_ = collection;
+    pending_ = collection;
     switchCollection();
 }
 
-void MainWindow::switchCollection()
+void CollectionSwitch::switchCollection()
 {
-    if (!pendingSwitch_) return;
+    if (!pending_) return;
     // A command or a sliding piece is not cut short: the switch comes when
     // it has ended.
-    if (trainer_->busy()) {
-        switchRetry_->start();
+    if (trainer_.busy()) {
+        retry_->start();
         return;
     }
-    const CollectionInfo collection = *pendingSwitch_;
-    pendingSwitch_.reset();
+    const CollectionInfo collection = *pending_;
+    pending_.reset();
     // A collection whose marks cannot be saved is not opened at all: the
     // first mark would end the program. The probe stays open until the
     // trainer has its own connection, so that the engine's files beside the
@@ -105,68 +115,54 @@ void MainWindow::switchCollection()
         // Reported below, where the switch tries it and keeps the current
         // collection.
     }
-    const QString previous = trainer_->ConnectionString;
+    const QString previous = trainer_.connectionString();
     // The test on the board is left, in the file it came from, and a drill
     // of that collection ends with it. The file is closed right after, and
     // its close makes the attempt durable: on a thread of its own, so that
     // the switch does not wait for the disk. The attempt is in the system's
     // hands before that; opening the file again, and the program's end,
     // wait for the close.
-    trainer_->adoGamesDB.syncAtClose();
+    trainer_.syncAtClose();
     try {
-        trainer_->TestLeft();
+        trainer_.TestLeft();
     } catch (const DatabaseError& error) {
         toolkit_.messageBox(error.message());
     }
-    trainer_->LeaveDrill();
-    auto closeAll = [this] {
-        trainer_->adoGamesRS.close();
-        trainer_->adoScoresRS.close();
-        trainer_->adoGamesDB.close();
-    };
-    trainer_->adoGamesRS.close();
-    trainer_->adoScoresRS.close();
-    trainer_->adoGamesDB.closeAside();
-    trainer_->ConnectionString = connectionStringFor(collection.database());
+    trainer_.LeaveDrill();
+    trainer_.closeDatabaseAside();
+    trainer_.setConnectionString(connectionStringFor(collection.database()));
     try {
-        trainer_->SetGame();
+        trainer_.SetGame();
     } catch (const DatabaseError& error) {
         // The current collection stays open.
         probe.close();
-        closeAll();
-        trainer_->ConnectionString = previous;
+        trainer_.closeDatabase();
+        trainer_.setConnectionString(previous);
         toolkit_.messageBox(
             QStringLiteral("%1 cannot be opened: %2").arg(collection.title(), error.message()));
-        route([this] {
-            trainer_->SetGame();
-            trainer_->ActivateGame();
+        run_([this] {
+            trainer_.SetGame();
+            trainer_.ActivateGame();
         });
         return;
     }
     probe.close();
-    currentFolder_ = collection.folder;
-    showCollectionTitle();
-    if (narrator_) narrator_->collectionOpened(collection.title());
+    folder_ = collection.folder;
+    emit opened(collection.title());
     QString why;
     if (!rememberCollection(collection.name, &why))
         toolkit_.messageBox(
             QStringLiteral("The collection opened, but cannot be remembered for the next start: %1")
                 .arg(why));
-    // The focus stays where it was, as on a return from the dialog.
-    gridAdapter_->holdFocus(focusWidget() != nullptr);
-    route([this] { trainer_->ActivateGame(); });
-    gridAdapter_->holdFocus(false);
-    if (statistics_) StatisticsLoader::refresh(statistics_);
+    emit settled();
 }
 
-void MainWindow::showCollectionTitle()
+QString CollectionSwitch::windowTitle() const
 {
     CollectionInfo collection;
-    if (collectionInFolder(currentFolder_, &collection))
-        setWindowTitle(
-            QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle), collection.title()));
-    else
-        setWindowTitle(QString::fromLatin1(kAppTitle));
+    if (collectionInFolder(folder_, &collection))
+        return QStringLiteral("%1 - %2").arg(QString::fromLatin1(kAppTitle), collection.title());
+    return QString::fromLatin1(kAppTitle);
 }
 
 }  // namespace quorvane
