@@ -9,12 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <memory>
 
 #include "store/builder.h"
@@ -68,23 +64,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // Every row of Games as "book|puzzle|board|moves|status", in the order added.
 QStringList storedRows(const QString& path)
 {
-    const QString name = QUuid::createUuid().toString();
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(
-            QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 5; ++i) fields << query.value(i).toString();
-            rows << fields.join(u'|');
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
+    return test::SqlFile(path).lines(
+        QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
 }
 
 // The builder's way in: Quorbase.mdb created when missing, adoGamesRS on book 1.
@@ -481,11 +462,9 @@ namespace {
 // own (which rolls back a journal left hot).
 QString integrityOf(const QString& path)
 {
-    return test::withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("PRAGMA integrity_check"));
-        return query.next() ? query.value(0).toString() : query.lastError().text();
-    });
+    test::SqlFile db(path);
+    const QVariant answer = db.value(QStringLiteral("PRAGMA integrity_check"));
+    return answer.isValid() ? answer.toString() : db.error();
 }
 
 // Runs python3's own SQLite on the collection in folder: a transaction that

@@ -11,12 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "store/testsources.h"
+#include "support/testdb.h"
 
 namespace {
 
@@ -73,19 +72,10 @@ QStringList manifestSummary(const QString& folder)
 // database.
 QStringList storedMoves(const QString& folder)
 {
-    QStringList moves;
-    const QString name = QStringLiteral("mygames-") + folder;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(folder + QStringLiteral("/Quorbase.mdb"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("select Moves from Games order by Book, Puzzle"));
-            while (q.next()) moves << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return moves;
+    const QString file = folder + QStringLiteral("/Quorbase.mdb");
+    if (!QFileInfo::exists(file)) return {};
+    return quorvane::test::SqlFile(file).lines(
+        QStringLiteral("select Moves from Games order by Book, Puzzle"));
 }
 
 // The processes whose parent is `parent`.

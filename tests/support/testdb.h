@@ -5,12 +5,9 @@
 // Fixture databases: a temporary folder made the working directory, with a
 // Quorbase.mdb holding exactly the rows a test asks for.
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QVariant>
 #include <QVector>
 #include <stdexcept>
@@ -79,21 +76,6 @@ private:
     sqlite3* db_ = nullptr;
     QString error_;
 };
-
-// Runs fn on a plain connection of its own to path, bypassing the store.
-template <typename Fn>
-auto withConnection(const QString& path, Fn fn)
-{
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-    return fn(db);
-}
 
 // The descriptors of this process open on the database file at path or on
 // its journal, log or shared-memory file, as the files they name: what a
