@@ -16,6 +16,7 @@
 #include "store/builder.h"
 #include "store/database.h"
 #include "support/fakes.h"
+#include "support/process.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
 
@@ -244,20 +245,12 @@ namespace {
 
 const QString kCommand = QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-build");
 
-struct Run {
-    int exitCode;
-    QString out, err;
-};
+using Run = test::ProcessRun;
 
 Run runCommand(const QString& folder, const QStringList& arguments = {})
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(kCommand, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return test::runProcess(kCommand, arguments,
+                            test::ProcessSetup().inFolder(folder).within(60000));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/process.h"
 #include "support/testdb.h"
 #include "tools/import/matesolver.h"
 #include "tools/import/puzzleline.h"
@@ -180,11 +181,10 @@ private slots:
                  qPrintable("build quorvane-build first: " + kBuilder));
         QTemporaryDir dir;
         QVERIFY(QFile::copy(kCollection, dir.filePath(QStringLiteral("cmate.dat"))));
-        QProcess builder;
-        builder.setWorkingDirectory(dir.path());
-        builder.start(kBuilder, {});
-        QVERIFY(builder.waitForFinished(60000));
-        QVERIFY2(builder.exitCode() == 0, builder.readAllStandardError().constData());
+        const quorvane::test::ProcessRun builder = quorvane::test::runProcess(
+            kBuilder, {}, quorvane::test::ProcessSetup().inFolder(dir.path()).within(60000));
+        QVERIFY(builder.finished);
+        QVERIFY2(builder.exitCode == 0, qPrintable(builder.err));
 
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Quorbase.mdb"))));
         quorvane::test::SqlFile db(dir.filePath(QStringLiteral("Quorbase.mdb")));

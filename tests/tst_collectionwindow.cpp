@@ -41,6 +41,7 @@
 #include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
 #include "support/fakes.h"
+#include "support/process.h"
 #include "support/readonly.h"
 #include "support/session.h"
 #include "support/syncwatch.h"
@@ -294,10 +295,11 @@ QStringList attemptsIn(const QString& path)
 // The same, read by another process: this program run with --attempts-in.
 QStringList attemptsInAnotherProcess(const QString& path)
 {
-    QProcess reader;
-    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attempts-in"), path});
-    if (!reader.waitForFinished(20000)) return {QStringLiteral("(no answer)")};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const test::ProcessRun reader = test::runProcess(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("--attempts-in"), path},
+                                                     test::ProcessSetup().within(20000));
+    if (!reader.finished) return {QStringLiteral("(no answer)")};
+    return reader.out.split(u'\n', Qt::SkipEmptyParts);
 }
 
 // A stand-in for quorvane-mygames in `folder`, found as the dialog finds
@@ -349,21 +351,11 @@ MyGamesDialog* openMyGames(MainWindow& window, const Collections& c, const QStri
     return dialog;
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
+using ToolRun = test::ProcessRun;
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess p;
-    p.start(kTool, arguments);
-    p.closeWriteChannel();
-    ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::runProcess(kTool, arguments, test::ProcessSetup().within(60000));
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 #include <ctime>
 #include <limits>
 
 #include "store/history.h"
+#include "support/process.h"
 #include "support/testdb.h"
 
 using namespace quorvane;
@@ -102,18 +102,18 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& args, const QString& folder)
 {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.start(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"), args);
+    const ProcessRun tool =
+        runProcess(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"), args,
+                   ProcessSetup().inFolder(folder).within(30000));
     ToolRun run;
-    if (!tool.waitForFinished(30000)) return run;
-    run.exitCode = tool.exitCode();
-    run.output = tool.readAllStandardOutput();
-    run.lines = QString::fromLocal8Bit(run.output).split(u'\n', Qt::SkipEmptyParts);
+    if (!tool.finished) return run;
+    run.exitCode = tool.exitCode;
+    run.output = tool.output;
+    run.lines = tool.out.split(u'\n', Qt::SkipEmptyParts);
     for (QString& line : run.lines) {
         if (line.endsWith(u'\r')) line.chop(1);
     }
-    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    run.errors = tool.err;
     return run;
 }
 

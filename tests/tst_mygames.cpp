@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "store/testsources.h"
+#include "support/process.h"
 #include "support/testdb.h"
 
 namespace {
@@ -25,27 +26,17 @@ const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collec
 const QString kStockfish = QStringLiteral("/usr/games/stockfish");
 const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/mygames/");
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = quorvane::test::ProcessRun;
 
+// Runs program with its data folder in home.
 Run run(const QString& home, const QString& program, const QStringList& arguments,
         const QByteArray& input = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return quorvane::test::runProcess(
+        program, arguments,
+        quorvane::test::ProcessSetup()
+            .withEnvironment(quorvane::test::environmentWith(QStringLiteral("XDG_DATA_HOME"), home))
+            .withInput(input));
 }
 
 QByteArray readAll(const QString& path)
