@@ -423,6 +423,9 @@ void TestDatabase::refusedUpdateThrowsAndKeepsEarlierWrites()
 
     Connection connection;
     connection.open(QString::fromLatin1(kConnectionString));
+    // Nobody is told about the wait for the other lock: the write gives up
+    // after the unattended wait, here made short.
+    connection.setUnattendedWait(200);
     RecordSet adoGamesRS;
     adoGamesRS.open(bookQuery(1), connection);
     adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
