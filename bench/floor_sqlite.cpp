@@ -2,15 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // For comparison only: the floor window with one line of text that also
-// opens Quorbase.mdb in the working directory through Qt's SQLite driver
-// and reads one row, before it is shown. It ends after its first paint.
-// What it costs above the plain floor is what any program pays that shows
-// text and reads this database with Qt.
+// opens Quorbase.mdb in the working directory through SQLite's own
+// interface, read-only, and reads one row before it is shown. It ends after
+// its first paint. What it costs above the plain floor is the least any
+// program pays that shows text and reads this database: no driver layer
+// sits between it and the engine.
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QWidget>
 
 #include "first_paint.h"
@@ -18,14 +19,18 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(QStringLiteral("Quorbase.mdb"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     QString firstBoard;
-    if (db.open()) {
-        QSqlQuery query(QStringLiteral("select Board from Games"), db);
-        if (query.next()) firstBoard = query.value(0).toString();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2("Quorbase.mdb", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "select Board from Games", -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            firstBoard =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                                  sqlite3_column_bytes(query, 0));
+        sqlite3_finalize(query);
     }
+    sqlite3_close(db);
     ExitAfterFirstPaint firstPaint;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Floor"));

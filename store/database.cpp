@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -40,8 +41,6 @@ constexpr int kBusyTimeoutMs = 2000;
 // While a write waits and someone is told about it, the engine waits in
 // short steps, so the window between them stays drawn.
 constexpr int kWaitStepMs = 100;
-// A write that nobody is told about gives up after this long.
-constexpr qint64 kUnattendedWaitMs = 10000;
 
 // SQLite's primary result codes that mean "this file is not a database".
 constexpr int kSqliteCorrupt = 11;
@@ -520,7 +519,7 @@ void Connection::runWaiting(const char* sql, const QString& what)
                                 .arg(shortName(fileName_), engine);
         if (waiting_) {
             waiting_(why);
-        } else if (waited.elapsed() > kUnattendedWaitMs) {
+        } else if (waited.elapsed() > unattendedWaitMs_) {
             throw DatabaseInUse(
                 QStringLiteral("%1: %2: %3").arg(shortName(fileName_), what, why).toStdString());
         }
@@ -594,8 +593,9 @@ void Connection::write(const std::function<void()>& work)
         }
     } restoreSync{db, headerLeft};
     // With someone to tell, the engine waits in short steps between which
-    // the waiting is shown; the write itself is never given up.
-    if (waiting_) sqlite3_busy_timeout(db, kWaitStepMs);
+    // the waiting is shown; the write itself is never given up. Without,
+    // no single wait outlasts the unattended one.
+    sqlite3_busy_timeout(db, waiting_ ? kWaitStepMs : std::min(kBusyTimeoutMs, unattendedWaitMs_));
     struct RestoreTimeout {
         sqlite3* db;
         ~RestoreTimeout() { sqlite3_busy_timeout(db, kBusyTimeoutMs); }

@@ -143,9 +143,10 @@ public:
     // (quorvane-history, another window) never hold up a write. While
     // another connection writes, the waiting callback is told why, again and
     // again, until the write goes through; without one the write fails with
-    // DatabaseInUse after about ten seconds.
+    // DatabaseInUse after the unattended wait, about ten seconds unless set.
     void write(const std::function<void()>& work);
     void setWaiting(std::function<void(const QString& why)> waiting);
+    void setUnattendedWait(int milliseconds) { unattendedWaitMs_ = milliseconds; }
     // For a connection about to close: its writes from now on return as soon
     // as the engine has handed them to the system, and close() makes them
     // durable. A kill of the program loses none of them; a power cut before
@@ -180,6 +181,9 @@ private:
     QString fileName_;
     std::map<QString, QSqlQuery> statements_;
     std::function<void(const QString&)> waiting_;
+    // How long a write that nobody is told about waits for another
+    // connection's lock before it gives up.
+    int unattendedWaitMs_ = 10000;
     bool writeAheadLog_ = false;
     bool syncAtClose_ = false;
     bool writesLeftUnsynced_ = false;

@@ -9,17 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <memory>
 
 #include "store/builder.h"
 #include "store/database.h"
 #include "support/fakes.h"
+#include "support/process.h"
 #include "support/testdb.h"
 #include "training/trainer.h"
 
@@ -68,23 +65,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // Every row of Games as "book|puzzle|board|moves|status", in the order added.
 QStringList storedRows(const QString& path)
 {
-    const QString name = QUuid::createUuid().toString();
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(
-            QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 5; ++i) fields << query.value(i).toString();
-            rows << fields.join(u'|');
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
+    return test::SqlFile(path).lines(
+        QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
 }
 
 // The builder's way in: Quorbase.mdb created when missing, adoGamesRS on book 1.
@@ -263,20 +245,12 @@ namespace {
 
 const QString kCommand = QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-build");
 
-struct Run {
-    int exitCode;
-    QString out, err;
-};
+using Run = test::ProcessRun;
 
 Run runCommand(const QString& folder, const QStringList& arguments = {})
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(kCommand, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return test::runProcess(kCommand, arguments,
+                            test::ProcessSetup().inFolder(folder).within(60000));
 }
 
 }  // namespace
@@ -481,11 +455,9 @@ namespace {
 // own (which rolls back a journal left hot).
 QString integrityOf(const QString& path)
 {
-    return test::withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("PRAGMA integrity_check"));
-        return query.next() ? query.value(0).toString() : query.lastError().text();
-    });
+    test::SqlFile db(path);
+    const QVariant answer = db.value(QStringLiteral("PRAGMA integrity_check"));
+    return answer.isValid() ? answer.toString() : db.error();
 }
 
 // Runs python3's own SQLite on the collection in folder: a transaction that

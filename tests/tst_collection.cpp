@@ -10,12 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/process.h"
+#include "support/testdb.h"
 #include "tools/import/matesolver.h"
 #include "tools/import/puzzleline.h"
 
@@ -182,26 +181,17 @@ private slots:
                  qPrintable("build quorvane-build first: " + kBuilder));
         QTemporaryDir dir;
         QVERIFY(QFile::copy(kCollection, dir.filePath(QStringLiteral("cmate.dat"))));
-        QProcess builder;
-        builder.setWorkingDirectory(dir.path());
-        builder.start(kBuilder, {});
-        QVERIFY(builder.waitForFinished(60000));
-        QVERIFY2(builder.exitCode() == 0, builder.readAllStandardError().constData());
+        const quorvane::test::ProcessRun builder = quorvane::test::runProcess(
+            kBuilder, {}, quorvane::test::ProcessSetup().inFolder(dir.path()).within(60000));
+        QVERIFY(builder.finished);
+        QVERIFY2(builder.exitCode == 0, qPrintable(builder.err));
 
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("collection"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("Quorbase.mdb")));
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery query(
-                QStringLiteral(
-                    "SELECT Book, Puzzle, Board, Moves FROM Games ORDER BY Book, Puzzle"),
-                db);
-            while (query.next())
-                puzzles_.push_back({query.value(0).toInt(), query.value(1).toInt(),
-                                    query.value(2).toString(), query.value(3).toString()});
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("collection"));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Quorbase.mdb"))));
+        quorvane::test::SqlFile db(dir.filePath(QStringLiteral("Quorbase.mdb")));
+        for (const QVariantList& row : db.rows(QStringLiteral(
+                 "SELECT Book, Puzzle, Board, Moves FROM Games ORDER BY Book, Puzzle")))
+            puzzles_.push_back(
+                {row[0].toInt(), row[1].toInt(), row[2].toString(), row[3].toString()});
     }
 
     // Fifteen books of ten, in the order the depths were meant to come.

@@ -26,8 +26,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -43,6 +41,7 @@
 #include "app/collections/newcollectiondialog.h"
 #include "app/mainwindow.h"
 #include "support/fakes.h"
+#include "support/process.h"
 #include "support/readonly.h"
 #include "support/session.h"
 #include "support/syncwatch.h"
@@ -282,27 +281,25 @@ int runSwitchingWindow(int argc, char* argv[])
 // The attempts of a database, one line each: book/puzzle, result, ended.
 QStringList attemptsIn(const QString& path)
 {
-    return test::withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT Book, Puzzle, Result, Ended FROM Attempts ORDER BY Id"));
-        QStringList rows;
-        while (q.next())
-            rows << QStringLiteral("%1/%2 %3 %4")
-                        .arg(q.value(0).toInt())
-                        .arg(q.value(1).toInt())
-                        .arg(q.value(2).toString())
-                        .arg(q.value(3).toInt());
-        return rows;
-    });
+    QStringList rows;
+    for (const QVariantList& row : test::SqlFile(path).rows(
+             QStringLiteral("SELECT Book, Puzzle, Result, Ended FROM Attempts ORDER BY Id")))
+        rows << QStringLiteral("%1/%2 %3 %4")
+                    .arg(row[0].toInt())
+                    .arg(row[1].toInt())
+                    .arg(row[2].toString())
+                    .arg(row[3].toInt());
+    return rows;
 }
 
 // The same, read by another process: this program run with --attempts-in.
 QStringList attemptsInAnotherProcess(const QString& path)
 {
-    QProcess reader;
-    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attempts-in"), path});
-    if (!reader.waitForFinished(20000)) return {QStringLiteral("(no answer)")};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const test::ProcessRun reader = test::runProcess(QCoreApplication::applicationFilePath(),
+                                                     {QStringLiteral("--attempts-in"), path},
+                                                     test::ProcessSetup().within(20000));
+    if (!reader.finished) return {QStringLiteral("(no answer)")};
+    return reader.out.split(u'\n', Qt::SkipEmptyParts);
 }
 
 // A stand-in for quorvane-mygames in `folder`, found as the dialog finds
@@ -354,21 +351,11 @@ MyGamesDialog* openMyGames(MainWindow& window, const Collections& c, const QStri
     return dialog;
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString err;
-};
+using ToolRun = test::ProcessRun;
 
 ToolRun runTool(const QStringList& arguments)
 {
-    QProcess p;
-    p.start(kTool, arguments);
-    p.closeWriteChannel();
-    ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::runProcess(kTool, arguments, test::ProcessSetup().within(60000));
 }
 
 }  // namespace
@@ -488,20 +475,14 @@ private slots:
         Collections c;
         // Written before, as a collection trained on is: the file keeps a
         // log, and a reader holds up no writer.
-        test::withConnection(c.file(), [](QSqlDatabase& db) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        });
+        test::SqlFile(c.file()).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         const test::SyncWatch watch;
         MainWindow& window = c.make();
-        const QString reader = QStringLiteral("switch-reader");
-        std::optional<QSqlQuery> reading;
+        std::optional<test::SqlFile> reading;
         if (readerElsewhere) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), reader);
-            db.setDatabaseName(c.file());
-            QVERIFY(db.open());
-            reading.emplace(db);
+            reading.emplace(c.file());
             QVERIFY(reading->exec(QStringLiteral("BEGIN")));
-            QVERIFY(reading->exec(QStringLiteral("SELECT COUNT(*) FROM Games")) && reading->next());
+            QVERIFY(reading->value(QStringLiteral("SELECT COUNT(*) FROM Games")).isValid());
         }
         window.openCollection(c.info(QStringLiteral("other")));
         QVERIFY(window.trainer().databaseFile().contains(QStringLiteral("other")));
@@ -510,8 +491,6 @@ private slots:
         if (reading) {
             reading->exec(QStringLiteral("COMMIT"));
             reading.reset();
-            QSqlDatabase::database(reader, false).close();
-            QSqlDatabase::removeDatabase(reader);
         }
         QCOMPARE(watch.open(c.dir.path()), QStringList());
         QCOMPARE(attemptsIn(c.file()), QStringList{QStringLiteral("1/1 left 1")});
@@ -558,9 +537,7 @@ private slots:
     void switchThenKillLosesNothing()
     {
         Collections c;
-        test::withConnection(c.file(), [](QSqlDatabase& db) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        });
+        test::SqlFile(c.file()).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         QProcess window;
         window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         window.start(QCoreApplication::applicationFilePath(),

@@ -16,8 +16,6 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 #include <cstdio>
@@ -150,13 +148,11 @@ QString markName(const QString& word)
 
 Marks storedMarks(const QString& path)
 {
-    return withConnection(path, [](QSqlDatabase& db) {
-        Marks marks;
-        QSqlQuery query(QStringLiteral("SELECT Book, Puzzle, Status FROM Games"), db);
-        while (query.next())
-            marks[{query.value(0).toInt(), query.value(1).toInt()}] = query.value(2).toString();
-        return marks;
-    });
+    Marks marks;
+    for (const QVariantList& row :
+         SqlFile(path).rows(QStringLiteral("SELECT Book, Puzzle, Status FROM Games")))
+        marks[{row[0].toInt(), row[1].toInt()}] = row[2].toString();
+    return marks;
 }
 
 // Per test, the finished attempts that reached check mate, and the results
@@ -169,31 +165,27 @@ struct StoredAttempts {
 
 StoredAttempts storedAttempts(const QString& path)
 {
-    return withConnection(path, [](QSqlDatabase& db) {
-        StoredAttempts stored;
-        if (!db.tables().contains(QStringLiteral("Attempts"))) return stored;
-        QSqlQuery cycles(QStringLiteral("SELECT COUNT(*), MAX(Cycle) FROM Cycles"), db);
-        const int running = cycles.next() ? cycles.value(1).toInt() : 0;
-        stored.cycles = cycles.value(0).toInt();
-        QSqlQuery query(
-            QStringLiteral("SELECT Book, Puzzle, Cycle, Result, Ended FROM Attempts WHERE Drill = 0"),
-            db);
-        while (query.next()) {
-            const Test test{query.value(0).toInt(), query.value(1).toInt()};
-            const QString result = query.value(3).toString();
-            if (query.value(4).toInt() == 1 && result != u"left") ++stored.mated[test];
-            if (query.value(2).toInt() == running) stored.running[test] << result;
-        }
-        return stored;
-    });
+    StoredAttempts stored;
+    SqlFile db(path);
+    if (!db.tables().contains(QStringLiteral("Attempts"))) return stored;
+    const QVector<QVariantList> cycles =
+        db.rows(QStringLiteral("SELECT COUNT(*), MAX(Cycle) FROM Cycles"));
+    const int running = cycles.isEmpty() ? 0 : cycles[0][1].toInt();
+    stored.cycles = cycles.isEmpty() ? 0 : cycles[0][0].toInt();
+    for (const QVariantList& row : db.rows(QStringLiteral(
+             "SELECT Book, Puzzle, Cycle, Result, Ended FROM Attempts WHERE Drill = 0"))) {
+        const Test test{row[0].toInt(), row[1].toInt()};
+        const QString result = row[3].toString();
+        if (row[4].toInt() == 1 && result != u"left") ++stored.mated[test];
+        if (row[2].toInt() == running) stored.running[test] << result;
+    }
+    return stored;
 }
 
 QString integrity(const QString& path)
 {
-    return withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery query(QStringLiteral("PRAGMA integrity_check"), db);
-        return query.next() ? query.value(0).toString() : QStringLiteral("no answer");
-    });
+    const QVariant answer = SqlFile(path).value(QStringLiteral("PRAGMA integrity_check"));
+    return answer.isValid() ? answer.toString() : QStringLiteral("no answer");
 }
 
 // The test the progression opens on: the first one, book by book, that is

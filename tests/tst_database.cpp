@@ -12,12 +12,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
 #include <cstdio>
 
 #include "store/database.h"
@@ -32,45 +28,23 @@ namespace {
 const QString kDatabase = QStringLiteral("Quorbase.mdb");
 const char* const kChildArgument = "--record-miss-and-wait";
 
-// A plain SQLite connection of the test's own, beside the store's.
-class RawConnection {
+// A plain SQLite connection of the test's own, beside the store's, that
+// never waits for a lock.
+class RawConnection : public quorvane::test::SqlFile {
 public:
-    explicit RawConnection(const QString& path) : name_(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (!db.open()) qFatal("cannot open %s", qPrintable(path));
-    }
-    ~RawConnection()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    explicit RawConnection(const QString& path) : SqlFile(path, 0) {}
     bool exec(const QString& sql)
     {
-        QSqlQuery query(QSqlDatabase::database(name_, false));
-        if (query.exec(sql)) return true;
-        qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        if (SqlFile::exec(sql)) return true;
+        qWarning("%s: %s", qPrintable(sql), qPrintable(error()));
         return false;
     }
     // Every row as "book|puzzle|board|moves|status", in table order.
     QStringList rows()
     {
-        QSqlQuery query(QSqlDatabase::database(name_, false));
-        query.exec(
+        return lines(
             QStringLiteral("SELECT Book, Puzzle, Board, Moves, Status FROM Games ORDER BY rowid"));
-        QStringList rows;
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < 5; ++i) fields << query.value(i).toString();
-            rows << fields.join(u'|');
-        }
-        return rows;
     }
-
-private:
-    QString name_;
 };
 
 // Name, size and content hash of every file in a folder: what "nothing was
@@ -310,7 +284,7 @@ void TestDatabase::missIsReadBackByASecondConnection()
 {
     ScratchDir dir;
     quorvane::test::writeDatabase(dir.file(kDatabase), labelledBooks(2, QStringLiteral("x")));
-    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    const QStringList openBefore = quorvane::test::openDescriptors(dir.file(kDatabase));
     {
         Connection writer;
         Connection reader;
@@ -332,7 +306,7 @@ void TestDatabase::missIsReadBackByASecondConnection()
         readBack.moveFirst();
         QCOMPARE(readBack.field(QStringLiteral("Status")), QStringLiteral("x"));
     }
-    QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
+    QCOMPARE(quorvane::test::openDescriptors(dir.file(kDatabase)), openBefore);
     QCOMPARE(quorvane::test::storedStatus(dir.file(kDatabase), 2, 2), QStringLiteral("X"));
 }
 
@@ -414,7 +388,7 @@ void TestDatabase::badFilesAreRefusedAndLeftAlone()
     else if (create)
         writeBytes(dir.file(kDatabase), contents);
     const QStringList before = folderState(dir.path());
-    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    const QStringList openBefore = quorvane::test::openDescriptors(dir.file(kDatabase));
 
     Connection connection;
     try {
@@ -425,7 +399,7 @@ void TestDatabase::badFilesAreRefusedAndLeftAlone()
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
     }
     QVERIFY(!connection.isOpen());
-    QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
+    QCOMPARE(quorvane::test::openDescriptors(dir.file(kDatabase)), openBefore);
     QCOMPARE(folderState(dir.path()), before);
 }
 
@@ -449,6 +423,9 @@ void TestDatabase::refusedUpdateThrowsAndKeepsEarlierWrites()
 
     Connection connection;
     connection.open(QString::fromLatin1(kConnectionString));
+    // Nobody is told about the wait for the other lock: the write gives up
+    // after the unattended wait, here made short.
+    connection.setUnattendedWait(200);
     RecordSet adoGamesRS;
     adoGamesRS.open(bookQuery(1), connection);
     adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));
@@ -510,7 +487,7 @@ void TestDatabase::updateWritesAgainAfterTheConnectionReopens()
 {
     ScratchDir dir;
     quorvane::test::writeDatabase(dir.file(kDatabase), labelledBooks(1, QStringLiteral("x")));
-    const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    const QStringList openBefore = quorvane::test::openDescriptors(dir.file(kDatabase));
     Connection connection;
     connection.open(QString::fromLatin1(kConnectionString));
     RecordSet adoGamesRS;
@@ -521,7 +498,7 @@ void TestDatabase::updateWritesAgainAfterTheConnectionReopens()
         adoGamesRS.moveNext();
     }
     connection.close();
-    QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
+    QCOMPARE(quorvane::test::openDescriptors(dir.file(kDatabase)), openBefore);
 
     connection.open(QString::fromLatin1(kConnectionString));
     adoGamesRS.setField(QStringLiteral("Status"), QString::fromLatin1(kMarkMissed));

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
@@ -60,39 +59,33 @@ QVector<FixtureRow> twoBooks()
 
 bool hasTable(const QString& path, const QString& table)
 {
-    return withConnection(path, [&](QSqlDatabase& db) { return db.tables().contains(table); });
+    return SqlFile(path).tables().contains(table);
 }
 
 // The attempts as "cycle book/test result wrong drill ended", oldest first.
 QStringList attempts(const QString& path)
 {
     if (!hasTable(path, QStringLiteral("Attempts"))) return {};
-    return withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(
-            QStringLiteral("SELECT Cycle, Book, Puzzle, Result, Wrong, Drill, Ended FROM "
-                           "Attempts ORDER BY Id"));
-        QStringList rows;
-        while (q.next())
-            rows << QStringLiteral("%1 %2/%3 %4 %5 %6 %7")
-                        .arg(q.value(0).toInt())
-                        .arg(q.value(1).toInt())
-                        .arg(q.value(2).toInt())
-                        .arg(q.value(3).toString())
-                        .arg(q.value(4).toInt())
-                        .arg(q.value(5).toInt())
-                        .arg(q.value(6).toInt());
-        return rows;
-    });
+    QStringList rows;
+    for (const QVariantList& row : SqlFile(path).rows(
+             QStringLiteral("SELECT Cycle, Book, Puzzle, Result, Wrong, Drill, Ended FROM "
+                            "Attempts ORDER BY Id")))
+        rows << QStringLiteral("%1 %2/%3 %4 %5 %6 %7")
+                    .arg(row[0].toInt())
+                    .arg(row[1].toInt())
+                    .arg(row[2].toInt())
+                    .arg(row[3].toString())
+                    .arg(row[4].toInt())
+                    .arg(row[5].toInt())
+                    .arg(row[6].toInt());
+    return rows;
 }
 
 int lastTenths(const QString& path)
 {
-    return withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT Tenths FROM Attempts ORDER BY Id DESC LIMIT 1"));
-        return q.next() ? q.value(0).toInt() : -1;
-    });
+    const QVariant tenths =
+        SqlFile(path).value(QStringLiteral("SELECT Tenths FROM Attempts ORDER BY Id DESC LIMIT 1"));
+    return tenths.isValid() ? tenths.toInt() : -1;
 }
 
 QByteArray digest(const QString& path)
@@ -276,11 +269,8 @@ void TestHistory::clockStopsWhileInactiveAndWhilePiecesSlide()
 void TestHistory::damagedHistoryKeepsEveryMark()
 {
     WindowFixture w(twoBooks(), Start::Later);
-    withConnection(w.file(), [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER)"));
-        q.exec(QString::fromLatin1(kCreateCyclesTable));
-    });
+    SqlFile(w.file()).exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER);") +
+                           QString::fromLatin1(kCreateCyclesTable));
     MainWindow& window = w.make();
     QVERIFY(w.exposed());
     Trainer& t = window.trainer();
@@ -501,11 +491,9 @@ void TestHistory::switchWithStatisticsOpenToAnUnreadableHistory()
     other.folder = w.home.file(QStringLiteral("data/quorvane/other"));
     QVERIFY(QDir().mkpath(other.folder));
     writeDatabase(other.database(), twoBooks());
-    withConnection(other.database(), [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER)"));
-        q.exec(QString::fromLatin1(kCreateCyclesTable));
-    });
+    SqlFile(other.database())
+        .exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER, Book INTEGER);") +
+              QString::fromLatin1(kCreateCyclesTable));
     window.openCollection(other);
     QCOMPARE(window.collectionFolder(), other.folder);
     QVERIFY(statisticsOf(window));
@@ -521,30 +509,23 @@ namespace {
 // one missed test 2/7 after a minute and a half.
 void writeManyCycles(const QString& path, int count)
 {
-    withConnection(path, [count](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QString::fromLatin1(kCreateAttemptsTable));
-        q.exec(QString::fromLatin1(kCreateCyclesTable));
-        db.transaction();
-        const QDateTime start(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
-        for (int c = 1; c <= count; ++c) {
-            q.prepare(QStringLiteral("INSERT INTO Cycles VALUES (?, ?, ?)"));
-            q.addBindValue(c);
-            q.addBindValue(historyTime(start.addDays(c)));
-            q.addBindValue(c < count ? QVariant(historyTime(start.addDays(c).addSecs(3600)))
-                                     : QVariant(QMetaType(QMetaType::QString)));
-            q.exec();
-            if (c == count) break;
-            q.prepare(QStringLiteral(
+    SqlFile db(path);
+    db.exec(QString::fromLatin1(kCreateAttemptsTable));
+    db.exec(QString::fromLatin1(kCreateCyclesTable));
+    db.exec(QStringLiteral("BEGIN"));
+    const QDateTime start(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC);
+    for (int c = 1; c <= count; ++c) {
+        db.exec(QStringLiteral("INSERT INTO Cycles VALUES (?, ?, ?)"),
+                {c, historyTime(start.addDays(c)),
+                 c < count ? QVariant(historyTime(start.addDays(c).addSecs(3600))) : QVariant()});
+        if (c == count) break;
+        db.exec(
+            QStringLiteral(
                 "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
-                "Wrong, Drill, Ended) VALUES (?, 2, 7, 'k', ?, 900, 'missed', 1, 0, 1)"));
-            q.addBindValue(c);
-            q.addBindValue(historyTime(start.addDays(c).addSecs(60)));
-            q.exec();
-        }
-        db.commit();
-        return 0;
-    });
+                "Wrong, Drill, Ended) VALUES (?, 2, 7, 'k', ?, 900, 'missed', 1, 0, 1)"),
+            {c, historyTime(start.addDays(c).addSecs(60))});
+    }
+    db.exec(QStringLiteral("COMMIT"));
 }
 
 // The texts of a value axis's labels, as it draws them.

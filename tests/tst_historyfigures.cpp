@@ -8,14 +8,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QtTest>
 #include <ctime>
 #include <limits>
 
 #include "store/history.h"
+#include "support/process.h"
 #include "support/testdb.h"
 
 using namespace quorvane;
@@ -47,35 +46,35 @@ const FixtureAttempt kAttempts[] = {
     {3, 2, 1, "2026-01-04T09:00:00Z", 100, "missed", 1, 0, 1},
 };
 
+// Adds one attempt of the fixture to the history open in db.
+bool insertAttempt(SqlFile& db, const FixtureAttempt& a)
+{
+    return db.exec(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, "
+                                  "Tenths, Result, Wrong, Drill, Ended) "
+                                  "VALUES (?, ?, ?, 'k', ?, ?, ?, ?, ?, ?)"),
+                   {a.cycle, a.book, a.puzzle, QString::fromLatin1(a.started), a.tenths,
+                    QString::fromLatin1(a.result), a.wrong, a.drill, a.ended});
+}
+
 void writeHistory(const QString& path, bool finishedCycles = true)
 {
     writeDatabase(path, fullBooks(2, QStringLiteral("x")));
-    withConnection(path, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QString::fromLatin1(kCreateAttemptsTable)));
-        QVERIFY(q.exec(QString::fromLatin1(kCreateCyclesTable)));
-        if (finishedCycles) {
-            QVERIFY(q.exec(QStringLiteral(
-                "INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', '2026-01-03T12:00:00Z'), "
-                "(2, '2026-01-03T12:00:00Z', '2026-01-04T08:00:00Z'), "
-                "(3, '2026-01-04T08:00:00Z', NULL)")));
-        } else {
-            QVERIFY(q.exec(
-                QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', NULL)")));
-        }
-        for (const FixtureAttempt& a : kAttempts) {
-            if (!finishedCycles && a.cycle > 1) continue;
-            q.prepare(QStringLiteral(
-                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
-                "Wrong, Drill, Ended) VALUES (?, ?, ?, 'k', ?, ?, ?, ?, ?, ?)"));
-            for (const QVariant& v : {QVariant(a.cycle), QVariant(a.book), QVariant(a.puzzle),
-                                      QVariant(QString::fromLatin1(a.started)), QVariant(a.tenths),
-                                      QVariant(QString::fromLatin1(a.result)), QVariant(a.wrong),
-                                      QVariant(a.drill), QVariant(a.ended)})
-                q.addBindValue(v);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        }
-    });
+    SqlFile db(path);
+    QVERIFY(db.exec(QString::fromLatin1(kCreateAttemptsTable)));
+    QVERIFY(db.exec(QString::fromLatin1(kCreateCyclesTable)));
+    if (finishedCycles) {
+        QVERIFY(db.exec(QStringLiteral(
+            "INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', '2026-01-03T12:00:00Z'), "
+            "(2, '2026-01-03T12:00:00Z', '2026-01-04T08:00:00Z'), "
+            "(3, '2026-01-04T08:00:00Z', NULL)")));
+    } else {
+        QVERIFY(
+            db.exec(QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', NULL)")));
+    }
+    for (const FixtureAttempt& a : kAttempts) {
+        if (!finishedCycles && a.cycle > 1) continue;
+        QVERIFY2(insertAttempt(db, a), qPrintable(db.error()));
+    }
 }
 
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-01-05T00:00:00Z"), Qt::ISODate);
@@ -103,18 +102,18 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& args, const QString& folder)
 {
-    QProcess tool;
-    tool.setWorkingDirectory(folder);
-    tool.start(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"), args);
+    const ProcessRun tool =
+        runProcess(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"), args,
+                   ProcessSetup().inFolder(folder).within(30000));
     ToolRun run;
-    if (!tool.waitForFinished(30000)) return run;
-    run.exitCode = tool.exitCode();
-    run.output = tool.readAllStandardOutput();
-    run.lines = QString::fromLocal8Bit(run.output).split(u'\n', Qt::SkipEmptyParts);
+    if (!tool.finished) return run;
+    run.exitCode = tool.exitCode;
+    run.output = tool.output;
+    run.lines = tool.out.split(u'\n', Qt::SkipEmptyParts);
     for (QString& line : run.lines) {
         if (line.endsWith(u'\r')) line.chop(1);
     }
-    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    run.errors = tool.err;
     return run;
 }
 
@@ -228,24 +227,12 @@ namespace {
 void writeRows(const QString& path, const QVector<FixtureAttempt>& rows, const QString& cycles)
 {
     writeDatabase(path, fullBooks(2, QStringLiteral("x")));
-    withConnection(path, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QString::fromLatin1(kCreateAttemptsTable)));
-        QVERIFY(q.exec(QString::fromLatin1(kCreateCyclesTable)));
-        QVERIFY2(q.exec(QStringLiteral("INSERT INTO Cycles VALUES ") + cycles),
-                 qPrintable(q.lastError().text()));
-        for (const FixtureAttempt& a : rows) {
-            q.prepare(QStringLiteral(
-                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
-                "Wrong, Drill, Ended) VALUES (?, ?, ?, 'k', ?, ?, ?, ?, ?, ?)"));
-            for (const QVariant& v : {QVariant(a.cycle), QVariant(a.book), QVariant(a.puzzle),
-                                      QVariant(QString::fromLatin1(a.started)), QVariant(a.tenths),
-                                      QVariant(QString::fromLatin1(a.result)), QVariant(a.wrong),
-                                      QVariant(a.drill), QVariant(a.ended)})
-                q.addBindValue(v);
-            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        }
-    });
+    SqlFile db(path);
+    QVERIFY(db.exec(QString::fromLatin1(kCreateAttemptsTable)));
+    QVERIFY(db.exec(QString::fromLatin1(kCreateCyclesTable)));
+    QVERIFY2(db.exec(QStringLiteral("INSERT INTO Cycles VALUES ") + cycles),
+             qPrintable(db.error()));
+    for (const FixtureAttempt& a : rows) QVERIFY2(insertAttempt(db, a), qPrintable(db.error()));
 }
 
 }  // namespace
@@ -317,13 +304,10 @@ void TestHistoryFigures::hostileValuesAreSkippedOrRefused()
                {1, 1, 5, "2026-01-01T10:04:00Z", 10, "clean", -3, 0, 1}},
               QStringLiteral("(1, '2026-01-05T10:00:00Z', '2026-01-01T10:00:00Z'), "
                              "(9223372036854775807, '2026-01-06T10:00:00Z', NULL)"));
-    withConnection(file, [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral(
-            "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
-            "Wrong, Drill, Ended) VALUES (4294967297, 1, 6, 'k', '2026-01-06T10:00:00Z', 10, "
-            "'clean', 0, 0, 1)"));
-    });
+    SqlFile(file).exec(QStringLiteral(
+        "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+        "Wrong, Drill, Ended) VALUES (4294967297, 1, 6, 'k', '2026-01-06T10:00:00Z', 10, "
+        "'clean', 0, 0, 1)"));
     const History history = readHistoryFile(file);
     QCOMPARE(history.skipped, 4);
     const QVector<CycleFigures> cycles = cycleFigures(history, kNow);
@@ -414,11 +398,9 @@ void TestHistoryFigures::noHistoryReadsEmpty()
     QVERIFY(drillQueue(history).isEmpty());
 
     // A history table without its columns is reported by name.
-    withConnection(dir.file(QStringLiteral("Quorbase.mdb")), [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER)"));
-        q.exec(QString::fromLatin1(kCreateCyclesTable));
-    });
+    SqlFile(dir.file(QStringLiteral("Quorbase.mdb")))
+        .exec(QStringLiteral("CREATE TABLE Attempts (Id INTEGER);") +
+              QString::fromLatin1(kCreateCyclesTable));
     try {
         readHistoryFile(dir.file(QStringLiteral("Quorbase.mdb")));
         QFAIL("a damaged history was read");

@@ -7,11 +7,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/process.h"
 #include "tools/import/chessrules.h"
 
 using quorvane::chess::Board;
@@ -28,19 +27,17 @@ struct ImportRun {
     QByteArray records;  // the file written, empty when none was
 };
 
-ImportRun runImporter(const QStringList& arguments,
-                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ImportRun runImporter(const QStringList& arguments)
 {
-    ImportRun run;
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("cmate.dat"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(kImporter, QStringList{QStringLiteral("-o"), output} + arguments);
-    if (!process.waitForFinished(120000)) return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    const quorvane::test::ProcessRun ran = quorvane::test::runProcess(
+        kImporter, QStringList{QStringLiteral("-o"), output} + arguments);
+    ImportRun run;
+    if (!ran.finished) return run;
+    run.exitCode = ran.exitCode;
+    run.out = ran.out;
+    run.err = ran.err;
     QFile file(output);
     if (file.open(QIODevice::ReadOnly)) run.records = file.readAll();
     return run;

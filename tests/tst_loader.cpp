@@ -4,10 +4,7 @@
 // Loading a test from the database, the instruction panel and the status
 // line, and recording a miss.
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
-#include <QUuid>
 
 #include "support/session.h"
 #include "support/trainerinternals.h"
@@ -146,12 +143,8 @@ private slots:
         t.SetGame();
         t.SetXStatus();
 
-        const QString name = QUuid::createUuid().toString();
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            other.setDatabaseName(s.dir.file(QStringLiteral("Quorbase.mdb")));
-            QVERIFY(other.open());
-            QSqlQuery lock(other);
+            test::SqlFile lock(s.dir.file(QStringLiteral("Quorbase.mdb")));
             QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
             // The other writer lets go after the miss has waited a while.
             int waits = 0;
@@ -163,7 +156,6 @@ private slots:
             s.toolkit.onProcessEvents = nullptr;
             QVERIFY(waits >= 3);
         }
-        QSqlDatabase::removeDatabase(name);
         QVERIFY(!s.panelHistory()
                      .filter(QStringLiteral("Quorbase.mdb is in use by another program"))
                      .isEmpty());

@@ -11,12 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "store/testsources.h"
+#include "support/process.h"
+#include "support/testdb.h"
 
 namespace {
 
@@ -26,27 +26,17 @@ const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collec
 const QString kStockfish = QStringLiteral("/usr/games/stockfish");
 const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/mygames/");
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = quorvane::test::ProcessRun;
 
+// Runs program with its data folder in home.
 Run run(const QString& home, const QString& program, const QStringList& arguments,
         const QByteArray& input = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return quorvane::test::runProcess(
+        program, arguments,
+        quorvane::test::ProcessSetup()
+            .withEnvironment(quorvane::test::environmentWith(QStringLiteral("XDG_DATA_HOME"), home))
+            .withInput(input));
 }
 
 QByteArray readAll(const QString& path)
@@ -73,19 +63,10 @@ QStringList manifestSummary(const QString& folder)
 // database.
 QStringList storedMoves(const QString& folder)
 {
-    QStringList moves;
-    const QString name = QStringLiteral("mygames-") + folder;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(folder + QStringLiteral("/Quorbase.mdb"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("select Moves from Games order by Book, Puzzle"));
-            while (q.next()) moves << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return moves;
+    const QString file = folder + QStringLiteral("/Quorbase.mdb");
+    if (!QFileInfo::exists(file)) return {};
+    return quorvane::test::SqlFile(file).lines(
+        QStringLiteral("select Moves from Games order by Book, Puzzle"));
 }
 
 // The processes whose parent is `parent`.

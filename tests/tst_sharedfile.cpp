@@ -10,13 +10,10 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
-#include <QUuid>
 #include <QtTest>
 #include <cstdio>
+#include <optional>
 
 #include "app/mainwindow.h"
 #include "store/history.h"
@@ -36,31 +33,25 @@ namespace {
 // once it holds the lock.
 int hold(const QString& kind, double seconds, const QString& path)
 {
-    const QString name = QUuid::createUuid().toString();
-    int status = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open()) return 3;
-        QSqlQuery q(db);
-        const bool held =
-            kind == u"write" ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
-                             : q.exec(QStringLiteral("BEGIN")) &&
-                                   q.exec(QStringLiteral("SELECT COUNT(*) FROM Games")) && q.next();
-        if (!held) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            return 4;
-        }
-        q.finish();
-        std::puts("held");
-        std::fflush(stdout);
-        QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-        if (!q.exec(QStringLiteral("COMMIT"))) status = 5;
-        db.close();
+    std::optional<SqlFile> db;
+    try {
+        db.emplace(path, 10000);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 3;
     }
-    QSqlDatabase::removeDatabase(name);
-    return status;
+    const bool held = kind == u"write"
+                          ? db->exec(QStringLiteral("BEGIN IMMEDIATE"))
+                          : db->exec(QStringLiteral("BEGIN")) &&
+                                db->value(QStringLiteral("SELECT COUNT(*) FROM Games")).isValid();
+    if (!held) {
+        std::fprintf(stderr, "%s\n", qPrintable(db->error()));
+        return 4;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    return db->exec(QStringLiteral("COMMIT")) ? 0 : 5;
 }
 
 // Starts a holder and returns once it holds its lock.
@@ -78,46 +69,38 @@ std::unique_ptr<QProcess> startHolder(const QString& kind, const QString& path)
 
 QStringList attempts(const QString& path)
 {
-    return withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(
-            QStringLiteral("SELECT Cycle, Book, Puzzle, Result, Ended FROM Attempts ORDER BY Id"));
-        QStringList rows;
-        while (q.next())
-            rows << QStringLiteral("%1 %2/%3 %4 %5")
-                        .arg(q.value(0).toInt())
-                        .arg(q.value(1).toInt())
-                        .arg(q.value(2).toInt())
-                        .arg(q.value(3).toString())
-                        .arg(q.value(4).toInt());
-        return rows;
-    });
+    QStringList rows;
+    for (const QVariantList& row : SqlFile(path).rows(
+             QStringLiteral("SELECT Cycle, Book, Puzzle, Result, Ended FROM Attempts ORDER BY Id")))
+        rows << QStringLiteral("%1 %2/%3 %4 %5")
+                    .arg(row[0].toInt())
+                    .arg(row[1].toInt())
+                    .arg(row[2].toInt())
+                    .arg(row[3].toString())
+                    .arg(row[4].toInt());
+    return rows;
 }
 
 // A history of `count` finished attempts in one running cycle.
 void writeLongHistory(const QString& path, int count)
 {
-    withConnection(path, [count](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(QString::fromLatin1(kCreateAttemptsTable));
-        q.exec(QString::fromLatin1(kCreateCyclesTable));
-        q.exec(QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T00:00:00Z', NULL)"));
-        db.transaction();
-        q.prepare(QStringLiteral(
-            "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, "
-            "Drill, Ended) VALUES (1, ?, ?, 'k', ?, 50, 'clean', 0, 0, 1)"));
-        for (int i = 0; i < count; ++i) {
-            q.addBindValue(i % 150 / 10 + 1);
-            q.addBindValue(i % 10 + 1);
-            q.addBindValue(QStringLiteral("2026-01-01T%1:%2:%3Z")
-                               .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-                               .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                               .arg(i % 60, 2, 10, QLatin1Char('0')));
-            q.exec();
-        }
-        db.commit();
-        return 0;
-    });
+    SqlFile db(path);
+    db.exec(QString::fromLatin1(kCreateAttemptsTable));
+    db.exec(QString::fromLatin1(kCreateCyclesTable));
+    db.exec(QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T00:00:00Z', NULL)"));
+    db.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < count; ++i) {
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                "Wrong, Drill, Ended) VALUES (1, ?, ?, 'k', ?, 50, 'clean', 0, 0, 1)"),
+            {i % 150 / 10 + 1, i % 10 + 1,
+             QStringLiteral("2026-01-01T%1:%2:%3Z")
+                 .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                 .arg(i % 60, 2, 10, QLatin1Char('0'))});
+    }
+    db.exec(QStringLiteral("COMMIT"));
 }
 
 // Three books of tests that end with white's mating move.

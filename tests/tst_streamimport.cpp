@@ -24,6 +24,7 @@
 #include <csignal>
 
 #include "store/database.h"
+#include "support/process.h"
 #include "support/readonly.h"
 #include "tools/import/bytesource.h"
 #include "tools/import/choice.h"
@@ -57,10 +58,10 @@ QByteArray row(const QByteArray& id, int depth, int rating = 1500)
 
 QByteArray generated(int rows)
 {
-    QProcess gen;
-    gen.start(QStringLiteral("python3"), {kGenerator, QString::number(rows)});
-    gen.waitForFinished(60000);
-    return gen.readAllStandardOutput();
+    return quorvane::test::runProcess(QStringLiteral("python3"),
+                                      {kGenerator, QString::number(rows)},
+                                      quorvane::test::ProcessSetup().within(60000))
+        .output;
 }
 
 // Rows of every depth with ratings spread out; `padding` bytes of opening
@@ -84,32 +85,18 @@ QByteArray compressed(const QByteArray& bytes)
     return out;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = quorvane::test::ProcessRun;
 
 Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    p.write(input);
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(120000)) return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return quorvane::test::runProcess(
+        program, arguments, quorvane::test::ProcessSetup().withEnvironment(env).withInput(input));
 }
 
 QProcessEnvironment dataHome(const QString& folder)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), folder);
-    return env;
+    return quorvane::test::environmentWith(QStringLiteral("XDG_DATA_HOME"), folder);
 }
 
 }  // namespace
@@ -509,11 +496,10 @@ private slots:
                         choice + QStringList{QStringLiteral("-")},
                     input);
         QCOMPARE(r.exitCode, 0);
-        QProcess build;
-        build.setWorkingDirectory(dir.path());
-        build.start(kBuilder, {});
-        QVERIFY(build.waitForFinished(60000));
-        QCOMPARE(build.exitCode(), 0);
+        const Run build = quorvane::test::runProcess(
+            kBuilder, {}, quorvane::test::ProcessSetup().inFolder(dir.path()).within(60000));
+        QVERIFY(build.finished);
+        QCOMPARE(build.exitCode, 0);
 
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));

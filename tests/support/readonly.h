@@ -14,8 +14,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
+
+#include "support/process.h"
 
 namespace quorvane::test {
 
@@ -44,7 +45,7 @@ public:
     ~ReadOnlyFolder()
     {
         if (mode_ == Mode::Mount) {
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
+            runProcess(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
         } else if (mode_ == Mode::Permissions) {
             ::chmod(QFile::encodeName(path_).constData(), 0755);
             for (const QString& name : QDir(path_).entryList(QDir::Files | QDir::Hidden))
@@ -62,13 +63,10 @@ private:
 
     static bool mount(const QStringList& arguments, QString* output)
     {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("mount"), arguments);
-        const bool ran = process.waitForFinished(10000);
-        *output = QString::fromLocal8Bit(process.readAll());
-        if (!ran) *output += process.errorString();
-        return ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        const ProcessRun run =
+            runProcess(QStringLiteral("mount"), arguments, ProcessSetup().within(10000));
+        *output = run.out + run.err;
+        return run.exitCode == 0;
     }
 
     QString path_;

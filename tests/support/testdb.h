@@ -5,15 +5,16 @@
 // Fixture databases: a temporary folder made the working directory, with a
 // Quorbase.mdb holding exactly the rows a test asks for.
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QUuid>
+#include <QVariant>
 #include <QVector>
 #include <stdexcept>
 
 #include "position/formats.h"
+
+struct sqlite3;
 
 namespace quorvane::test {
 
@@ -39,20 +40,47 @@ private:
     QString previous_;
 };
 
-// Runs fn on a plain connection of its own to path, bypassing the store.
-template <typename Fn>
-auto withConnection(const QString& path, Fn fn)
-{
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-    return fn(db);
-}
+// A plain SQLite connection of a test's own to a database file, beside the
+// store's connections and bypassing them: to lay out a fixture, to hold a
+// lock the store must wait for, or to look at what the store wrote.
+class SqlFile {
+public:
+    // Opens path, creating the file when it is missing; throws when it
+    // cannot. A statement waits up to busyTimeoutMs for another
+    // connection's lock before it fails.
+    explicit SqlFile(const QString& path, int busyTimeoutMs = 5000);
+    ~SqlFile();
+    SqlFile(const SqlFile&) = delete;
+    SqlFile& operator=(const SqlFile&) = delete;
+
+    // Runs each statement of sql in turn, the values bound to the ?s of
+    // each in order (an invalid or null QVariant binds NULL). False, with
+    // error() set, at the first that fails.
+    bool exec(const QString& sql, const QVariantList& values = {});
+    // The rows of one statement, each as its column values: an integer as
+    // qlonglong, a real as double, a text as QString, a NULL as an invalid
+    // QVariant. On an error, the rows read before it, with error() set and a
+    // warning that names the statement.
+    QVector<QVariantList> rows(const QString& sql, const QVariantList& values = {});
+    // Each row of rows() as its values' texts joined by separator.
+    QStringList lines(const QString& sql, QChar separator = u'|');
+    // The first value of the first row; invalid when there is no row.
+    QVariant value(const QString& sql, const QVariantList& values = {});
+    // The names of the file's tables.
+    QStringList tables();
+    // The engine's text for the last statement that failed.
+    QString error() const { return error_; }
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    QString error_;
+};
+
+// The descriptors of this process open on the database file at path or on
+// its journal, log or shared-memory file, as the files they name: what a
+// closed connection must not leave behind.
+QStringList openDescriptors(const QString& path);
 
 // Writes Quorbase.mdb at path with table Games holding rows.
 void writeDatabase(const QString& path, const QVector<FixtureRow>& rows);
