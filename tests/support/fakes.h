@@ -17,6 +17,10 @@ class FakeToolkit : public Toolkit {
 public:
     void messageBox(const QString& text) override;
     void processEvents() override;
+    // Counted in `waits`; spends its time on the fake clock, processing
+    // events between two readings, so a wait lets input in as often as the
+    // clock's tick allows and ends as soon as the clock has moved past it.
+    void waitProcessingEvents(double seconds) override;
     // A clock that moves on by `tick` seconds at every reading, so waits end
     // quickly and deterministically.
     double timer() override;
@@ -31,6 +35,8 @@ public:
     QStringList messages;
     QStringList fatalErrors;
     int processEventsCalls = 0;
+    // The length of every wait, in order.
+    QVector<double> waits;
     int repaints = 0;
     bool ended = false;
     double now = 0.0;
