@@ -17,9 +17,9 @@ class FakeToolkit : public Toolkit {
 public:
     void messageBox(const QString& text) override;
     void processEvents() override;
-    // Counted in `waits`; spends its time on the fake clock, processing
-    // events between two readings, so a wait lets input in as often as the
-    // clock's tick allows and ends as soon as the clock has moved past it.
+    // Recorded in `waits`. The time passes on the fake clock, with events
+    // processed between two readings, so input comes in as often as the
+    // tick allows; the wait ends at the first reading at or past its end.
     void waitProcessingEvents(double seconds) override;
     // A clock that moves on by `tick` seconds at every reading, so waits end
     // quickly and deterministically.
