@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +37,24 @@ void QtToolkit::messageBox(const QString& text)
 void QtToolkit::processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+void QtToolkit::waitProcessingEvents(double seconds)
+{
+    // The events run as processEvents() runs them, but when none is queued
+    // the thread sleeps until one comes or the timer wakes it at the
+    // deadline. Not a nested QEventLoop: that one would end early when the
+    // program is told to quit (its last window closed during a wait), and
+    // the caller counts on the time having passed.
+    const double deadline = timer() + seconds;
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    for (double left = seconds; left > 0; left = deadline - timer()) {
+        // Armed again should it have fired a hair before the deadline.
+        if (!wake.isActive()) wake.start(static_cast<int>(std::ceil(left * 1000)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 double QtToolkit::timer()

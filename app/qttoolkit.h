@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The toolkit seam over Qt: message boxes, event processing, the steady
-// clock and the ways the program ends.
+// The toolkit seam over Qt: message boxes, event processing and waits, the
+// steady clock and the ways the program ends.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -26,6 +26,7 @@ public:
 
     void messageBox(const QString& text) override;
     void processEvents() override;
+    void waitProcessingEvents(double seconds) override;
     double timer() override;
     void repaintMainWindow() override;
     void endProgram() override;

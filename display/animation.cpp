@@ -152,8 +152,7 @@ void PieceAnimator::FloatPiece()
 
         // Other window events run while the frame stays on screen; board
         // clicks among them see PieceInFlight and are ignored.
-        const double shownAt = toolkit_.timer();
-        while (toolkit_.timer() - shownAt < kFrameWait) toolkit_.processEvents();
+        toolkit_.waitProcessingEvents(kFrameWait);
     }
 }
 

@@ -103,7 +103,7 @@ private slots:
     }
 
     // The first frame is shown at once; each frame, the last one included, is
-    // followed by at least 10 ms on the toolkit's clock during which window
+    // followed by a wait of 10 ms on the toolkit's clock during which window
     // events run, and all that time the piece is in flight.
     void framesWaitWhileEventsRun()
     {
@@ -123,6 +123,7 @@ private slots:
         animator->MovePiece(1, 8, 2, 8, u'q');
 
         QCOMPARE(frameTimes.size(), 4);
+        QCOMPARE(toolkit->waits, QVector<double>(4, 0.010));
         QVERIFY(log.startsWith(u'F'));
         QVERIFY(log.endsWith(u'E'));
         QVERIFY(!log.contains(QStringLiteral("FF")));

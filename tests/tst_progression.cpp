@@ -190,6 +190,7 @@ private slots:
         QVERIFY(sawNotice);
         QVERIFY(textInsideBox);
         QVERIFY2(lastSeen - waitStarted >= 2.0, "the two one-second waits ran with the table closed");
+        QCOMPARE(s.toolkit.waits, (QVector<double>{1.0, 1.0}));
         QCOMPARE(s.toolkit.repaints, 1);
     }
 

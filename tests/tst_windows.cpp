@@ -14,7 +14,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/boardview.h"
 #include "app/classicbutton.h"
@@ -87,6 +89,8 @@ private slots:
     void gridAdapterDrivesTheTable();
     void labelShowsCarriageReturnsAsLineBreaks();
     void toolkitMessageBoxAndEnding();
+    void toolkitWaitRunsEventsUntilItsDeadline();
+    void toolkitWaitOutlastsTheEndOfTheEventLoop();
 };
 
 // --- Splash -------------------------------------------------------------------
@@ -535,6 +539,60 @@ void TestWindows::toolkitMessageBoxAndEnding()
     const double before = toolkit.timer();
     QTest::qWait(30);
     QVERIFY(toolkit.timer() - before >= 0.02);
+}
+
+// Events queued before a wait, and those that come during it from a timer,
+// from a handler and from another thread, run in the order they came; the
+// wait returns once its time has passed, not before.
+void TestWindows::toolkitWaitRunsEventsUntilItsDeadline()
+{
+    QtToolkit toolkit([](int) {});
+    QObject receiver;
+    QStringList ran;
+    const auto post = [&](const QString& what) {
+        QMetaObject::invokeMethod(
+            &receiver, [&ran, what] { ran << what; }, Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, &receiver, [&] { ran << QStringLiteral("zero timer"); });
+    post(QStringLiteral("posted"));
+    QTimer::singleShot(20, Qt::PreciseTimer, &receiver, [&] {
+        ran << QStringLiteral("timer");
+        post(QStringLiteral("posted by the timer"));
+    });
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        post(QStringLiteral("from another thread"));
+    });
+    // Ends a wait that would sleep past its deadline (or for ever).
+    QTimer late;
+    late.setSingleShot(true);
+    late.start(5000);
+
+    const double start = toolkit.timer();
+    toolkit.waitProcessingEvents(0.25);
+    const double waited = toolkit.timer() - start;
+    other.join();
+
+    QCOMPARE(ran, (QStringList{"zero timer", "posted", "timer", "posted by the timer",
+                               "from another thread"}));
+    QVERIFY2(waited >= 0.25, qPrintable(QString::number(waited)));
+    QVERIFY2(late.isActive(), qPrintable(QString::number(waited)));
+}
+
+// A Reset's wait in which the last window is closed: the program is told to
+// quit, which ends the event loops, but the wait still lasts its time.
+void TestWindows::toolkitWaitOutlastsTheEndOfTheEventLoop()
+{
+    QtToolkit toolkit([](int) {});
+    double waited = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(10, [] { QCoreApplication::exit(0); });
+        const double start = toolkit.timer();
+        toolkit.waitProcessingEvents(0.1);
+        waited = toolkit.timer() - start;
+    });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY2(waited >= 0.1, qPrintable(QString::number(waited)));
 }
 
 QTEST_MAIN(TestWindows)

@@ -33,6 +33,12 @@ public:
     // Lets queued window events (repaints, clicks, menu commands) run.
     virtual void processEvents() = 0;
 
+    // Lets window events run as they come, in the order processEvents()
+    // would run them, until `seconds` have passed on the clock of timer();
+    // between them the thread sleeps. Handlers that run meanwhile may start
+    // commands of their own: the caller guards against them.
+    virtual void waitProcessingEvents(double seconds) = 0;
+
     // Elapsed seconds on a steady clock (about 10 ms resolution is enough).
     virtual double timer() = 0;
 

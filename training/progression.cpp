@@ -190,10 +190,7 @@ void Trainer::SetNextPuzzle()
 
 void Trainer::Delay(float WaitTime)
 {
-    const double start = toolkit_.timer();
-    do {
-        toolkit_.processEvents();
-    } while (toolkit_.timer() - start < WaitTime);
+    toolkit_.waitProcessingEvents(WaitTime);
 }
 
 void Trainer::ResetCommand()

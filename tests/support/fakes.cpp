@@ -15,6 +15,13 @@ void FakeToolkit::processEvents()
     if (runQtEvents) QCoreApplication::processEvents();
 }
 
+void FakeToolkit::waitProcessingEvents(double seconds)
+{
+    waits << seconds;
+    const double start = timer();
+    while (timer() - start < seconds) processEvents();
+}
+
 double FakeToolkit::timer()
 {
     now += tick;

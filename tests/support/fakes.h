@@ -17,6 +17,10 @@ class FakeToolkit : public Toolkit {
 public:
     void messageBox(const QString& text) override;
     void processEvents() override;
+    // Recorded in `waits`. The time passes on the fake clock, with events
+    // processed between two readings, so input comes in as often as the
+    // tick allows; the wait ends at the first reading at or past its end.
+    void waitProcessingEvents(double seconds) override;
     // A clock that moves on by `tick` seconds at every reading, so waits end
     // quickly and deterministically.
     double timer() override;
@@ -31,6 +35,8 @@ public:
     QStringList messages;
     QStringList fatalErrors;
     int processEventsCalls = 0;
+    // The length of every wait, in order.
+    QVector<double> waits;
     int repaints = 0;
     bool ended = false;
     double now = 0.0;
