@@ -14,8 +14,10 @@
 
 #include "store/builder.h"
 #include "store/history.h"
+#include "store/historyreader.h"
 #include "support/session.h"
 #include "support/trainerinternals.h"
+#include "training/historyfigures.h"
 
 using namespace quorvane;
 using namespace quorvane::test;

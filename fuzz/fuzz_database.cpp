@@ -13,10 +13,11 @@
 // an attempt history too (two cycles, a few attempts), so damage reaches
 // its tables and the writes that training makes to them.
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <random>
@@ -62,26 +63,29 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     const QString path = startInScratchFolder(argc, argv);
     writeDatabase(path, soundRows());
-    withConnection(path, [](QSqlDatabase& db) {
-        QSqlQuery query(db);
-        bool made = query.exec(QString::fromLatin1(kCreateAttemptsTable)) &&
-                    query.exec(QString::fromLatin1(kCreateCyclesTable)) &&
-                    query.exec(QStringLiteral(
-                        "INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', "
-                        "'2026-01-02T10:00:00Z'), (2, '2026-01-02T10:00:00Z', NULL)"));
-        for (int i = 1; made && i <= 6; ++i)
-            made = query.exec(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, "
-                                             "Started, Tenths, Result, Wrong, Drill, Ended) "
-                                             "VALUES (%1, 1, %2, 'k', '2026-01-0%1T11:00:00Z', "
-                                             "%3, '%4', %5, 0, 1)")
-                                  .arg(i <= 3 ? 1 : 2)
-                                  .arg(i)
-                                  .arg(100 * i)
-                                  .arg(i % 3 ? QStringLiteral("clean") : QStringLiteral("missed"))
-                                  .arg(i % 3 ? 0 : 1));
-        require(made, "the sound database holds an attempt history");
-        return 0;
-    });
+    sqlite3* db = nullptr;
+    require(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                SQLITE_OK,
+            "the sound database opens");
+    const auto run = [db](const QString& sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool made = run(QString::fromLatin1(kCreateAttemptsTable)) &&
+                run(QString::fromLatin1(kCreateCyclesTable)) &&
+                run(QStringLiteral("INSERT INTO Cycles VALUES (1, '2026-01-01T10:00:00Z', "
+                                   "'2026-01-02T10:00:00Z'), (2, '2026-01-02T10:00:00Z', NULL)"));
+    for (int i = 1; made && i <= 6; ++i)
+        made = run(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, "
+                                  "Started, Tenths, Result, Wrong, Drill, Ended) "
+                                  "VALUES (%1, 1, %2, 'k', '2026-01-0%1T11:00:00Z', "
+                                  "%3, '%4', %5, 0, 1)")
+                       .arg(i <= 3 ? 1 : 2)
+                       .arg(i)
+                       .arg(100 * i)
+                       .arg(i % 3 ? QStringLiteral("clean") : QStringLiteral("missed"))
+                       .arg(i % 3 ? 0 : 1));
+    sqlite3_close(db);
+    require(made, "the sound database holds an attempt history");
     sound = readAll(path);
     QFile::remove(path);
     return 0;

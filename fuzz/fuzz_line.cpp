@@ -11,11 +11,11 @@
 // limit is reached. Every wait ends at once and no window event runs, so the
 // play costs only its own computation.
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +38,11 @@ constexpr int kMaxSteps = 120;
 constexpr int kIdleSteps = 12;
 
 QString databasePath;
-// The setup's own connection: the database is made once, and each input only
-// puts its test into row (1, 1).
-QSqlDatabase setup;
+// The setup's own connection and its two statements, made once: each input
+// only puts its test into row (1, 1) and reads its mark back.
+sqlite3* setup = nullptr;
+sqlite3_stmt* putTest = nullptr;
+sqlite3_stmt* readMark = nullptr;
 
 // What a command can change in the session.
 struct SessionState {
@@ -62,9 +64,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     databasePath = startInScratchFolder(argc, argv);
     writeDatabase(databasePath, fullBooks(2, QStringLiteral("x")));
-    setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz-setup"));
-    setup.setDatabaseName(databasePath);
-    require(setup.open(), "the fuzzing database opens");
+    require(sqlite3_open_v2(databasePath.toUtf8().constData(), &setup, SQLITE_OPEN_READWRITE,
+                            nullptr) == SQLITE_OK,
+            "the fuzzing database opens");
+    // The session's own connection may be writing when the setup's turn comes.
+    sqlite3_busy_timeout(setup, 5000);
+    require(sqlite3_prepare_v2(setup,
+                               "UPDATE Games SET Board = ?, Moves = ?, Status = ? "
+                               "WHERE Book = 1 AND Puzzle = 1",
+                               -1, &putTest, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(setup, "SELECT Status FROM Games WHERE Book = 1 AND Puzzle = 1",
+                                   -1, &readMark, nullptr) == SQLITE_OK,
+            "the fuzzing statements are prepared");
     return 0;
 }
 
@@ -79,13 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString moves = newline < 0 ? QString() : QString::fromLatin1(rest.mid(newline + 1));
 
     {
-        QSqlQuery put(setup);
-        put.prepare(QStringLiteral(
-            "UPDATE Games SET Board = ?, Moves = ?, Status = ? WHERE Book = 1 AND Puzzle = 1"));
-        put.addBindValue(board);
-        put.addBindValue(moves);
-        put.addBindValue((control & 1) ? QStringLiteral("X") : QStringLiteral("x"));
-        require(put.exec() && put.numRowsAffected() == 1, "the fuzzed test is stored");
+        const QByteArray boardText = board.toUtf8(), movesText = moves.toUtf8();
+        sqlite3_bind_text(putTest, 1, boardText.constData(), int(boardText.size()), SQLITE_STATIC);
+        sqlite3_bind_text(putTest, 2, movesText.constData(), int(movesText.size()), SQLITE_STATIC);
+        sqlite3_bind_text(putTest, 3, (control & 1) ? "X" : "x", 1, SQLITE_STATIC);
+        const bool stored = sqlite3_step(putTest) == SQLITE_DONE && sqlite3_changes(setup) == 1;
+        sqlite3_reset(putTest);
+        sqlite3_clear_bindings(putTest);
+        require(stored, "the fuzzed test is stored");
     }
 
     // One session for the whole run, as the program keeps one from test to
@@ -128,12 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the current row is the current test");
         if (t.currentBook() != 1 || t.currentPuzzle() != 1) break;  // the line is over
     }
-    QSqlQuery read(setup);
-    require(read.exec(QStringLiteral("SELECT Status FROM Games WHERE Book = 1 AND Puzzle = 1")) &&
-                read.next(),
-            "the fuzzed test is still stored");
-    const QString mark = read.value(0).toString();
-    read.finish();
+    const bool found = sqlite3_step(readMark) == SQLITE_ROW;
+    const QString mark =
+        found ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(readMark, 0)),
+                                  sqlite3_column_bytes(readMark, 0))
+              : QString();
+    // Reset at once: a statement left on its row would hold a read lock.
+    sqlite3_reset(readMark);
+    require(found, "the fuzzed test is still stored");
     require(mark == QLatin1String(" ") || mark == QLatin1String("x") || mark == QLatin1String("X"),
             "the test holds one of the three marks");
     require(session.toolkit.fatalErrors.isEmpty(), "no failure was reported");

@@ -14,8 +14,12 @@
 #include <limits>
 
 #include "store/history.h"
+#include "store/historyreader.h"
+#include "store/historywriter.h"
 #include "support/process.h"
 #include "support/testdb.h"
+#include "training/historyfigures.h"
+#include "training/historytext.h"
 
 using namespace quorvane;
 using namespace quorvane::test;

@@ -3,6 +3,7 @@
 #include "training/trainer.h"
 
 #include "store/builder.h"
+#include "store/historyreader.h"
 #include "training/commandscope.h"
 
 namespace quorvane {
