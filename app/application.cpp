@@ -122,17 +122,12 @@ void ReadAhead::wait()
 
 void ReadAhead::readForScale(qreal scale)
 {
-    // The board's memory first: it is wanted before the rest.
-    std::function<void()> work = BoardPainter::prepareSurfaces(scale);
-    if (scale != 1.0) {
-        work = [board = std::move(work), readPictures = readScaledPicturesAhead(scale),
-                renderPieces = SpriteSet::renderAhead(scale)] {
-            board();
-            readPictures();
-            renderPieces();
-        };
-    }
-    reader_ = std::thread(std::move(work));
+    if (scale == 1.0) return;
+    reader_ = std::thread([readPictures = readScaledPicturesAhead(scale),
+                           renderPieces = SpriteSet::renderAhead(scale)] {
+        readPictures();
+        renderPieces();
+    });
     // Done before the application that the pieces are drawn with goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         if (reader_.joinable()) reader_.join();

@@ -84,11 +84,6 @@ public:
     // The surfaces start blank, at the scale of the sprites.
     BoardPainter(Toolkit& toolkit, const SpriteSet& sprites);
 
-    // Promises the memory of the surfaces a painter at scale first draws on
-    // (see prepareImageMemory) and returns the work that makes it ready,
-    // for another thread to run.
-    static std::function<void()> prepareSurfaces(qreal scale);
-
     // Draws the empty board on all four surfaces.
     void DrawRollUpBoard();
     // Makes the four surfaces again at another scale (device pixels per

@@ -122,16 +122,6 @@ std::optional<SpritePair> renderSprite(const QString& name, qreal scale, bool bl
                       Surface(48, 48, scale, std::move(mask)));
 }
 
-// A placeholder surface of a sprite pair. At scale 1 all of them share one
-// picture of each colour until one is drawn on.
-Surface placeholder(QRgb colour, qreal scale)
-{
-    static const Surface black(48, 48, 0xff000000), white(48, 48, 0xffffffff);
-    if (scale == 1.0 && colour == black.pixel(0, 0)) return black;
-    if (scale == 1.0 && colour == white.pixel(0, 0)) return white;
-    return Surface(48, 48, colour, scale);
-}
-
 // A set being rendered ahead, for the next fromResources().
 std::shared_ptr<SpriteRendering>& coming()
 {
@@ -142,7 +132,7 @@ std::shared_ptr<SpriteRendering>& coming()
 }  // namespace
 
 SpritePair::SpritePair(qreal scale)
-    : image(placeholder(0xff000000, scale)), mask(placeholder(0xffffffff, scale))
+    : image(48, 48, 0xff000000, scale), mask(48, 48, 0xffffffff, scale)
 {
 }
 

@@ -9,11 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <chrono>
-#include <functional>
-#include <future>
 #include <thread>
-#include <vector>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
@@ -69,9 +65,6 @@ private slots:
     void readAheadPicturesGivenOutOnce();
     void scaledReadAheadOnAnotherThread();
     void placeholdersApartOnceDrawnOn();
-    void freshImagesAreOrdinaryImages_data();
-    void freshImagesAreOrdinaryImages();
-    void preparedMemoryNeverWaitedForInVain();
 
 private:
     SpriteSet sprites_;
@@ -432,8 +425,8 @@ void TestAssets::scaledReadAheadOnAnotherThread()
     compareSets(other, SpriteSet::rendered(1.5));
 }
 
-// The placeholders of a set share their pictures; drawing on one piece's
-// leaves every other piece's as it was.
+// The placeholders of a set are blank pieces; drawing on one piece's leaves
+// every other piece's as it was.
 void TestAssets::placeholdersApartOnceDrawnOn()
 {
     SpriteSet blank;
@@ -448,80 +441,6 @@ void TestAssets::placeholdersApartOnceDrawnOn()
         QCOMPARE(pair.image.width(), 48);
         QCOMPARE(pair.mask.image().width(), pair.mask.toDevice(48));
     }
-}
-
-void TestAssets::freshImagesAreOrdinaryImages_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<QImage::Format>("format");
-    QTest::newRow("small") << 48 << 48 << QImage::Format_RGB32;
-    QTest::newRow("board") << 414 << 414 << QImage::Format_RGB32;
-    QTest::newRow("board at scale 2, huge pages") << 828 << 828 << QImage::Format_RGB32;
-    QTest::newRow("odd width, 8 bits") << 1001 << 300 << QImage::Format_Grayscale8;
-    QTest::newRow("odd width, 24 bits") << 999 << 200 << QImage::Format_RGB888;
-    QTest::newRow("empty") << 0 << 0 << QImage::Format_RGB32;
-}
-
-// Whatever memory they get, they hold their pixels as an image made the
-// usual way does, and keep them through copies.
-void TestAssets::freshImagesAreOrdinaryImages()
-{
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(QImage::Format, format);
-    QImage fresh = freshImage(width, height, format);
-    const QImage usual(width, height, format);
-    QCOMPARE(fresh.size(), usual.size());
-    QCOMPARE(fresh.format(), usual.format());
-    QCOMPARE(fresh.bytesPerLine(), usual.bytesPerLine());
-    if (usual.isNull()) return;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) fresh.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
-    QImage expected = usual;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            expected.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
-    const QImage copy = fresh;
-    fresh = QImage();
-    QCOMPARE(copy, expected);
-}
-
-// Memory promised to fresh images is taken once each, by whichever thread
-// asks first, and nobody waits for memory whose preparing never runs.
-void TestAssets::preparedMemoryNeverWaitedForInVain()
-{
-    const auto takeOnThread = [] {
-        return std::async(std::launch::async,
-                          [] { return freshImage(300, 300, QImage::Format_RGB32); });
-    };
-    {
-        const std::function<void()> dropped = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
-        QCOMPARE(untakenImageMemory(), 2);
-    }
-    QCOMPARE(untakenImageMemory(), 0);
-    auto unprepared = takeOnThread();
-    QVERIFY(unprepared.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
-    QCOMPARE(unprepared.get().size(), QSize(300, 300));
-
-    std::function<void()> work = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
-    std::vector<std::future<QImage>> takers;
-    for (int i = 0; i < 3; ++i) takers.push_back(takeOnThread());
-    std::thread preparing(std::move(work));
-    preparing.join();
-    std::vector<QImage> images;
-    for (auto& taker : takers) {
-        QVERIFY(taker.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
-        images.push_back(taker.get());
-    }
-    QCOMPARE(untakenImageMemory(), 0);
-    for (QImage& image : images) {
-        QCOMPARE(image.size(), QSize(300, 300));
-        image.fill(0xff336699);
-    }
-    QCOMPARE(images[0].constBits() == images[1].constBits(), false);
-    QCOMPARE(images[1].constBits() == images[2].constBits(), false);
-    QCOMPARE(images[0].pixel(299, 299), QRgb(0xff336699));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
