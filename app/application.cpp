@@ -94,13 +94,7 @@ private:
 
 }  // namespace
 
-ReadAhead::ReadAhead()
-    : reader_([this] {
-          FcInit();
-          pictures_ = readBuiltInPictures();
-      })
-{
-}
+ReadAhead::ReadAhead() : reader_([] { FcInit(); }) {}
 
 ReadAhead::~ReadAhead()
 {
@@ -116,18 +110,9 @@ void ReadAhead::wait()
     if (!bus_.joinable()) bus_ = std::thread([] { QDBusConnection::sessionBus(); });
     if (!reader_.joinable()) return;
     reader_.join();
-    takeBuiltInPictures(std::move(pictures_));
-    readForScale(qApp->devicePixelRatio());
-}
-
-void ReadAhead::readForScale(qreal scale)
-{
+    const qreal scale = qApp->devicePixelRatio();
     if (scale == 1.0) return;
-    reader_ = std::thread([readPictures = readScaledPicturesAhead(scale),
-                           renderPieces = SpriteSet::renderAhead(scale)] {
-        readPictures();
-        renderPieces();
-    });
+    reader_ = std::thread(SpriteSet::renderAhead(scale));
     // Done before the application that the pieces are drawn with goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         if (reader_.joinable()) reader_.join();

@@ -4,52 +4,9 @@
 
 #include <png.h>
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <algorithm>
-#include <future>
-#include <memory>
-#include <unordered_map>
-#include <vector>
 
 namespace quorvane {
-
-namespace {
-
-const QString kAssets = QStringLiteral(":/assets/");
-
-// Pictures read ahead, waiting for their first use.
-QHash<QString, QImage>& readAhead()
-{
-    static QHash<QString, QImage> pictures;
-    return pictures;
-}
-
-// Pictures still being read on another thread, by their path under
-// :/assets.
-std::unordered_map<QString, std::future<QImage>>& coming()
-{
-    static std::unordered_map<QString, std::future<QImage>> pictures;
-    return pictures;
-}
-
-// The built-in PNG pictures whose file name passes keep, by their path
-// under :/assets.
-template <typename Keep>
-QHash<QString, QImage> readPictures(Keep keep)
-{
-    QHash<QString, QImage> pictures;
-    QDirIterator files(kAssets, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (path.endsWith(QLatin1String(".png")) && keep(path))
-            pictures.insert(path.mid(kAssets.size()), readPng(path));
-    }
-    return pictures;
-}
-
-}  // namespace
 
 QImage readPng(const QString& path)
 {
@@ -76,59 +33,7 @@ QImage readPng(const QString& path)
 
 QImage builtInPicture(const QString& assetPath)
 {
-    QHash<QString, QImage>& ahead = readAhead();
-    if (const auto reading = coming().find(assetPath); reading != coming().end()) {
-        // Moved out, so the picture is the caller's alone.
-        QImage picture = reading->second.get();
-        coming().erase(reading);
-        return picture;
-    }
-    const auto found = ahead.constFind(assetPath);
-    if (found != ahead.cend()) {
-        QImage picture = *found;
-        ahead.erase(found);
-        return picture;
-    }
-    return readPng(kAssets + assetPath);
-}
-
-QHash<QString, QImage> readBuiltInPictures()
-{
-    // The larger drawings for scaled displays are read when one asks for
-    // them.
-    return readPictures([](const QString& path) { return !path.contains(QLatin1Char('@')); });
-}
-
-void takeBuiltInPictures(QHash<QString, QImage> pictures)
-{
-    readAhead().insert(pictures);
-}
-
-std::function<void()> readScaledPicturesAhead(qreal scale)
-{
-    // Twice the size up to scale 2, and also three times above it.
-    QList<QFileInfo> files;
-    QDirIterator found(kAssets, QDir::Files, QDirIterator::Subdirectories);
-    while (found.hasNext()) {
-        const QFileInfo file = found.nextFileInfo();
-        const QString name = file.fileName();
-        if (name.endsWith(QLatin1String("@2x.png")) ||
-            (scale > 2.0 && name.endsWith(QLatin1String("@3x.png"))))
-            files << file;
-    }
-    // The smallest first: the program's icon is asked for at once, the
-    // title picture a little later.
-    std::sort(files.begin(), files.end(),
-              [](const QFileInfo& a, const QFileInfo& b) { return a.size() < b.size(); });
-    auto reads = std::make_shared<std::vector<std::pair<QString, std::promise<QImage>>>>();
-    for (const QFileInfo& file : files) {
-        reads->emplace_back(file.filePath(), std::promise<QImage>());
-        coming().insert_or_assign(file.filePath().mid(kAssets.size()),
-                                  reads->back().second.get_future());
-    }
-    return [reads] {
-        for (auto& [path, picture] : *reads) picture.set_value(readPng(path));
-    };
+    return readPng(QStringLiteral(":/assets/") + assetPath);
 }
 
 }  // namespace quorvane

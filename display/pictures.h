@@ -2,10 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QString>
-#include <functional>
 
 namespace quorvane {
 
@@ -17,23 +15,8 @@ namespace quorvane {
 QImage readPng(const QString& path);
 
 // A picture built into the program, by its path under :/assets
-// ("icon.png", "sprites/white_king.png"): one handed over by
-// takeBuiltInPictures(), or else read now.
+// ("icon.png", "sprites/white_king.png"); a null image when there is none.
+// Safe on any thread.
 QImage builtInPicture(const QString& assetPath);
-
-// Every picture built into the program for scale 1, read; safe on any
-// thread. The program reads them on a second thread while it starts.
-QHash<QString, QImage> readBuiltInPictures();
-
-// Hands pictures read by readBuiltInPictures() to builtInPicture(), which
-// gives each out once. Main thread only.
-void takeBuiltInPictures(QHash<QString, QImage> pictures);
-
-// Sets up the reading of the larger drawings that builtInPixmap() and
-// builtInIcon() take at scale ("splash@2x.png" and the like) on another
-// thread, and returns what that thread runs. builtInPicture() waits for a
-// picture it is asked for until that thread has read it. Main thread only;
-// the function returned runs on any thread, once.
-std::function<void()> readScaledPicturesAhead(qreal scale);
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 // every pair obeys the mask-and-invert rules the board relies on, so a piece
 // drawn with AND then XOR shows its square around it and stays inside it.
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -62,8 +63,7 @@ private slots:
     void readPngMatchesQt();
     void readPngRefusesWhatIsNoPng_data();
     void readPngRefusesWhatIsNoPng();
-    void readAheadPicturesGivenOutOnce();
-    void scaledReadAheadOnAnotherThread();
+    void piecesRenderedAheadOnAnotherThread();
     void placeholdersApartOnceDrawnOn();
 
 private:
@@ -339,16 +339,23 @@ void TestAssets::programPictures()
 // pixels Qt's own reader gives.
 void TestAssets::readPngMatchesQt()
 {
-    const QHash<QString, QImage> pictures = readBuiltInPictures();
-    QCOMPARE(pictures.size(), 27);
-    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
-        const QImage expected(QStringLiteral(":/assets/") + it.key());
-        QVERIFY2(!it->isNull(), qPrintable(it.key()));
-        QCOMPARE(it->format(),
+    int drawnForScaleOne = 0;
+    QDirIterator files(QStringLiteral(":/assets"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.contains(QLatin1Char('@'))) ++drawnForScaleOne;
+        const QImage picture = builtInPicture(path.mid(QStringLiteral(":/assets/").size()));
+        QImage expected(path);
+        // Qt takes a ratio from an "@2x" in the name; the pixels are what count.
+        expected.setDevicePixelRatio(1.0);
+        QVERIFY2(!picture.isNull(), qPrintable(path));
+        QCOMPARE(picture.format(),
                  expected.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        QCOMPARE(it->convertToFormat(QImage::Format_ARGB32),
+        QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
+    QCOMPARE(drawnForScaleOne, 27);
 }
 
 void TestAssets::readPngRefusesWhatIsNoPng_data()
@@ -373,44 +380,18 @@ void TestAssets::readPngRefusesWhatIsNoPng()
     QVERIFY(readPng(dir.filePath(QStringLiteral("missing.png"))).isNull());
 }
 
-// A picture read ahead is given out once; after that it is read again.
-void TestAssets::readAheadPicturesGivenOutOnce()
+// Pieces rendered ahead on another thread are those the main thread would
+// have rendered itself; pieces rendered for another scale than the one
+// asked for are not used.
+void TestAssets::piecesRenderedAheadOnAnotherThread()
 {
-    QImage marker(48, 48, QImage::Format_RGB32);
-    marker.fill(0xff123456);
-    takeBuiltInPictures({{QStringLiteral("sprites/white_king.png"), marker}});
-    QCOMPARE(builtInPicture(QStringLiteral("sprites/white_king.png")), marker);
-    const QImage again = builtInPicture(QStringLiteral("sprites/white_king.png"));
-    QVERIFY(!again.isNull());
-    QVERIFY(again != marker);
-}
-
-// What a scaled display needs, read on another thread, is what the main
-// thread would have read or rendered itself; pieces rendered for another
-// scale than the one asked for are not used.
-void TestAssets::scaledReadAheadOnAnotherThread()
-{
-    const QString title = QStringLiteral("splash@2x.png");
-    std::thread pictures(readScaledPicturesAhead(2.0));
-    QImage read = builtInPicture(title);
-    pictures.join();
-    QVERIFY(!read.isNull());
-    QCOMPARE(read, readPng(QStringLiteral(":/assets/") + title));
-    // Given out as the caller's alone: nothing else holds its pixels, so
-    // setting its ratio does not copy them.
-    QVERIFY(read.isDetached());
-    const uchar* const pixels = read.constBits();
-    read.setDevicePixelRatio(2.0);
-    QCOMPARE(read.constBits(), pixels);
-
     const auto compareSets = [](const SpriteSet& a, const SpriteSet& b) {
         for (const char16_t letter : SpriteSet::kLetters) {
             QCOMPARE(a.forLetter(letter)->image.image(), b.forLetter(letter)->image.image());
             QCOMPARE(a.forLetter(letter)->mask.image(), b.forLetter(letter)->mask.image());
         }
     };
-    // Its pieces asked for while the other thread may still be rendering
-    // them: each renders the pieces the other has not taken.
+    // Asked for while the other thread may still be rendering them.
     std::thread rendering(SpriteSet::renderAhead(2.0));
     const SpriteSet taken = SpriteSet::fromResources(2.0);
     QCOMPARE(taken.scale(), 2.0);
