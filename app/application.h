@@ -18,10 +18,10 @@ class ReadAhead {
 public:
     ReadAhead();
     ~ReadAhead();
-    // Waits for the thread. On a scaled display the thread then renders the
-    // pieces at the display's scale (SpriteSet::renderAhead) while the
-    // splash is built and shown. Also connects to the session bus on a
-    // thread of its own.
+    // Waits for the thread, and starts connecting to the session bus on a
+    // thread of its own. On a scaled display another thread then renders
+    // the pieces at the display's scale (SpriteSet::renderAhead) while the
+    // splash is built and shown.
     void wait();
 
 private:
