@@ -94,13 +94,7 @@ private:
 
 }  // namespace
 
-ReadAhead::ReadAhead()
-    : reader_([this] {
-          FcInit();
-          pictures_ = readBuiltInPictures();
-      })
-{
-}
+ReadAhead::ReadAhead() : reader_([] { FcInit(); }) {}
 
 ReadAhead::~ReadAhead()
 {
@@ -116,23 +110,9 @@ void ReadAhead::wait()
     if (!bus_.joinable()) bus_ = std::thread([] { QDBusConnection::sessionBus(); });
     if (!reader_.joinable()) return;
     reader_.join();
-    takeBuiltInPictures(std::move(pictures_));
-    readForScale(qApp->devicePixelRatio());
-}
-
-void ReadAhead::readForScale(qreal scale)
-{
-    // The board's memory first: it is wanted before the rest.
-    std::function<void()> work = BoardPainter::prepareSurfaces(scale);
-    if (scale != 1.0) {
-        work = [board = std::move(work), readPictures = readScaledPicturesAhead(scale),
-                renderPieces = SpriteSet::renderAhead(scale)] {
-            board();
-            readPictures();
-            renderPieces();
-        };
-    }
-    reader_ = std::thread(std::move(work));
+    const qreal scale = qApp->devicePixelRatio();
+    if (scale == 1.0) return;
+    reader_ = std::thread(SpriteSet::renderAhead(scale));
     // Done before the application that the pieces are drawn with goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
         if (reader_.joinable()) reader_.join();

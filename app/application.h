@@ -2,9 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHash>
-#include <QImage>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -13,27 +10,21 @@
 
 namespace quorvane {
 
-// Reads, on a second thread, what the first windows need from disk: the
-// desktop's font configuration, which the first text measured needs and
-// which is the largest single cost of the program's start, and the built-in
-// pictures. Made before the QApplication, it reads them while the
-// application connects to the display. wait() before the first window;
-// it also connects to the session bus on another thread.
+// Reads, on a second thread, the desktop's font configuration, which the
+// first text measured needs and which is the largest single cost of the
+// program's start. Made before the QApplication, it reads it while the
+// application connects to the display. wait() before the first window.
 class ReadAhead {
 public:
     ReadAhead();
     ~ReadAhead();
-    // Waits for the thread and hands the pictures to builtInPicture(). The
-    // thread goes on with what the display's scale needs, made while the
-    // splash is built and shown and handed over when first asked for: the
-    // memory of the board's surfaces, and on a scaled display the larger
-    // pictures and the pieces rendered at its scale.
+    // Waits for the thread, and starts connecting to the session bus on a
+    // thread of its own. On a scaled display another thread then renders
+    // the pieces at the display's scale (SpriteSet::renderAhead) while the
+    // splash is built and shown.
     void wait();
 
 private:
-    void readForScale(qreal scale);
-
-    QHash<QString, QImage> pictures_;
     std::thread reader_;
     std::thread bus_;
 };

@@ -3,7 +3,6 @@
 #include "app/layout.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -112,34 +111,6 @@ QPixmap builtInPixmap(const char* fileName, qreal scale)
     // pixmap, it would copy the pixels the two share.
     picture.setDevicePixelRatio(scale);
     return QPixmap::fromImage(std::move(picture));
-}
-
-PaintMemoryAhead::PaintMemoryAhead(QWidget* window)
-{
-    QBackingStore* store = window->backingStore();
-    if (!store) return;
-    // Made now at the size the first paint would make it, and opened for a
-    // paint of nothing: on a scaled display only then does the store show
-    // the device pixels it holds.
-    if (store->size() != window->size()) store->resize(window->size());
-    store->beginPaint(QRegion());
-    const QPaintDevice* device = store->paintDevice();
-    const uchar* pixels = nullptr;
-    size_t length = 0;
-    if (device && device->devType() == QInternal::Image) {
-        const auto* image = static_cast<const QImage*>(device);
-        pixels = image->constBits();
-        length = size_t(image->sizeInBytes());
-    }
-    store->endPaint();
-    if (length == 0) return;
-    // Nothing else touches the picture until the thread is joined.
-    mapping_ = std::thread([pixels, length] { readyPages(pixels, length); });
-}
-
-PaintMemoryAhead::~PaintMemoryAhead()
-{
-    if (mapping_.joinable()) mapping_.join();
 }
 
 QIcon builtInIcon(const char* fileName)

@@ -12,7 +12,6 @@
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
-#include <thread>
 
 class QLabel;
 class QWidget;
@@ -55,22 +54,6 @@ QPixmap builtInPixmap(const char* fileName, qreal scale = 1.0);
 // A picture built into the program as an icon, with its larger drawings
 // for scaled displays.
 QIcon builtInIcon(const char* fileName);
-
-// While it lives, the memory a top-level window is painted into is made
-// ready on a thread of its own, at the window's size: the first paint
-// fills the whole window, and would otherwise fault at every page of it.
-// For the time between a window's show and its first paint, where the main
-// thread has other work.
-class PaintMemoryAhead {
-public:
-    explicit PaintMemoryAhead(QWidget* window);
-    ~PaintMemoryAhead();
-    PaintMemoryAhead(const PaintMemoryAhead&) = delete;
-    PaintMemoryAhead& operator=(const PaintMemoryAhead&) = delete;
-
-private:
-    std::thread mapping_;
-};
 
 // The program's icon, on every window: the application's icon once set.
 QIcon programIcon();

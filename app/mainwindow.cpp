@@ -438,7 +438,6 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
-        const PaintMemoryAhead paintMemory(this);
         applyDeviceScale(devicePixelRatioF());
         Form_Load();
     }

@@ -106,8 +106,6 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     // Labels fill no background of their own, so Label2 and lblCopyright,
     // which overlap lblWarning's box, show through as transparent.
 
-    // After the texts: on a scaled display the picture may still be being
-    // read on another thread.
     showTitlePicture();
 
     connect(cmdStart, &QPushButton::clicked, this, &SplashWindow::cmdStart_Click);

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/boardpainter.h"
 
-#include "display/pictures.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {
@@ -40,14 +39,6 @@ BoardPainter::BoardPainter(Toolkit& toolkit, const SpriteSet& sprites)
       sprites_(sprites)
 {
     PicBoard.keepDrawings(true);
-}
-
-std::function<void()> BoardPainter::prepareSurfaces(qreal scale)
-{
-    // The blank board the four share, and the one the first position is
-    // composed on; the others go on sharing until a piece moves.
-    const int side = qRound(414 * scale);
-    return prepareImageMemory(side, side, QImage::Format_RGB32, 2);
 }
 
 void BoardPainter::DrawRollUpBoard()

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -34,8 +33,6 @@ struct SpritePair {
     Surface mask;
 };
 
-class SpriteRendering;
-
 // The twelve sprite pairs, looked up by piece letter.
 class SpriteSet {
 public:
@@ -47,14 +44,12 @@ public:
     // makes them at any scale other than 1; safe on any thread.
     static SpriteSet rendered(qreal scale);
     // Starts a set at scale for the next fromResources() (main thread only)
-    // and returns the work that renders it, to be run on another thread.
-    // The set the next fromResources() at that scale gives takes its pieces
-    // when the first is asked for: it renders the pieces that work has not
-    // taken yet itself, then waits for the ones it is rendering. At another
-    // scale fromResources() leaves them.
+    // and returns the work that renders it, to be run once on another
+    // thread. The next fromResources() at that scale waits for that work and
+    // gives its set; at another scale it leaves it.
     static std::function<void()> renderAhead(qreal scale);
 
-    qreal scale() const;
+    qreal scale() const { return pairs_[0].image.scale(); }
 
     // The pair for a piece letter of the letter table, or nullptr for any
     // other character (the empty-square mark included). Exact, case-sensitive.
@@ -69,25 +64,13 @@ public:
                                                           u'Q', u'R', u'P', u'K', u'B', u'b'};
 
 private:
-    friend class SpriteRendering;
-
-    // A set rendered ahead takes its pieces when the first is asked for:
-    // rendering them goes on meanwhile.
-    void settle() const;
-
-    mutable std::array<SpritePair, 12> pairs_;
-    mutable std::shared_ptr<SpriteRendering> pending_;
+    std::array<SpritePair, 12> pairs_;
 };
 
 class BoardPainter {
 public:
     // The surfaces start blank, at the scale of the sprites.
     BoardPainter(Toolkit& toolkit, const SpriteSet& sprites);
-
-    // Promises the memory of the surfaces a painter at scale first draws on
-    // (see prepareImageMemory) and returns the work that makes it ready,
-    // for another thread to run.
-    static std::function<void()> prepareSurfaces(qreal scale);
 
     // Draws the empty board on all four surfaces.
     void DrawRollUpBoard();

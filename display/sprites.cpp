@@ -6,10 +6,8 @@
 #include <QSvgRenderer>
 #include <QtGlobal>
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,8 +16,6 @@
 #include "display/pictures.h"
 
 namespace quorvane {
-
-class SpriteRendering;
 
 namespace {
 
@@ -122,83 +118,29 @@ std::optional<SpritePair> renderSprite(const QString& name, qreal scale, bool bl
                       Surface(48, 48, scale, std::move(mask)));
 }
 
-// A placeholder surface of a sprite pair. At scale 1 all of them share one
-// picture of each colour until one is drawn on.
-Surface placeholder(QRgb colour, qreal scale)
-{
-    static const Surface black(48, 48, 0xff000000), white(48, 48, 0xffffffff);
-    if (scale == 1.0 && colour == black.pixel(0, 0)) return black;
-    if (scale == 1.0 && colour == white.pixel(0, 0)) return white;
-    return Surface(48, 48, colour, scale);
-}
+// A set being rendered ahead for the next fromResources(), at its scale.
+struct SetAhead {
+    qreal scale = 0.0;
+    std::future<SpriteSet> set;
+};
 
-// A set being rendered ahead, for the next fromResources().
-std::shared_ptr<SpriteRendering>& coming()
+SetAhead& coming()
 {
-    static std::shared_ptr<SpriteRendering> sprites;
-    return sprites;
+    static SetAhead ahead;
+    return ahead;
 }
 
 }  // namespace
 
 SpritePair::SpritePair(qreal scale)
-    : image(placeholder(0xff000000, scale)), mask(placeholder(0xffffffff, scale))
+    : image(48, 48, 0xff000000, scale), mask(48, 48, 0xffffffff, scale)
 {
 }
 
-// The twelve pieces of a set at one scale, rendered one by one by whichever
-// thread takes the next: the thread that reads ahead, and the thread that
-// needs the set and will not wait for what it can render itself.
-class SpriteRendering {
-public:
-    explicit SpriteRendering(qreal scale) : scale_(scale) {}
-
-    qreal scale() const { return scale_; }
-
-    // Renders pieces until none is left to take.
-    void renderUntaken()
-    {
-        for (size_t i = next_++; i < kSpriteNames.size(); i = next_++) {
-            const QString name = QString::fromLatin1(kSpriteNames[i]);
-            std::optional<SpritePair> pair =
-                renderSprite(name, scale_, name.startsWith(QLatin1String("black")));
-            if (!pair) {
-                qWarning("Sprite drawing %s is missing", qPrintable(name));
-                pair.emplace(scale_);
-            }
-            const std::lock_guard lock(mutex_);
-            set_.pairs_[i] = std::move(*pair);
-            if (++finished_ == kSpriteNames.size()) allFinished_.notify_all();
-        }
-    }
-
-    // Renders what is left, waits for the pieces others are rendering, and
-    // gives the set.
-    SpriteSet finish()
-    {
-        renderUntaken();
-        std::unique_lock lock(mutex_);
-        allFinished_.wait(lock, [this] { return finished_ == kSpriteNames.size(); });
-        return set_;
-    }
-
-private:
-    const qreal scale_;
-    std::atomic<size_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable allFinished_;
-    size_t finished_ = 0;
-    SpriteSet set_;
-};
-
 SpriteSet SpriteSet::fromResources(qreal scale)
 {
-    if (std::shared_ptr<SpriteRendering> ahead = std::exchange(coming(), nullptr);
-        ahead && ahead->scale() == scale) {
-        SpriteSet set;
-        set.pending_ = std::move(ahead);
-        return set;
-    }
+    if (SetAhead ahead = std::exchange(coming(), {}); ahead.set.valid() && ahead.scale == scale)
+        return ahead.set.get();
     if (scale != 1.0) return rendered(scale);
     SpriteSet set;
     for (size_t i = 0; i < kSpriteNames.size(); ++i) {
@@ -211,29 +153,29 @@ SpriteSet SpriteSet::fromResources(qreal scale)
 
 SpriteSet SpriteSet::rendered(qreal scale)
 {
-    return SpriteRendering(scale).finish();
+    SpriteSet set;
+    for (size_t i = 0; i < kSpriteNames.size(); ++i) {
+        const QString name = QString::fromLatin1(kSpriteNames[i]);
+        std::optional<SpritePair> pair =
+            renderSprite(name, scale, name.startsWith(QLatin1String("black")));
+        if (!pair) {
+            qWarning("Sprite drawing %s is missing", qPrintable(name));
+            pair.emplace(scale);
+        }
+        set.pairs_[i] = std::move(*pair);
+    }
+    return set;
 }
 
 std::function<void()> SpriteSet::renderAhead(qreal scale)
 {
-    auto rendering = std::make_shared<SpriteRendering>(scale);
-    coming() = rendering;
-    return [rendering] { rendering->renderUntaken(); };
-}
-
-qreal SpriteSet::scale() const
-{
-    return pending_ ? pending_->scale() : pairs_[0].image.scale();
-}
-
-void SpriteSet::settle() const
-{
-    if (pending_) pairs_ = std::exchange(pending_, nullptr)->finish().pairs_;
+    auto promise = std::make_shared<std::promise<SpriteSet>>();
+    coming() = {scale, promise->get_future()};
+    return [promise, scale] { promise->set_value(rendered(scale)); };
 }
 
 const SpritePair* SpriteSet::forLetter(QChar letter) const
 {
-    settle();
     for (size_t i = 0; i < kLetters.size(); ++i) {
         if (letter.unicode() == kLetters[i]) return &pairs_[i];
     }

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "display/pictures.h"
-
 namespace quorvane {
 
 QRgb paletteColour(int index)
@@ -46,18 +44,8 @@ namespace {
 
 }  // namespace
 
-void Surface::ownPixels()
-{
-    if (image_.isNull() || image_.isDetached()) return;
-    QImage own = freshImage(image_.width(), image_.height(), QImage::Format_RGB32);
-    own.setDevicePixelRatio(image_.devicePixelRatio());
-    for (int y = 0; y < own.height(); ++y)
-        std::memcpy(own.scanLine(y), image_.constScanLine(y), size_t(own.width()) * sizeof(QRgb));
-    image_ = own;
-}
-
 Surface::Surface(int width, int height, QRgb background, qreal scale)
-    : image_(freshImage(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32)),
+    : image_(qRound(width * scale), qRound(height * scale), QImage::Format_RGB32),
       width_(width),
       height_(height),
       scale_(scale)
@@ -105,7 +93,6 @@ void Surface::resampledCopy(int dx, int dy, int w, int h, const Surface& source,
     int left = dx, top = dy;
     toDeviceRect(left, top, w, h);
     const QImage from = source.image_;
-    ownPixels();
     uchar* const toBits = image_.bits();
     const qsizetype toStride = image_.bytesPerLine();
     for (int y = std::max(0, top); y < std::min(top + h, image_.height()); ++y) {
@@ -171,7 +158,6 @@ void Surface::rasterCopy(int dx, int dy, int w, int h, const Surface& source, in
 
     // The pointers are taken once: every scanLine() call would check whether
     // the image must be detached.
-    ownPixels();
     const bool sameImage = &source == this;
     uchar* const toBits = image_.bits();
     const uchar* const fromBits = source.image_.constBits();
@@ -240,7 +226,6 @@ void Surface::maskedCopy(int dx, int dy, int w, int h, const Surface& mask, cons
     }
     if (!deviceClip(dx, dy, w, h, mask, sx, sy)) return;
 
-    ownPixels();
     uchar* const toBits = image_.bits();
     const qsizetype toStride = image_.bytesPerLine();
     const qsizetype fromStride = mask.image_.bytesPerLine();
@@ -273,7 +258,6 @@ void Surface::fillDevice(int left, int top, int right, int bottom, QRgb colour)
     top = std::max(0, top);
     right = std::min(image_.width(), right);
     bottom = std::min(image_.height(), bottom);
-    ownPixels();
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         std::fill(line + left, line + right, colour | 0xff000000u);
@@ -331,7 +315,6 @@ void Surface::drawText(const QString& text)
         on.drawText(text);
     });
     {
-        ownPixels();
         QPainter painter(&image_);
         painter.setFont(font_);
         painter.setPen(QColor::fromRgb(textColour_));

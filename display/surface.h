@@ -99,9 +99,6 @@ public:
     void setChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
 
 private:
-    // Gives the surface a picture of its own before it is drawn on, when it
-    // shares one: in memory of the same kind as a new surface's.
-    void ownPixels();
     // Clips a copy from source to both surfaces; false when nothing is left.
     // Works on device pixels: the arguments are device pixels of either.
     bool clip(int& dx, int& dy, int& w, int& h, const Surface& source, int& sx, int& sy) const;

@@ -5,15 +5,12 @@
 // every pair obeys the mask-and-invert rules the board relies on, so a piece
 // drawn with AND then XOR shows its square around it and stays inside it.
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <chrono>
-#include <functional>
-#include <future>
 #include <thread>
-#include <vector>
 
 #include "display/boardpainter.h"
 #include "display/pictures.h"
@@ -66,12 +63,8 @@ private slots:
     void readPngMatchesQt();
     void readPngRefusesWhatIsNoPng_data();
     void readPngRefusesWhatIsNoPng();
-    void readAheadPicturesGivenOutOnce();
-    void scaledReadAheadOnAnotherThread();
+    void piecesRenderedAheadOnAnotherThread();
     void placeholdersApartOnceDrawnOn();
-    void freshImagesAreOrdinaryImages_data();
-    void freshImagesAreOrdinaryImages();
-    void preparedMemoryNeverWaitedForInVain();
 
 private:
     SpriteSet sprites_;
@@ -346,16 +339,23 @@ void TestAssets::programPictures()
 // pixels Qt's own reader gives.
 void TestAssets::readPngMatchesQt()
 {
-    const QHash<QString, QImage> pictures = readBuiltInPictures();
-    QCOMPARE(pictures.size(), 27);
-    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
-        const QImage expected(QStringLiteral(":/assets/") + it.key());
-        QVERIFY2(!it->isNull(), qPrintable(it.key()));
-        QCOMPARE(it->format(),
+    int drawnForScaleOne = 0;
+    QDirIterator files(QStringLiteral(":/assets"), {QStringLiteral("*.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.contains(QLatin1Char('@'))) ++drawnForScaleOne;
+        const QImage picture = builtInPicture(path.mid(QStringLiteral(":/assets/").size()));
+        QImage expected(path);
+        // Qt takes a ratio from an "@2x" in the name; the pixels are what count.
+        expected.setDevicePixelRatio(1.0);
+        QVERIFY2(!picture.isNull(), qPrintable(path));
+        QCOMPARE(picture.format(),
                  expected.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        QCOMPARE(it->convertToFormat(QImage::Format_ARGB32),
+        QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
+    QCOMPARE(drawnForScaleOne, 27);
 }
 
 void TestAssets::readPngRefusesWhatIsNoPng_data()
@@ -380,44 +380,18 @@ void TestAssets::readPngRefusesWhatIsNoPng()
     QVERIFY(readPng(dir.filePath(QStringLiteral("missing.png"))).isNull());
 }
 
-// A picture read ahead is given out once; after that it is read again.
-void TestAssets::readAheadPicturesGivenOutOnce()
+// Pieces rendered ahead on another thread are those the main thread would
+// have rendered itself; pieces rendered for another scale than the one
+// asked for are not used.
+void TestAssets::piecesRenderedAheadOnAnotherThread()
 {
-    QImage marker(48, 48, QImage::Format_RGB32);
-    marker.fill(0xff123456);
-    takeBuiltInPictures({{QStringLiteral("sprites/white_king.png"), marker}});
-    QCOMPARE(builtInPicture(QStringLiteral("sprites/white_king.png")), marker);
-    const QImage again = builtInPicture(QStringLiteral("sprites/white_king.png"));
-    QVERIFY(!again.isNull());
-    QVERIFY(again != marker);
-}
-
-// What a scaled display needs, read on another thread, is what the main
-// thread would have read or rendered itself; pieces rendered for another
-// scale than the one asked for are not used.
-void TestAssets::scaledReadAheadOnAnotherThread()
-{
-    const QString title = QStringLiteral("splash@2x.png");
-    std::thread pictures(readScaledPicturesAhead(2.0));
-    QImage read = builtInPicture(title);
-    pictures.join();
-    QVERIFY(!read.isNull());
-    QCOMPARE(read, readPng(QStringLiteral(":/assets/") + title));
-    // Given out as the caller's alone: nothing else holds its pixels, so
-    // setting its ratio does not copy them.
-    QVERIFY(read.isDetached());
-    const uchar* const pixels = read.constBits();
-    read.setDevicePixelRatio(2.0);
-    QCOMPARE(read.constBits(), pixels);
-
     const auto compareSets = [](const SpriteSet& a, const SpriteSet& b) {
         for (const char16_t letter : SpriteSet::kLetters) {
             QCOMPARE(a.forLetter(letter)->image.image(), b.forLetter(letter)->image.image());
             QCOMPARE(a.forLetter(letter)->mask.image(), b.forLetter(letter)->mask.image());
         }
     };
-    // Its pieces asked for while the other thread may still be rendering
-    // them: each renders the pieces the other has not taken.
+    // Asked for while the other thread may still be rendering them.
     std::thread rendering(SpriteSet::renderAhead(2.0));
     const SpriteSet taken = SpriteSet::fromResources(2.0);
     QCOMPARE(taken.scale(), 2.0);
@@ -432,8 +406,8 @@ void TestAssets::scaledReadAheadOnAnotherThread()
     compareSets(other, SpriteSet::rendered(1.5));
 }
 
-// The placeholders of a set share their pictures; drawing on one piece's
-// leaves every other piece's as it was.
+// The placeholders of a set are blank pieces; drawing on one piece's leaves
+// every other piece's as it was.
 void TestAssets::placeholdersApartOnceDrawnOn()
 {
     SpriteSet blank;
@@ -448,80 +422,6 @@ void TestAssets::placeholdersApartOnceDrawnOn()
         QCOMPARE(pair.image.width(), 48);
         QCOMPARE(pair.mask.image().width(), pair.mask.toDevice(48));
     }
-}
-
-void TestAssets::freshImagesAreOrdinaryImages_data()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<QImage::Format>("format");
-    QTest::newRow("small") << 48 << 48 << QImage::Format_RGB32;
-    QTest::newRow("board") << 414 << 414 << QImage::Format_RGB32;
-    QTest::newRow("board at scale 2, huge pages") << 828 << 828 << QImage::Format_RGB32;
-    QTest::newRow("odd width, 8 bits") << 1001 << 300 << QImage::Format_Grayscale8;
-    QTest::newRow("odd width, 24 bits") << 999 << 200 << QImage::Format_RGB888;
-    QTest::newRow("empty") << 0 << 0 << QImage::Format_RGB32;
-}
-
-// Whatever memory they get, they hold their pixels as an image made the
-// usual way does, and keep them through copies.
-void TestAssets::freshImagesAreOrdinaryImages()
-{
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(QImage::Format, format);
-    QImage fresh = freshImage(width, height, format);
-    const QImage usual(width, height, format);
-    QCOMPARE(fresh.size(), usual.size());
-    QCOMPARE(fresh.format(), usual.format());
-    QCOMPARE(fresh.bytesPerLine(), usual.bytesPerLine());
-    if (usual.isNull()) return;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) fresh.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
-    QImage expected = usual;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            expected.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
-    const QImage copy = fresh;
-    fresh = QImage();
-    QCOMPARE(copy, expected);
-}
-
-// Memory promised to fresh images is taken once each, by whichever thread
-// asks first, and nobody waits for memory whose preparing never runs.
-void TestAssets::preparedMemoryNeverWaitedForInVain()
-{
-    const auto takeOnThread = [] {
-        return std::async(std::launch::async,
-                          [] { return freshImage(300, 300, QImage::Format_RGB32); });
-    };
-    {
-        const std::function<void()> dropped = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
-        QCOMPARE(untakenImageMemory(), 2);
-    }
-    QCOMPARE(untakenImageMemory(), 0);
-    auto unprepared = takeOnThread();
-    QVERIFY(unprepared.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
-    QCOMPARE(unprepared.get().size(), QSize(300, 300));
-
-    std::function<void()> work = prepareImageMemory(300, 300, QImage::Format_RGB32, 2);
-    std::vector<std::future<QImage>> takers;
-    for (int i = 0; i < 3; ++i) takers.push_back(takeOnThread());
-    std::thread preparing(std::move(work));
-    preparing.join();
-    std::vector<QImage> images;
-    for (auto& taker : takers) {
-        QVERIFY(taker.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
-        images.push_back(taker.get());
-    }
-    QCOMPARE(untakenImageMemory(), 0);
-    for (QImage& image : images) {
-        QCOMPARE(image.size(), QSize(300, 300));
-        image.fill(0xff336699);
-    }
-    QCOMPARE(images[0].constBits() == images[1].constBits(), false);
-    QCOMPARE(images[1].constBits() == images[2].constBits(), false);
-    QCOMPARE(images[0].pixel(299, 299), QRgb(0xff336699));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)

@@ -7,10 +7,8 @@
 
 #include <QTest>
 #include <cmath>
-#include <thread>
 
 #include "display/animation.h"
-#include "display/pictures.h"
 #include "support/fakes.h"
 #include "support/sprites.h"
 
@@ -100,27 +98,6 @@ class TestScale : public QObject {
     Q_OBJECT
 
 private slots:
-    // The memory made ready for a board at its scale is what that board
-    // takes for its first position, all of it.
-    void boardTakesItsPreparedMemory_data()
-    {
-        QTest::addColumn<qreal>("scale");
-        for (qreal scale : {1.0, 2.0}) QTest::newRow(qPrintable(QString::number(scale))) << scale;
-    }
-    void boardTakesItsPreparedMemory()
-    {
-        QFETCH(qreal, scale);
-        std::thread preparing(BoardPainter::prepareSurfaces(scale));
-        QCOMPARE(untakenImageMemory(), 2);
-        ScaledBoard board(scale);
-        board.painter.DrawRollUpBoard();
-        board.painter.ShowCBoard(allPieces());
-        preparing.join();
-        QCOMPARE(untakenImageMemory(), 0);
-        QCOMPARE(board.painter.PicBoard.image().size(),
-                 QSize(qRound(414 * scale), qRound(414 * scale)));
-    }
-
     void scales_data()
     {
         QTest::addColumn<qreal>("scale");
