@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
+#include "chess/matesolver.h"
+#include "import/puzzleline.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tools/import/chessrules.h"
+#include "chess/chessrules.h"
 
 using quorvane::chess::Board;
 

@@ -8,10 +8,10 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "tools/import/bytesource.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 
 using quorvane::chess::Board;
 using quorvane::chess::MateSolver;

@@ -23,12 +23,12 @@
 #include <QtTest>
 #include <csignal>
 
+#include "import/bytesource.h"
+#include "import/choice.h"
+#include "import/importer.h"
+#include "import/puzzlesource.h"
 #include "store/database.h"
 #include "support/readonly.h"
-#include "tools/import/bytesource.h"
-#include "tools/import/choice.h"
-#include "tools/import/importer.h"
-#include "tools/import/puzzlesource.h"
 
 using namespace quorvane::import;
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/chessrules.h"
+#include "chess/chessrules.h"
 
 #include <QStringList>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/gamescan.h"
+#include "import/gamescan.h"
 
 #include <unistd.h>
 
@@ -17,13 +17,13 @@
 #include <future>
 #include <tuple>
 
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/engine/toolpool.h"
+#include "import/importer.h"
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 #include "store/builder.h"
-#include "tools/import/bytesource.h"
-#include "tools/import/importer.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
-#include "tools/import/toolpool.h"
 
 namespace quorvane::import {
 
