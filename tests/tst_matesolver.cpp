@@ -3,7 +3,8 @@
 
 // The mate solver against a plain exhaustive search written here: every
 // legal move, every reply, no ordering and no table, so slow and obviously
-// right. Positions with known answers first, then real puzzles.
+// right. Positions with known answers first, then real puzzles. Both walk
+// the same move generator; tst_import holds it to known move counts.
 
 #include <QtTest>
 #include <algorithm>
