@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/bytesource.h"
-#include "tools/import/chessrules.h"
-#include "tools/import/puzzlesource.h"
+#include "chess/chessrules.h"
+#include "import/bytesource.h"
+#include "import/puzzlesource.h"
 
 using namespace quorvane;
 

@@ -23,10 +23,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "tools/import/bytesource.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 
 using namespace quorvane;
 using chess::Board;

@@ -13,8 +13,8 @@
 #include <QTextStream>
 #include <cctype>
 
-#include "tools/import/chessrules.h"
-#include "tools/import/uciengine.h"
+#include "chess/chessrules.h"
+#include "import/engine/uciengine.h"
 
 using quorvane::chess::Board;
 using quorvane::chess::Move;

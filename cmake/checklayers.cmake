@@ -3,22 +3,26 @@
 #
 # The layers, bottom to top (a folder may include its own files and those of
 # any lower layer; folders of one layer stay apart):
-#   0  position  toolkit     formats and lines; the seam to the window system
-#   1  display   store       painter and animation; database and record sets
-#   2  scores                the score sheet
-#   3  training              the training session
-#   4  app       tools       the windows; the command-line tools
+#   0  position  toolkit  chess  formats and lines; the seam to the window
+#                                system; the rules of chess and the mate solver
+#   1  display   store           painter and animation; database and record sets
+#   2  scores    import          the score sheet; the puzzle readers and the
+#                                importer
+#   3  training                  the training session
+#   4  app       tools           the windows; the command-line programs
 # Tests, benchmarks and fuzz targets sit outside the layers and may include
 # anything.
 set(layer_position 0)
 set(layer_toolkit 0)
+set(layer_chess 0)
 set(layer_display 1)
 set(layer_store 1)
 set(layer_scores 2)
+set(layer_import 2)
 set(layer_training 3)
 set(layer_app 4)
 set(layer_tools 4)
-set(folders position toolkit display store scores training app tools)
+set(folders position toolkit chess display store scores import training app tools)
 
 if(NOT ROOT)
     message(FATAL_ERROR "checklayers: pass -DROOT=<source tree>")

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/import/chessrules.h"
+#include "chess/chessrules.h"
 
 using namespace quorvane::chess;
 

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 #include "position/formats.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
 
 using namespace quorvane;
 using namespace quorvane::import;

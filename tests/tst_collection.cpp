@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "chess/matesolver.h"
+#include "import/puzzleline.h"
 #include "support/process.h"
 #include "support/testdb.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "chess/chessrules.h"
 #include "support/process.h"
-#include "tools/import/chessrules.h"
 
 using quorvane::chess::Board;
 
@@ -75,11 +75,17 @@ private slots:
         QTest::addColumn<QString>("fen");
         QTest::addColumn<int>("depth");
         QTest::addColumn<quint64>("nodes");
-        QTest::newRow("start") << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" << 3
-                               << quint64(8902);
-        QTest::newRow("kiwipete castling, pins")
-            << "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" << 2
-            << quint64(2039);
+        const QString start =
+            QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        QTest::newRow("start, 1") << start << 1 << quint64(20);
+        QTest::newRow("start, 2") << start << 2 << quint64(400);
+        QTest::newRow("start, 3") << start << 3 << quint64(8902);
+        QTest::newRow("start, 4") << start << 4 << quint64(197281);
+        const QString kiwipete =
+            QStringLiteral("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        QTest::newRow("kiwipete castling, pins, 1") << kiwipete << 1 << quint64(48);
+        QTest::newRow("kiwipete castling, pins, 2") << kiwipete << 2 << quint64(2039);
+        QTest::newRow("kiwipete castling, pins, 3") << kiwipete << 3 << quint64(97862);
         QTest::newRow("en passant, discovered checks")
             << "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" << 4 << quint64(43238);
         QTest::newRow("promotions, black castling")
@@ -88,6 +94,11 @@ private slots:
         QTest::newRow("mirrored of the above")
             << "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1" << 3
             << quint64(9467);
+        QTest::newRow("a pawn about to promote, a king in the way")
+            << "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8" << 3 << quint64(62379);
+        QTest::newRow("both sides castled, pieces out")
+            << "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10" << 3
+            << quint64(89890);
     }
     void perft()
     {
@@ -99,6 +110,36 @@ private slots:
         QVERIFY2(board, qPrintable(error));
         QCOMPARE(board->perft(depth), nodes);
         QCOMPARE(board->mirrored().perft(depth), nodes);
+    }
+
+    // Lines are rebuilt by taking the first move that works in this order,
+    // so the records written depend on it.
+    void listsMovesInOrder_data()
+    {
+        QTest::addColumn<QString>("fen");
+        QTest::addColumn<QString>("moves");
+        QTest::newRow("by square; promotions, captures, castling last")
+            << "1n2k3/P1P5/8/8/8/8/8/4K2R w K - 0 1"
+            << "e1f1 e1f2 e1e2 e1d2 e1d1 h1g1 h1f1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 "
+               "a7a8q a7a8r a7a8b a7a8n a7b8q a7b8r a7b8b a7b8n c7c8q c7c8r c7c8b c7c8n "
+               "c7b8q c7b8r c7b8b c7b8n e1g1";
+        QTest::newRow("knight's steps, a step before en passant")
+            << "4k3/8/8/3pP3/8/8/8/N3K3 w - d6 0 1"
+            << "a1b3 a1c2 e1f1 e1f2 e1e2 e1d2 e1d1 e5e6 e5d6";
+        QTest::newRow("a queen's lines, nearest first")
+            << "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1"
+            << "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b2 a1c3 a1d4 a1e5 a1f6 a1g7 "
+               "a1h8 e1f1 e1f2 e1e2 e1d2 e1d1";
+    }
+    void listsMovesInOrder()
+    {
+        QFETCH(QString, fen);
+        QFETCH(QString, moves);
+        const auto board = Board::fromFen(fen);
+        QVERIFY(board);
+        QStringList written;
+        for (const auto& m : board->legalMoves()) written << Board::uci(m);
+        QCOMPARE(written.join(u' '), moves);
     }
 
     void refusesImpossiblePositions_data()

@@ -3,15 +3,16 @@
 
 // The mate solver against a plain exhaustive search written here: every
 // legal move, every reply, no ordering and no table, so slow and obviously
-// right. Positions with known answers first, then real puzzles.
+// right. Positions with known answers first, then real puzzles. Both walk
+// the same move generator; tst_import holds it to known move counts.
 
 #include <QtTest>
 #include <algorithm>
 
-#include "tools/import/bytesource.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 
 using quorvane::chess::Board;
 using quorvane::chess::MateSolver;

@@ -23,13 +23,13 @@
 #include <QtTest>
 #include <csignal>
 
+#include "import/bytesource.h"
+#include "import/choice.h"
+#include "import/importer.h"
+#include "import/puzzlesource.h"
 #include "store/database.h"
 #include "support/process.h"
 #include "support/readonly.h"
-#include "tools/import/bytesource.h"
-#include "tools/import/choice.h"
-#include "tools/import/importer.h"
-#include "tools/import/puzzlesource.h"
 
 using namespace quorvane::import;
 

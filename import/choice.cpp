@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/choice.h"
+#include "import/choice.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,11 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/puzzlesource.h"
+#include "import/puzzlesource.h"
 
 #include <QRegularExpression>
 #include <QStringConverter>
 
-#include "tools/import/bytesource.h"
+#include "import/bytesource.h"
 
 namespace quorvane::import {
 

@@ -14,7 +14,7 @@
 #include <QVector>
 #include <optional>
 
-#include "tools/import/puzzlesource.h"
+#include "import/puzzlesource.h"
 
 namespace quorvane::import {
 

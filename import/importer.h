@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "tools/import/choice.h"
+#include "import/choice.h"
 
 namespace quorvane::import {
 

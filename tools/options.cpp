@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/options.h"
+#include "tools/options.h"
 
 #include <unistd.h>
 

@@ -21,8 +21,8 @@
 #include <QTextStream>
 #include <memory>
 
-#include "tools/import/choice.h"
-#include "tools/import/uciengine.h"
+#include "import/choice.h"
+#include "import/engine/uciengine.h"
 
 namespace quorvane::import {
 

@@ -16,7 +16,7 @@
 #include <QTextStream>
 #include <functional>
 
-#include "tools/import/choice.h"
+#include "import/choice.h"
 
 namespace quorvane::import {
 

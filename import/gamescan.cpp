@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/gamescan.h"
+#include "import/gamescan.h"
 
 #include <unistd.h>
 
@@ -17,14 +17,14 @@
 #include <future>
 #include <tuple>
 
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/engine/toolpool.h"
+#include "import/importer.h"
+#include "import/puzzleline.h"
+#include "import/puzzlesource.h"
 #include "store/builder.h"
 #include "store/testsources.h"
-#include "tools/import/bytesource.h"
-#include "tools/import/importer.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/puzzlesource.h"
-#include "tools/import/toolpool.h"
 
 namespace quorvane::import {
 
@@ -44,7 +44,7 @@ QString oneLine(QString text)
 }
 
 // A position of a game where a move was played, as the engine is asked it.
-struct Position {
+struct GamePosition {
     Board board;
     Move played;
     QString playedSan;  // as the game file writes it
@@ -59,7 +59,7 @@ struct Game {
     QMap<QString, QString> tags;
     int firstMove = 1;  // the move number of the game's first position
     Side firstSide = Side::White;
-    std::vector<Position> positions;
+    std::vector<GamePosition> positions;
 
     // "24." for white's 24th move, "24..." for black's.
     QString moveNumber(int ply) const
@@ -157,7 +157,7 @@ GameAnswers searchGame(UciEngine& engine, const Game& game, int depth,
         result.why = engine.why();
         return result;
     }
-    for (const Position& p : game.positions) {
+    for (const GamePosition& p : game.positions) {
         auto answer = engine.search(p.fen, depth);
         if (!answer) {
             result.ok = false;
@@ -173,7 +173,7 @@ GameAnswers searchGame(UciEngine& engine, const Game& game, int depth,
 // The engine's mate proven as a puzzle: the true shortest mate found by
 // the solver, the engine's line as the source's solution, the same proof
 // as an imported puzzle's, and whether the move played mates in time.
-MateProof proveMate(MateSolver& solver, const Position& p, const EngineAnswer& answer,
+MateProof proveMate(MateSolver& solver, const GamePosition& p, const EngineAnswer& answer,
                     const Layout& layout, int minDepth, int maxDepth)
 {
     MateProof proof;
@@ -299,7 +299,7 @@ struct GameScanner::Private {
     void settleGame();
     void settleMate();
     void proveFirst(PendingMate& mate);
-    void take(const Game& game, const Position& p, const MateProof& proof);
+    void take(const Game& game, const GamePosition& p, const MateProof& proof);
     void showProgress(bool last = false);
 };
 
@@ -424,10 +424,10 @@ bool GameScanner::readInput(const QString& path)
                    << "\n";
             continue;
         }
-        std::erase_if(game->positions, [&](const Position& p) {
+        std::erase_if(game->positions, [&](const GamePosition& p) {
             return !d->wantsSide(*game, p.board.sideToMove());
         });
-        for (Position& p : game->positions) p.fen = p.board.fen();
+        for (GamePosition& p : game->positions) p.fen = p.board.fen();
         if (game->positions.empty()) continue;
         if (!d->searchClock.isValid()) d->searchClock.start();
         const int depth = d->options.engineDepth;
@@ -484,7 +484,7 @@ void GameScanner::Private::settleGame()
     PendingMate* sequence[2] = {nullptr, nullptr};
     std::deque<PendingMate> found;
     for (size_t i = 0; i < game.positions.size(); ++i) {
-        const Position& p = game.positions[i];
+        const GamePosition& p = game.positions[i];
         const EngineAnswer& answer = answers.answers[i];
         const int side = p.board.sideToMove() == Side::White ? 0 : 1;
         if (answer.mateIn <= 0) continue;
@@ -524,7 +524,7 @@ void GameScanner::Private::settleMate()
         while (mate.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
             showProgress();
         const MateProof proof = mate.proof.get();
-        const Position& p = mate.game->positions[mate.candidates.front().first];
+        const GamePosition& p = mate.game->positions[mate.candidates.front().first];
         if (proof.ok) {
             ++counts.mates;
             counts.sameMate += qint64(mate.candidates.size() - 1);
@@ -545,7 +545,7 @@ void GameScanner::Private::settleMate()
     }
 }
 
-void GameScanner::Private::take(const Game& game, const Position& p, const MateProof& proof)
+void GameScanner::Private::take(const Game& game, const GamePosition& p, const MateProof& proof)
 {
     const int depth = proof.line.depth;
     QList<Taken>& list = (proof.found ? found : missed)[depth];

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/cleanup.h"
+#include "import/cleanup.h"
 
 #include <signal.h>
 #include <unistd.h>

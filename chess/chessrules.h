@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "chess/movegen.h"
+
 namespace quorvane::chess {
 
 enum class Side { White, Black };
@@ -32,14 +34,6 @@ inline int rankOf(int square)
 }
 QString squareName(int square);
 
-// Castling rights, as in FEN.
-enum CastlingRight : std::uint8_t {
-    WhiteKingSide = 1,
-    WhiteQueenSide = 2,
-    BlackKingSide = 4,
-    BlackQueenSide = 8,
-};
-
 struct Move {
     int from = -1;
     int to = -1;
@@ -51,7 +45,9 @@ struct Move {
 };
 
 // A position with everything FEN says about it. Pieces are FEN letters
-// (upper case white, lower case black), '.' an empty square.
+// (upper case white, lower case black), '.' an empty square. It keeps its
+// pieces as the move generator does, so the mate solver searches from it as
+// it stands.
 class Board {
 public:
     // Reads a FEN; the move counters may be left out. On a position that
@@ -61,9 +57,13 @@ public:
     static std::optional<Board> fromFen(const QString& fen, QString* error = nullptr);
     QString fen() const;
 
-    char at(int square) const { return squares_[square]; }
-    Side sideToMove() const { return side_; }
-    std::uint8_t castlingRights() const { return castling_; }
+    char at(int square) const
+    {
+        const int piece = bits_.board[square];
+        return piece == movegen::kEmpty ? '.' : "PNBRQKpnbrqk"[piece];
+    }
+    Side sideToMove() const { return bits_.side == movegen::kWhite ? Side::White : Side::Black; }
+    std::uint8_t castlingRights() const { return bits_.castling; }
     // The square a pawn may capture en passant on, or -1.
     int enPassantSquare() const { return enPassant_; }
 
@@ -71,9 +71,12 @@ public:
     std::uint8_t rightsTheBoardAllows() const;
     Board withCastlingRights(std::uint8_t rights) const;
 
+    // In the order of the squares the pieces stand on, a1 first; a piece's
+    // own moves in a fixed order of directions (a promotion's queen first),
+    // and castling last. Rebuilt lines depend on it: it must not change.
     std::vector<Move> legalMoves() const;
-    bool inCheck() const;
-    bool isCheckmate() const { return inCheck() && legalMoves().empty(); }
+    bool inCheck() const { return bits_.inCheck(); }
+    bool isCheckmate() const { return inCheck() && !movegen::hasLegalMove(bits_); }
     Board after(const Move& move) const;
 
     // The same position seen from the other side: ranks reversed, colours
@@ -90,14 +93,23 @@ public:
     // Leaf nodes of the legal move tree to the given depth.
     std::uint64_t perft(int depth) const;
 
-private:
-    bool attacked(int square, Side by) const;
-    int kingSquare(Side side) const;
-    void pseudoMoves(std::vector<Move>& moves) const;
+    // The pieces as the move generator keeps them, for the mate solver.
+    const movegen::Bitboards& bitboards() const { return bits_; }
+    // The generator's form of a legal move of this position, and back.
+    movegen::PackedMove packed(const Move& move) const;
+    static Move unpacked(const movegen::PackedMove& move);
 
-    std::array<char, 64> squares_{};
-    Side side_ = Side::White;
-    std::uint8_t castling_ = 0;
+private:
+    // A board of these pieces; the rest is set by the caller.
+    static Board withPieces(const std::array<char, 64>& squares);
+    // The legal moves in the generator's order.
+    void legalPacked(movegen::PackedMoves& moves) const;
+    // The one legal move from `from` to `to` with that promotion, if any.
+    std::optional<Move> legalMove(int from, int to, char promotion) const;
+
+    movegen::Bitboards bits_ = movegen::Bitboards::empty();
+    // As FEN writes it: a square named by the FEN read is kept even where
+    // no pawn can take, which the generator leaves out.
     int enPassant_ = -1;
     int halfmoves_ = 0;
     int fullmoves_ = 1;

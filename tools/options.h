@@ -9,7 +9,7 @@
 #include <QCommandLineParser>
 #include <QList>
 
-#include "tools/import/importer.h"
+#include "import/importer.h"
 
 namespace quorvane::import {
 

@@ -16,13 +16,13 @@
 #include <QTextStream>
 #include <functional>
 
+#include "import/cleanup.h"
+#include "import/collectionmaker.h"
+#include "import/importer.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/testsources.h"
-#include "tools/import/cleanup.h"
-#include "tools/import/collectionmaker.h"
-#include "tools/import/importer.h"
-#include "tools/import/options.h"
+#include "tools/options.h"
 
 using namespace quorvane::import;
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/importer.h"
+#include "import/importer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,13 +17,13 @@
 #include <deque>
 #include <future>
 
+#include "chess/matesolver.h"
+#include "import/bytesource.h"
+#include "import/cleanup.h"
+#include "import/engine/toolpool.h"
+#include "import/puzzleline.h"
 #include "store/builder.h"
 #include "store/testsources.h"
-#include "tools/import/bytesource.h"
-#include "tools/import/cleanup.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzleline.h"
-#include "tools/import/toolpool.h"
 
 namespace quorvane::import {
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/collectionmaker.h"
+#include "import/collectionmaker.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "import/cleanup.h"
 #include "store/builder.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
-#include "tools/import/cleanup.h"
 
 namespace quorvane::import {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/import/chessrules.h"
+#include "chess/chessrules.h"
 
 namespace quorvane::chess {
 

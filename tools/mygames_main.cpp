@@ -13,11 +13,11 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "import/cleanup.h"
+#include "import/collectionmaker.h"
+#include "import/gamescan.h"
 #include "store/collectionfolder.h"
-#include "tools/import/cleanup.h"
-#include "tools/import/collectionmaker.h"
-#include "tools/import/gamescan.h"
-#include "tools/import/options.h"
+#include "tools/options.h"
 
 using namespace quorvane::import;
 

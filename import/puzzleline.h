@@ -10,9 +10,9 @@
 #include <QString>
 #include <vector>
 
-#include "tools/import/chessrules.h"
-#include "tools/import/matesolver.h"
-#include "tools/import/puzzlesource.h"
+#include "chess/chessrules.h"
+#include "chess/matesolver.h"
+#include "import/puzzlesource.h"
 
 namespace quorvane::import {
 

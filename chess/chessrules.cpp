@@ -1,13 +1,17 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/chessrules.h"
+#include "chess/chessrules.h"
 
 #include <QStringList>
-#include <cctype>
+#include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 namespace quorvane::chess {
+
+using namespace movegen;
 
 namespace {
 
@@ -43,12 +47,59 @@ Side other(Side side)
     return side == Side::White ? Side::Black : Side::White;
 }
 
+// The order of a piece's moves in legalMoves(): knights and kings step in
+// these orders; rooks go along the first four lines, bishops along the last
+// four, queens along all eight, nearest square first.
 constexpr int kKnightSteps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                     {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 constexpr int kKingSteps[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-constexpr int kRookRays[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int kBishopRays[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+constexpr int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+int indexOf(const int (*steps)[2], int df, int dr)
+{
+    for (int i = 0; i < 8; ++i)
+        if (steps[i][0] == df && steps[i][1] == dr) return i;
+    return 8;
+}
+
+int sign(int n)
+{
+    return (n > 0) - (n < 0);
+}
+
+// Where a legal move of a piece of that kind stands in legalMoves(): by the
+// square it leaves; a pawn's step, double step, capture towards the a-file,
+// then towards the h-file, each promotion to a queen, rook, bishop, knight;
+// the others as kKnightSteps, kKingSteps and kLines say. Castling comes after
+// every other move, the king's side first.
+int listOrder(const Move& m, int kind)
+{
+    if (m.castling) return (64 << 8) + (m.to < m.from ? 1 : 0);
+    const int df = fileOf(m.to) - fileOf(m.from);
+    const int dr = rankOf(m.to) - rankOf(m.from);
+    int within = 0;
+    switch (kind) {
+        case Pawn: {
+            const int step = df == 0 ? (std::abs(dr) == 1 ? 0 : 1) : (df < 0 ? 2 : 3);
+            const int promotion = m.promotion == 'r'   ? 1
+                                  : m.promotion == 'b' ? 2
+                                  : m.promotion == 'n' ? 3
+                                                       : 0;
+            within = step * 4 + promotion;
+            break;
+        }
+        case Knight:
+            within = indexOf(kKnightSteps, df, dr);
+            break;
+        case King:
+            within = indexOf(kKingSteps, df, dr);
+            break;
+        default:
+            within = indexOf(kLines, sign(df), sign(dr)) * 8 + std::max(std::abs(df), std::abs(dr));
+    }
+    return (m.from << 8) + within;
+}
 
 // The square reached from `square` by (df, dr), or -1 off the board.
 int step(int square, int df, int dr)
@@ -79,8 +130,8 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
             QStringLiteral("Invalid FEN: expected 4 to 6 fields, found %1.").arg(fields.size()));
         return std::nullopt;
     }
-    Board board;
-    board.squares_.fill('.');
+    std::array<char, 64> squares;
+    squares.fill('.');
     const QStringList ranks = fields[0].split(u'/');
     if (ranks.size() != 8) {
         setError(error,
@@ -95,7 +146,7 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
             if (c >= '1' && c <= '8') {
                 file += c - '0';
             } else if (c != 0 && std::strchr("KQRBNPkqrbnp", c)) {
-                if (file < 8) board.squares_[squareOf(file, rank)] = c;
+                if (file < 8) squares[squareOf(file, rank)] = c;
                 ++file;
             } else {
                 setError(error, QStringLiteral("Invalid FEN: unknown piece letter '%1'.").arg(qc));
@@ -110,29 +161,31 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
         }
     }
 
+    Side side = Side::White;
     if (fields[1] == u"w") {
-        board.side_ = Side::White;
+        side = Side::White;
     } else if (fields[1] == u"b") {
-        board.side_ = Side::Black;
+        side = Side::Black;
     } else {
         setError(error, QStringLiteral("Invalid FEN: the side to move must be 'w' or 'b'."));
         return std::nullopt;
     }
 
+    std::uint8_t castling = 0;
     if (fields[2] != u"-") {
         for (QChar c : fields[2]) {
             switch (c.unicode()) {
                 case 'K':
-                    board.castling_ |= WhiteKingSide;
+                    castling |= WhiteKingSide;
                     break;
                 case 'Q':
-                    board.castling_ |= WhiteQueenSide;
+                    castling |= WhiteQueenSide;
                     break;
                 case 'k':
-                    board.castling_ |= BlackKingSide;
+                    castling |= BlackKingSide;
                     break;
                 case 'q':
-                    board.castling_ |= BlackQueenSide;
+                    castling |= BlackQueenSide;
                     break;
                 default:
                     setError(
@@ -143,11 +196,11 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
         }
     }
 
-    for (Side side : {Side::White, Side::Black}) {
+    for (Side colour : {Side::White, Side::Black}) {
         int kings = 0, pawns = 0, pieces = 0;
         for (int sq = 0; sq < 64; ++sq) {
-            const char p = board.squares_[sq];
-            if (!belongsTo(p, side)) continue;
+            const char p = squares[sq];
+            if (!belongsTo(p, colour)) continue;
             ++pieces;
             if (lower(p) == 'k') ++kings;
             if (lower(p) == 'p') {
@@ -161,7 +214,7 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
             }
         }
         const QString name =
-            side == Side::White ? QStringLiteral("white") : QStringLiteral("black");
+            colour == Side::White ? QStringLiteral("white") : QStringLiteral("black");
         if (kings != 1) {
             setError(error, QStringLiteral("Invalid FEN: %1 has %2 kings.").arg(name).arg(kings));
             return std::nullopt;
@@ -171,47 +224,47 @@ std::optional<Board> Board::fromFen(const QString& fen, QString* error)
             return std::nullopt;
         }
     }
+    Board board = withPieces(squares);
+    if (side == Side::Black) {
+        board.bits_.side = kBlack;
+        board.bits_.key ^= kTables.blackToMove;
+    }
     // Rights the board cannot back are dropped, as engines would misread them.
-    board.castling_ &= board.rightsTheBoardAllows();
+    board.bits_.setCastling(castling & board.rightsTheBoardAllows());
 
     if (fields[3] != u"-") {
         const QString ep = fields[3];
         const int file = ep.size() == 2 ? ep[0].unicode() - 'a' : -1;
         const int rank = ep.size() == 2 ? ep[1].unicode() - '1' : -1;
-        const int wantedRank = board.side_ == Side::White ? 5 : 2;
+        const int wantedRank = side == Side::White ? 5 : 2;
         if (file < 0 || file > 7 || rank != wantedRank) {
             setError(error, QStringLiteral("Invalid FEN: bad en passant square '%1'.").arg(ep));
             return std::nullopt;
         }
-        const int dir = board.side_ == Side::White ? -1 : 1;  // towards the pawn that moved
+        const int dir = side == Side::White ? -1 : 1;  // towards the pawn that moved
         const int target = squareOf(file, rank);
-        const char mover = pieceOf('p', other(board.side_));
-        if (board.squares_[target] != '.' || board.squares_[step(target, 0, dir)] != mover ||
-            board.squares_[step(target, 0, -dir)] != '.') {
+        const char mover = pieceOf('p', other(side));
+        if (squares[target] != '.' || squares[step(target, 0, dir)] != mover ||
+            squares[step(target, 0, -dir)] != '.') {
             setError(error,
                      QStringLiteral("Invalid FEN: no pawn can have just passed %1.").arg(ep));
             return std::nullopt;
         }
         board.enPassant_ = target;
+        const int us = board.bits_.side;
+        if (kTables.pawn[us ^ 1][target] & board.bits_.pieces[us][Pawn])
+            board.bits_.setEnPassant(target);
     }
     if (fields.size() > 4) board.halfmoves_ = fields[4].toInt();
     if (fields.size() > 5) board.fullmoves_ = qMax(1, fields[5].toInt());
 
-    if (board.attacked(board.kingSquare(other(board.side_)), board.side_)) {
+    const Bitboards& bits = board.bits_;
+    if (bits.moverInCheck()) {
         setError(error, QStringLiteral("Invalid FEN: the side not to move is in check."));
         return std::nullopt;
     }
     // More than two pieces giving check cannot come from a legal game.
-    int checkers = 0;
-    const int king = board.kingSquare(board.side_);
-    for (int sq = 0; sq < 64; ++sq) {
-        if (board.squares_[sq] == '.' || belongsTo(board.squares_[sq], board.side_)) continue;
-        Board alone = board;
-        for (int s = 0; s < 64; ++s)
-            if (s != sq && !belongsTo(board.squares_[s], board.side_) && board.squares_[s] != '.')
-                alone.squares_[s] = 'X';  // blocks lines, attacks nothing
-        if (alone.attacked(king, other(board.side_))) ++checkers;
-    }
+    const int checkers = std::popcount(bits.attackers(bits.king[bits.side], bits.side ^ 1));
     if (checkers > 2) {
         setError(error,
                  QStringLiteral("Invalid FEN: the king is in check by %1 pieces.").arg(checkers));
@@ -226,7 +279,7 @@ QString Board::fen() const
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
-            const char p = squares_[squareOf(file, rank)];
+            const char p = at(squareOf(file, rank));
             if (p == '.') {
                 ++empty;
                 continue;
@@ -238,12 +291,13 @@ QString Board::fen() const
         if (empty) text += QChar(u'0' + empty);
         if (rank) text += u'/';
     }
-    text += side_ == Side::White ? QStringLiteral(" w ") : QStringLiteral(" b ");
+    text += sideToMove() == Side::White ? QStringLiteral(" w ") : QStringLiteral(" b ");
     QString rights;
-    if (castling_ & WhiteKingSide) rights += u'K';
-    if (castling_ & WhiteQueenSide) rights += u'Q';
-    if (castling_ & BlackKingSide) rights += u'k';
-    if (castling_ & BlackQueenSide) rights += u'q';
+    const std::uint8_t castling = castlingRights();
+    if (castling & WhiteKingSide) rights += u'K';
+    if (castling & WhiteQueenSide) rights += u'Q';
+    if (castling & BlackKingSide) rights += u'k';
+    if (castling & BlackQueenSide) rights += u'q';
     text += rights.isEmpty() ? QStringLiteral("-") : rights;
     text += u' ';
     text += enPassant_ < 0 ? QStringLiteral("-") : squareName(enPassant_);
@@ -251,16 +305,31 @@ QString Board::fen() const
     return text;
 }
 
+Board Board::withPieces(const std::array<char, 64>& squares)
+{
+    Board board;
+    for (int sq = 0; sq < 64; ++sq) {
+        const char c = squares[sq];
+        if (c == '.') continue;
+        const int colour = isBlackPiece(c) ? kBlack : kWhite;
+        const char* kinds = "pnbrqk";
+        const int kind = int(std::strchr(kinds, lower(c)) - kinds);
+        board.bits_.put(sq, colour, kind);
+        if (kind == King) board.bits_.king[colour] = std::uint8_t(sq);
+    }
+    return board;
+}
+
 std::uint8_t Board::rightsTheBoardAllows() const
 {
     std::uint8_t rights = 0;
-    if (squares_[4] == 'K') {
-        if (squares_[7] == 'R') rights |= WhiteKingSide;
-        if (squares_[0] == 'R') rights |= WhiteQueenSide;
+    if (at(4) == 'K') {
+        if (at(7) == 'R') rights |= WhiteKingSide;
+        if (at(0) == 'R') rights |= WhiteQueenSide;
     }
-    if (squares_[60] == 'k') {
-        if (squares_[63] == 'r') rights |= BlackKingSide;
-        if (squares_[56] == 'r') rights |= BlackQueenSide;
+    if (at(60) == 'k') {
+        if (at(63) == 'r') rights |= BlackKingSide;
+        if (at(56) == 'r') rights |= BlackQueenSide;
     }
     return rights;
 }
@@ -268,208 +337,110 @@ std::uint8_t Board::rightsTheBoardAllows() const
 Board Board::withCastlingRights(std::uint8_t rights) const
 {
     Board board = *this;
-    board.castling_ = rights & rightsTheBoardAllows();
+    board.bits_.setCastling(rights & rightsTheBoardAllows());
     return board;
 }
 
-int Board::kingSquare(Side side) const
+PackedMove Board::packed(const Move& move) const
 {
-    const char king = pieceOf('k', side);
-    for (int sq = 0; sq < 64; ++sq)
-        if (squares_[sq] == king) return sq;
-    return -1;
+    PackedMove m;
+    m.from = std::uint8_t(move.from);
+    m.to = std::uint8_t(move.to);
+    if (move.promotion) {
+        const char* kinds = "pnbrqk";
+        m.promotion = std::uint8_t(std::strchr(kinds, move.promotion) - kinds);
+    }
+    if (move.castling) m.flags |= Castles;
+    if (move.enPassant) m.flags |= EnPassant;
+    if (bits_.board[move.from] % 6 == Pawn && std::abs(move.to - move.from) == 16)
+        m.flags |= DoubleStep;
+    return m;
 }
 
-bool Board::attacked(int square, Side by) const
+Move Board::unpacked(const PackedMove& m)
 {
-    if (square < 0) return false;
-    // Pawns of `by` attack diagonally forward, so look one rank behind.
-    const int back = by == Side::White ? -1 : 1;
-    for (int df : {-1, 1}) {
-        const int s = step(square, df, back);
-        if (s >= 0 && squares_[s] == pieceOf('p', by)) return true;
-    }
-    for (const auto& d : kKnightSteps) {
-        const int s = step(square, d[0], d[1]);
-        if (s >= 0 && squares_[s] == pieceOf('n', by)) return true;
-    }
-    for (const auto& d : kKingSteps) {
-        const int s = step(square, d[0], d[1]);
-        if (s >= 0 && squares_[s] == pieceOf('k', by)) return true;
-    }
-    const char queen = pieceOf('q', by);
-    for (const auto& d : kRookRays) {
-        for (int s = step(square, d[0], d[1]); s >= 0; s = step(s, d[0], d[1])) {
-            if (squares_[s] == '.') continue;
-            if (squares_[s] == pieceOf('r', by) || squares_[s] == queen) return true;
-            break;
-        }
-    }
-    for (const auto& d : kBishopRays) {
-        for (int s = step(square, d[0], d[1]); s >= 0; s = step(s, d[0], d[1])) {
-            if (squares_[s] == '.') continue;
-            if (squares_[s] == pieceOf('b', by) || squares_[s] == queen) return true;
-            break;
-        }
-    }
-    return false;
+    return Move{m.from, m.to, m.promotion == NoKind ? char(0) : "pnbrqk"[m.promotion],
+                (m.flags & Castles) != 0, (m.flags & EnPassant) != 0};
 }
 
-bool Board::inCheck() const
+void Board::legalPacked(PackedMoves& moves) const
 {
-    return attacked(kingSquare(side_), other(side_));
+    PackedMoves pseudo;
+    generate(bits_, pseudo);
+    moves.size = 0;
+    for (int i = 0; i < pseudo.size; ++i) {
+        Bitboards next = bits_;
+        next.play(pseudo.moves[i]);
+        if (!next.moverInCheck()) moves.moves[moves.size++] = pseudo.moves[i];
+    }
 }
 
-void Board::pseudoMoves(std::vector<Move>& moves) const
+std::optional<Move> Board::legalMove(int from, int to, char promotion) const
 {
-    const Side us = side_;
-    auto add = [&](int from, int to) { moves.push_back(Move{from, to}); };
-    auto targetOk = [&](int to) { return to >= 0 && !belongsTo(squares_[to], us); };
-
-    for (int from = 0; from < 64; ++from) {
-        const char p = squares_[from];
-        if (!belongsTo(p, us)) continue;
-        switch (lower(p)) {
-            case 'p': {
-                const int forward = us == Side::White ? 1 : -1;
-                const int startRank = us == Side::White ? 1 : 6;
-                const int lastRank = us == Side::White ? 7 : 0;
-                auto addPawn = [&](int to, bool ep) {
-                    if (rankOf(to) == lastRank) {
-                        for (char kind : {'q', 'r', 'b', 'n'})
-                            moves.push_back(Move{from, to, kind});
-                    } else {
-                        moves.push_back(Move{from, to, 0, false, ep});
-                    }
-                };
-                const int one = step(from, 0, forward);
-                if (one >= 0 && squares_[one] == '.') {
-                    addPawn(one, false);
-                    const int two = step(one, 0, forward);
-                    if (rankOf(from) == startRank && squares_[two] == '.') add(from, two);
-                }
-                for (int df : {-1, 1}) {
-                    const int to = step(from, df, forward);
-                    if (to < 0) continue;
-                    if (belongsTo(squares_[to], other(us)))
-                        addPawn(to, false);
-                    else if (to == enPassant_)
-                        addPawn(to, true);
-                }
-                break;
-            }
-            case 'n':
-                for (const auto& d : kKnightSteps) {
-                    const int to = step(from, d[0], d[1]);
-                    if (targetOk(to)) add(from, to);
-                }
-                break;
-            case 'k':
-                for (const auto& d : kKingSteps) {
-                    const int to = step(from, d[0], d[1]);
-                    if (targetOk(to)) add(from, to);
-                }
-                break;
-            default: {
-                const char kind = char(lower(p));
-                auto slide = [&](const int(*rays)[2]) {
-                    for (int i = 0; i < 4; ++i) {
-                        for (int to = step(from, rays[i][0], rays[i][1]); to >= 0;
-                             to = step(to, rays[i][0], rays[i][1])) {
-                            if (belongsTo(squares_[to], us)) break;
-                            add(from, to);
-                            if (squares_[to] != '.') break;
-                        }
-                    }
-                };
-                if (kind == 'r' || kind == 'q') slide(kRookRays);
-                if (kind == 'b' || kind == 'q') slide(kBishopRays);
-            }
-        }
+    PackedMoves pseudo;
+    generate(bits_, pseudo);
+    for (int i = 0; i < pseudo.size; ++i) {
+        const PackedMove& m = pseudo.moves[i];
+        if (m.from != from || m.to != to) continue;
+        const Move move = unpacked(m);
+        if (move.promotion != promotion) continue;
+        Bitboards next = bits_;
+        next.play(m);
+        if (!next.moverInCheck()) return move;
     }
-
-    // Castling: king and rook at home, the squares between empty, and the
-    // king neither in check nor passing an attacked square.
-    const int home = us == Side::White ? 4 : 60;
-    const std::uint8_t kingSide = us == Side::White ? WhiteKingSide : BlackKingSide;
-    const std::uint8_t queenSide = us == Side::White ? WhiteQueenSide : BlackQueenSide;
-    if ((castling_ & (kingSide | queenSide)) && !attacked(home, other(us))) {
-        if ((castling_ & kingSide) && squares_[home + 1] == '.' && squares_[home + 2] == '.' &&
-            !attacked(home + 1, other(us)) && !attacked(home + 2, other(us)))
-            moves.push_back(Move{home, home + 2, 0, true});
-        if ((castling_ & queenSide) && squares_[home - 1] == '.' && squares_[home - 2] == '.' &&
-            squares_[home - 3] == '.' && !attacked(home - 1, other(us)) &&
-            !attacked(home - 2, other(us)))
-            moves.push_back(Move{home, home - 2, 0, true});
-    }
+    return std::nullopt;
 }
 
 Board Board::after(const Move& move) const
 {
+    assert(bits_.board[move.from] != kEmpty);
     Board next = *this;
-    const char piece = squares_[move.from];
-    const bool capture = squares_[move.to] != '.' || move.enPassant;
-    next.squares_[move.from] = '.';
-    next.squares_[move.to] = move.promotion ? pieceOf(move.promotion, side_) : piece;
-    if (move.enPassant) next.squares_[step(move.to, 0, side_ == Side::White ? -1 : 1)] = '.';
-    if (move.castling) {
-        const bool kingSide = move.to > move.from;
-        const int rookFrom = kingSide ? move.from + 3 : move.from - 4;
-        const int rookTo = kingSide ? move.from + 1 : move.from - 1;
-        next.squares_[rookTo] = next.squares_[rookFrom];
-        next.squares_[rookFrom] = '.';
-    }
-    next.enPassant_ = -1;
-    if (lower(piece) == 'p' && std::abs(move.to - move.from) == 16) {
-        // Recorded only when a pawn can take it, as FEN writers do today.
-        const int passed = (move.from + move.to) / 2;
-        for (int df : {-1, 1}) {
-            const int s = step(move.to, df, 0);
-            if (s >= 0 && next.squares_[s] == pieceOf('p', other(side_))) next.enPassant_ = passed;
-        }
-    }
-    // A king or rook that leaves its home square, or a rook taken there,
-    // loses the right for good, even if a piece comes back later.
-    for (int sq : {move.from, move.to}) {
-        if (sq == 4) next.castling_ &= ~(WhiteKingSide | WhiteQueenSide);
-        if (sq == 7) next.castling_ &= ~WhiteKingSide;
-        if (sq == 0) next.castling_ &= ~WhiteQueenSide;
-        if (sq == 60) next.castling_ &= ~(BlackKingSide | BlackQueenSide);
-        if (sq == 63) next.castling_ &= ~BlackKingSide;
-        if (sq == 56) next.castling_ &= ~BlackQueenSide;
-    }
-    next.halfmoves_ = (capture || lower(piece) == 'p') ? 0 : halfmoves_ + 1;
-    if (side_ == Side::Black) ++next.fullmoves_;
-    next.side_ = other(side_);
+    const int kind = bits_.board[move.from] % 6;
+    const bool capture = bits_.board[move.to] != kEmpty || move.enPassant;
+    next.bits_.play(packed(move));
+    next.enPassant_ = next.bits_.enPassant;
+    next.halfmoves_ = (capture || kind == Pawn) ? 0 : halfmoves_ + 1;
+    if (bits_.side == kBlack) ++next.fullmoves_;
     return next;
 }
 
 std::vector<Move> Board::legalMoves() const
 {
-    std::vector<Move> pseudo;
-    pseudo.reserve(64);
-    pseudoMoves(pseudo);
-    std::vector<Move> legal;
-    legal.reserve(pseudo.size());
-    for (const Move& m : pseudo) {
-        const Board next = after(m);
-        if (!next.attacked(next.kingSquare(side_), next.side_)) legal.push_back(m);
+    PackedMoves packedMoves;
+    legalPacked(packedMoves);
+    std::vector<std::pair<int, Move>> ordered;
+    ordered.reserve(std::size_t(packedMoves.size));
+    for (int i = 0; i < packedMoves.size; ++i) {
+        const Move m = unpacked(packedMoves.moves[i]);
+        ordered.emplace_back(listOrder(m, bits_.board[m.from] % 6), m);
     }
-    return legal;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Move> moves;
+    moves.reserve(ordered.size());
+    for (const auto& entry : ordered) moves.push_back(entry.second);
+    return moves;
 }
 
 Board Board::mirrored() const
 {
-    Board board = *this;
+    std::array<char, 64> squares;
     for (int sq = 0; sq < 64; ++sq) {
-        const char p = squares_[squareOf(fileOf(sq), 7 - rankOf(sq))];
-        board.squares_[sq] = isWhitePiece(p)   ? char(lower(p))
-                             : isBlackPiece(p) ? char(upper(p))
-                                               : p;
+        const char p = at(squareOf(fileOf(sq), 7 - rankOf(sq)));
+        squares[sq] = isWhitePiece(p) ? char(lower(p)) : isBlackPiece(p) ? char(upper(p)) : p;
     }
-    board.side_ = other(side_);
-    board.castling_ = std::uint8_t(((castling_ & 3) << 2) | ((castling_ >> 2) & 3));
-    board.enPassant_ = enPassant_ < 0 ? -1 : squareOf(fileOf(enPassant_), 7 - rankOf(enPassant_));
+    auto mirror = [](int square) { return squareOf(fileOf(square), 7 - rankOf(square)); };
+    Board board = withPieces(squares);
+    if (bits_.side == kWhite) {
+        board.bits_.side = kBlack;
+        board.bits_.key ^= kTables.blackToMove;
+    }
+    const std::uint8_t castling = bits_.castling;
+    board.bits_.setCastling(std::uint8_t(((castling & 3) << 2) | ((castling >> 2) & 3)));
+    if (bits_.enPassant >= 0) board.bits_.setEnPassant(mirror(bits_.enPassant));
+    board.enPassant_ = enPassant_ < 0 ? -1 : mirror(enPassant_);
+    board.halfmoves_ = halfmoves_;
+    board.fullmoves_ = fullmoves_;
     return board;
 }
 
@@ -493,8 +464,7 @@ std::optional<Move> Board::parseUci(const QString& text, QString* error) const
         const int from = square(0), to = square(2);
         const char promotion = t.size() == 5 ? char(t[4].toLatin1()) : 0;
         if (from >= 0 && to >= 0)
-            for (const Move& m : legalMoves())
-                if (m.from == from && m.to == to && m.promotion == promotion) return m;
+            if (const auto move = legalMove(from, to, promotion)) return move;
     }
     setError(error, QStringLiteral("illegal move %1").arg(text));
     return std::nullopt;
@@ -505,7 +475,12 @@ std::optional<Move> Board::parseSan(const QString& text, QString* error) const
     QString t = text.trimmed();
     while (!t.isEmpty() && QStringLiteral("+#!?").contains(t.back())) t.chop(1);
     const QString original = text.trimmed();
-    const std::vector<Move> legal = legalMoves();
+    // Which moves match does not depend on their order: the generator's will do.
+    PackedMoves packedMoves;
+    legalPacked(packedMoves);
+    std::vector<Move> legal;
+    legal.reserve(std::size_t(packedMoves.size));
+    for (int i = 0; i < packedMoves.size; ++i) legal.push_back(unpacked(packedMoves.moves[i]));
 
     if (t == u"O-O" || t == u"0-0" || t == u"O-O-O" || t == u"0-0-0") {
         const bool kingSide = t.size() == 3;
@@ -561,7 +536,7 @@ std::optional<Move> Board::parseSan(const QString& text, QString* error) const
 
     std::vector<Move> matches;
     for (const Move& m : legal) {
-        if (lower(squares_[m.from]) != kind || m.to != squareOf(toFile, toRank)) continue;
+        if (lower(at(m.from)) != kind || m.to != squareOf(toFile, toRank)) continue;
         if (fromFile >= 0 && fileOf(m.from) != fromFile) continue;
         if (fromRank >= 0 && rankOf(m.from) != fromRank) continue;
         if (m.promotion != promotion) continue;

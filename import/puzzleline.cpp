@@ -1,11 +1,11 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/import/puzzleline.h"
+#include "import/puzzleline.h"
 
 #include <QSet>
 #include <optional>
 
-#include "tools/import/matesolver.h"
+#include "chess/matesolver.h"
 
 namespace quorvane::import {
 

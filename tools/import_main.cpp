@@ -11,9 +11,9 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "tools/import/cleanup.h"
-#include "tools/import/importer.h"
-#include "tools/import/options.h"
+#include "import/cleanup.h"
+#include "import/importer.h"
+#include "tools/options.h"
 
 using namespace quorvane::import;
 
