@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <initializer_list>
 
-#include "app/layout.h"
+#include "app/layout/layout.h"
 #include "app/mainwindow.h"
 #include "app/splashwindow.h"
 #include "display/boardpainter.h"

@@ -16,7 +16,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "app/layout.h"
+#include "app/layout/layout.h"
 
 namespace quorvane {
 

@@ -23,7 +23,7 @@
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/sysinfo.h"
-#include "app/layout.h"
+#include "app/layout/layout.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"

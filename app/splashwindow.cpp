@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "app/layout.h"
+#include "app/layout/layout.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {

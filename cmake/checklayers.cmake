@@ -48,11 +48,13 @@ foreach(folder ${folders})
     endforeach()
 endforeach()
 
-# The rooms of app/ (access/, collections/, dialogs/, statistics/) are below
-# the main window: a room includes its own files, and of app/ itself only the
-# shared layout helpers, which include no room. A room talks to the window
-# through signals and what the window hands it, never by including it.
-set(app_shared app/layout.h)
+# The rooms of app/ (access/, collections/, dialogs/, layout/, statistics/)
+# sit below the main window: a room includes its own files and, of the rest
+# of app/, only layout/, the designed geometry and fonts every window uses;
+# layout/ includes nothing else of app/. A room talks to the window through
+# signals and what the window hands it, never by including it, so the
+# folders of app/ form no cycle.
+set(app_shared_room layout)
 file(GLOB app_rooms LIST_DIRECTORIES true RELATIVE ${ROOT}/app ${ROOT}/app/*)
 foreach(room ${app_rooms})
     if(NOT IS_DIRECTORY ${ROOT}/app/${room})
@@ -63,22 +65,14 @@ foreach(room ${app_rooms})
         file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
         foreach(line ${includes})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
-            list(FIND app_shared "${included}" seam)
-            if(NOT included MATCHES "^app/${room}/" AND seam EQUAL -1)
+            if(included MATCHES "^app/${room}/")
+                continue()
+            endif()
+            if(room STREQUAL app_shared_room)
+                string(APPEND faults "  ${source} includes ${included}: app/${room}/ is shared by the rooms and includes none of app/\n")
+            elseif(NOT included MATCHES "^app/${app_shared_room}/")
                 string(APPEND faults "  ${source} includes ${included}: app/${room}/ is a room of app/\n")
             endif()
-        endforeach()
-    endforeach()
-endforeach()
-foreach(shared ${app_shared})
-    string(REGEX REPLACE "\\.h$" ".cpp" shared_source "${shared}")
-    foreach(source ${shared} ${shared_source})
-        if(NOT EXISTS ${ROOT}/${source})
-            continue()
-        endif()
-        file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/[^\"/]+/")
-        foreach(line ${includes})
-            string(APPEND faults "  ${source} includes a room (${line}): the rooms include it\n")
         endforeach()
     endforeach()
 endforeach()

@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/layout.h"
+#include "app/layout/layout.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "app/dialogs/sysinfo.h"
-#include "app/layout.h"
+#include "app/layout/layout.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "app/layout.h"
+#include "app/layout/layout.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/layout.h"
+#include "app/layout/layout.h"
 
 #include <QApplication>
 #include <QEvent>
