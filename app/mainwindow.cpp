@@ -165,9 +165,6 @@ MainWindow::~MainWindow()
         trainer_->painter.PicBoard.setChangedCallback({});
         trainer_->observer = nullptr;
     }
-    // A collection left by a switch is closed, and its writes synced, before
-    // the window goes.
-    Connection::waitForClosesAside();
 }
 
 AboutBox* MainWindow::aboutBox() const

@@ -60,8 +60,6 @@ void QtToolkit::fatalError(const QString& text)
 
 void QtToolkit::terminateNow(int status)
 {
-    // What a switch of collection left to be closed is on the disk first.
-    Connection::waitForClosesAside();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -6,11 +6,6 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUrl>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,39 +21,31 @@ const char* const kAttemptsColumns[] = {"Id",        "Cycle",   "Book",   "Puzzl
                                         "Wrong",     "Drill",   "Ended"};
 const char* const kCyclesColumns[] = {"Cycle", "Started", "Finished"};
 
-QString engineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
+// How long a reader of the file waits for a writer's lock.
+constexpr int kReaderWaitMs = 5000;
 
 QString shortName(const QString& path)
 {
     return QFileInfo(path).fileName();
 }
 
-struct Query {
-    explicit Query(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
-    ~Query() { query.finish(); }
-    QSqlQuery query;
-};
-
 // The columns of a table; empty when there is no such table.
-QStringList columnsOf(const QSqlDatabase& db, const QString& table, QString& error)
+QStringList columnsOf(sqlite3* db, const QString& table, QString& error)
 {
-    Query probe(db);
     QStringList columns;
-    if (!probe.query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        error = engineText(probe.query.lastError());
-        return columns;
+    try {
+        sqlite::Statement probe(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (probe.step()) columns << probe.text(1);
+    } catch (const sqlite::Error& failure) {
+        error = failure.text();
+        columns.clear();
     }
-    while (probe.query.next()) columns << probe.query.value(1).toString();
     return columns;
 }
 
 // What is wrong with the history tables of db, or an empty text; `exists`
 // says whether they are there at all.
-QString historyDamage(const QSqlDatabase& db, bool& exists)
+QString historyDamage(sqlite3* db, bool& exists)
 {
     QString error;
     const QStringList attempts = columnsOf(db, QStringLiteral("Attempts"), error);
@@ -111,96 +98,81 @@ QDateTime parseTime(const QString& text)
                             .toStdString());
 }
 
-History readFrom(const QSqlDatabase& db, const QString& file)
+History readFrom(sqlite3* engine, const QString& file)
 {
     History history;
     bool exists = false;
-    const QString damage = historyDamage(db, exists);
+    const QString damage = historyDamage(engine, exists);
     if (!damage.isEmpty()) failRead(file, damage);
     if (!exists) return history;
 
-    Query cycles(db);
-    if (!cycles.query.exec(
-            QStringLiteral("SELECT Cycle, Started, Finished FROM Cycles ORDER BY Cycle")))
-        failRead(file, engineText(cycles.query.lastError()));
-    while (cycles.query.next()) {
-        CycleRow row;
-        bool number = false;
-        const QVariant value = cycles.query.value(0);
-        const qint64 cycle = value.toLongLong(&number);
-        if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
-            cycle > std::numeric_limits<int>::max()) {
-            ++history.skipped;
-            continue;
+    try {
+        sqlite::Statement cycles(engine, "SELECT Cycle, Started, Finished FROM Cycles ORDER BY Cycle");
+        while (cycles.step()) {
+            CycleRow row;
+            bool number = false;
+            const QVariant value = cycles.value(0);
+            const qint64 cycle = value.toLongLong(&number);
+            if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
+                cycle > std::numeric_limits<int>::max()) {
+                ++history.skipped;
+                continue;
+            }
+            row.cycle = static_cast<int>(cycle);
+            row.started = parseTime(cycles.value(1).toString());
+            if (!cycles.isNull(2)) row.finished = parseTime(cycles.value(2).toString());
+            history.cycles.append(row);
         }
-        row.cycle = static_cast<int>(cycle);
-        row.started = parseTime(cycles.query.value(1).toString());
-        if (!cycles.query.value(2).isNull())
-            row.finished = parseTime(cycles.query.value(2).toString());
-        history.cycles.append(row);
+    } catch (const sqlite::Error& error) {
+        failRead(file, error.text());
     }
-    if (cycles.query.lastError().isValid()) failRead(file, engineText(cycles.query.lastError()));
 
-    // A long history is read straight through the engine's own interface,
-    // on the connection's handle: Qt's per-value wrapping would cost more
-    // than the reading itself.
-    const QVariant handle = db.driver()->handle();
-    sqlite3* engine = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                          ? *static_cast<sqlite3* const*>(handle.constData())
-                          : nullptr;
-    if (!engine) failRead(file, QStringLiteral("the database engine is not SQLite"));
-    const char* sql =
-        "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, Ended "
-        "FROM Attempts ORDER BY Started, Id";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(engine, sql, -1, &statement, nullptr) != SQLITE_OK)
-        failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
-    struct Finalize {
-        sqlite3_stmt* statement;
-        ~Finalize() { sqlite3_finalize(statement); }
-    } finalize{statement};
-    const auto text = [statement](int column) {
-        return QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-            sqlite3_column_bytes(statement, column));
-    };
+    // A long history holds a hundred thousand attempts: each value is
+    // taken as the engine keeps it, with no wrapping in between.
     const QString clean = QString::fromLatin1(kResultClean);
     const QString left = QString::fromLatin1(kResultLeft);
-    int rc;
-    // A whole number that fits the figures, or none: the row is then left out.
-    const auto whole = [statement](int column, qint64 low, qint64 high) -> std::optional<int> {
-        const int type = sqlite3_column_type(statement, column);
-        if (type != SQLITE_INTEGER) return std::nullopt;
-        const qint64 value = sqlite3_column_int64(statement, column);
-        if (value < low || value > high) return std::nullopt;
-        return static_cast<int>(value);
-    };
-    constexpr qint64 kMost = std::numeric_limits<int>::max();
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const std::optional<int> cycle = whole(1, 1, kMost), book = whole(2, kMost * -1, kMost),
-                                 puzzle = whole(3, kMost * -1, kMost), tenths = whole(6, 0, kMost),
-                                 wrong = whole(8, 0, kMost);
-        if (!cycle || !book || !puzzle || !tenths || !wrong) {
-            ++history.skipped;
-            continue;
+    try {
+        sqlite::Statement statement(
+            engine,
+            "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, "
+            "Ended FROM Attempts ORDER BY Started, Id");
+        // A whole number that fits the figures, or none: the row is then left out.
+        const auto whole = [&statement](int column, qint64 low,
+                                        qint64 high) -> std::optional<int> {
+            if (statement.type(column) != SQLITE_INTEGER) return std::nullopt;
+            const qint64 value = statement.integer(column);
+            if (value < low || value > high) return std::nullopt;
+            return static_cast<int>(value);
+        };
+        constexpr qint64 kMost = std::numeric_limits<int>::max();
+        while (statement.step()) {
+            const std::optional<int> cycle = whole(1, 1, kMost),
+                                     book = whole(2, kMost * -1, kMost),
+                                     puzzle = whole(3, kMost * -1, kMost),
+                                     tenths = whole(6, 0, kMost), wrong = whole(8, 0, kMost);
+            if (!cycle || !book || !puzzle || !tenths || !wrong) {
+                ++history.skipped;
+                continue;
+            }
+            Attempt a;
+            a.id = statement.integer(0);
+            a.cycle = *cycle;
+            a.book = *book;
+            a.puzzle = *puzzle;
+            a.key = statement.text(4);
+            a.started = parseTime(statement.text(5));
+            a.tenths = *tenths;
+            // The usual results share one text each.
+            const QString result = statement.text(7);
+            a.result = result == clean ? clean : result == left ? left : result;
+            a.wrong = *wrong;
+            a.drill = statement.integer(9) != 0;
+            a.ended = statement.integer(10) != 0;
+            history.attempts.append(std::move(a));
         }
-        Attempt a;
-        a.id = sqlite3_column_int64(statement, 0);
-        a.cycle = *cycle;
-        a.book = *book;
-        a.puzzle = *puzzle;
-        a.key = text(4);
-        a.started = parseTime(text(5));
-        a.tenths = *tenths;
-        // The usual results share one text each.
-        const QString result = text(7);
-        a.result = result == clean ? clean : result == left ? left : result;
-        a.wrong = *wrong;
-        a.drill = sqlite3_column_int(statement, 9) != 0;
-        a.ended = sqlite3_column_int(statement, 10) != 0;
-        history.attempts.append(std::move(a));
+    } catch (const sqlite::Error& error) {
+        failRead(file, error.text());
     }
-    if (rc != SQLITE_DONE) failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
     return history;
 }
 
@@ -359,16 +331,17 @@ void HistoryWriter::failHistory(const QString& what)
 
 void HistoryWriter::ensureTables(const QDateTime& now)
 {
-    const QSqlDatabase db = connection_.database();
+    sqlite3* const db = connection_.handle();
     bool exists = false;
     const QString damage = historyDamage(db, exists);
     if (!damage.isEmpty()) failHistory(damage);
-    if (!exists) {
-        for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable}) {
-            Query create(db);
-            if (!create.query.exec(QString::fromLatin1(sql)))
-                failHistory(engineText(create.query.lastError()));
+    try {
+        if (!exists) {
+            for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable})
+                sqlite::Statement(db, sql).run();
         }
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
     }
     // Cycle numbers are whole numbers from 1 up; a file that holds others
     // (written by hand, or damaged) gets no cycle written on a wrong number.
@@ -382,26 +355,34 @@ void HistoryWriter::ensureTables(const QDateTime& now)
                             .arg(value.toString()));
         return static_cast<int>(cycle);
     };
-    Query running(db);
-    if (!running.query.exec(QStringLiteral(
+    QVariant open;
+    QVariant last;
+    try {
+        sqlite::Statement running(
+            db,
             "SELECT (SELECT MAX(Cycle) FROM Cycles WHERE Finished IS NULL), MAX(Cycle) FROM "
-            "Cycles")) ||
-        !running.query.next())
-        failHistory(engineText(running.query.lastError()));
-    const QVariant open = running.query.value(0);
-    const QVariant last = running.query.value(1);
-    running.query.finish();
+            "Cycles");
+        if (running.step()) {
+            open = running.value(0);
+            last = running.value(1);
+        }
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
+    }
     if (!open.isNull()) {
         cycle_ = cycleNumber(open);
         return;
     }
     const int next = last.isNull() ? 1 : cycleNumber(last) + 1;
     // The first write of a collection starts its first cycle.
-    Query start(db);
-    start.query.prepare(QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
-    start.query.addBindValue(next);
-    start.query.addBindValue(historyTime(now));
-    if (!start.query.exec()) failHistory(engineText(start.query.lastError()));
+    try {
+        sqlite::Statement start(db, "INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)");
+        start.bind(0, qint64(next));
+        start.bind(1, historyTime(now));
+        start.run();
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
+    }
     cycle_ = next;
 }
 
@@ -413,28 +394,30 @@ int HistoryWriter::runningCycle(const QDateTime& now)
 
 void HistoryWriter::writeAttempt(Attempt& attempt)
 {
-    const QSqlDatabase db = connection_.database();
-    Query write(db);
-    if (attempt.id == 0) {
-        write.query.prepare(QStringLiteral(
-            "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, "
-            "Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const QVariant& value :
-             {QVariant(attempt.cycle), QVariant(attempt.book), QVariant(attempt.puzzle),
-              QVariant(attempt.key), QVariant(historyTime(attempt.started)),
-              QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
-              QVariant(attempt.drill ? 1 : 0), QVariant(attempt.ended ? 1 : 0)})
-            write.query.addBindValue(value);
-    } else {
-        write.query.prepare(QStringLiteral(
-            "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?"));
-        for (const QVariant& value :
-             {QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
-              QVariant(attempt.ended ? 1 : 0), QVariant(attempt.id)})
-            write.query.addBindValue(value);
+    sqlite3* const db = connection_.handle();
+    try {
+        QVector<QVariant> values;
+        const char* sql = nullptr;
+        if (attempt.id == 0) {
+            sql = "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                  "Wrong, Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            values = {QVariant(attempt.cycle),  QVariant(attempt.book),
+                      QVariant(attempt.puzzle), QVariant(attempt.key),
+                      QVariant(historyTime(attempt.started)), QVariant(attempt.tenths),
+                      QVariant(attempt.result), QVariant(attempt.wrong),
+                      QVariant(attempt.drill ? 1 : 0), QVariant(attempt.ended ? 1 : 0)};
+        } else {
+            sql = "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?";
+            values = {QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
+                      QVariant(attempt.ended ? 1 : 0), QVariant(attempt.id)};
+        }
+        sqlite::Statement write(db, sql);
+        for (int i = 0; i < values.size(); ++i) write.bind(i, values[i]);
+        write.run();
+        if (attempt.id == 0) attempt.id = sqlite3_last_insert_rowid(db);
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
     }
-    if (!write.query.exec()) failHistory(engineText(write.query.lastError()));
-    if (attempt.id == 0) attempt.id = write.query.lastInsertId().toLongLong();
 }
 
 void HistoryWriter::inTransaction(const std::function<void()>& marks,
@@ -494,11 +477,15 @@ void HistoryWriter::startNextCycle(const QDateTime& now, const std::function<voi
         marks,
         [this, &now] {
             ensureTables(now);
-            Query close(connection_.database());
-            close.query.prepare(QStringLiteral("UPDATE Cycles SET Finished = ? WHERE Cycle = ?"));
-            close.query.addBindValue(historyTime(now));
-            close.query.addBindValue(cycle_);
-            if (!close.query.exec()) failHistory(engineText(close.query.lastError()));
+            try {
+                sqlite::Statement close(connection_.handle(),
+                                        "UPDATE Cycles SET Finished = ? WHERE Cycle = ?");
+                close.bind(0, historyTime(now));
+                close.bind(1, qint64(cycle_));
+                close.run();
+            } catch (const sqlite::Error& error) {
+                failHistory(error.text());
+            }
             ensureTables(now);
         },
         [] {});
@@ -509,7 +496,7 @@ void HistoryWriter::startNextCycle(const QDateTime& now, const std::function<voi
 History readHistory(Connection& connection)
 {
     if (!connection.isOpen()) throw DatabaseError("The puzzle database is not open.");
-    return readFrom(connection.database(), shortName(connection.fileName()));
+    return readFrom(connection.handle(), shortName(connection.fileName()));
 }
 
 History readHistoryFile(const QString& path)
@@ -520,26 +507,31 @@ History readHistoryFile(const QString& path)
         throw DatabaseError(QStringLiteral("%1 was not found in %2.")
                                 .arg(file, QFileInfo(absolute).absolutePath())
                                 .toStdString());
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    History history;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
-        db.setDatabaseName(QStringLiteral("file://") + QString::fromLatin1(encoded) +
-                           QStringLiteral("?mode=ro"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            throw DatabaseError(QStringLiteral("%1 could not be opened: %2")
-                                    .arg(file, engineText(db.lastError()))
-                                    .toStdString());
-        history = readFrom(db, file);
-        db.close();
+    // Read-only, so that a look at the history changes nothing. Nor does
+    // its close checkpoint the log.
+    sqlite::Database db;
+    const auto open = [&](int flags) {
+        try {
+            db.open(absolute, flags);
+        } catch (const sqlite::Error& error) {
+            throw DatabaseError(
+                QStringLiteral("%1 could not be opened: %2").arg(file, error.text()).toStdString());
+        }
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A writer's transaction is waited out for a while.
+        sqlite3_busy_timeout(db.handle(), kReaderWaitMs);
+    };
+    open(SQLITE_OPEN_READONLY);
+    // A journal that a stopped writer left behind must be rolled back
+    // before the file can be read, and that takes write access: the file is
+    // opened for writing then (never created), as any reader of it must.
+    try {
+        sqlite::Statement(db.handle(), "SELECT COUNT(*) FROM sqlite_schema").run();
+    } catch (const sqlite::Error& error) {
+        if (error.code() == SQLITE_READONLY_ROLLBACK) open(SQLITE_OPEN_READWRITE);
+        // Any other failure is told by the reading itself.
     }
-    return history;
+    return readFrom(db.handle(), file);
 }
 
 namespace {

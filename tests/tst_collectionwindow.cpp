@@ -505,7 +505,6 @@ private slots:
         }
         window.openCollection(c.info(QStringLiteral("other")));
         QVERIFY(window.trainer().adoGamesDB.fileName().contains(QStringLiteral("other")));
-        Connection::waitForClosesAside();
         QCOMPARE(watch.unsynced(c.dir.path()), QStringList());
         if (reading) {
             reading->exec(QStringLiteral("COMMIT"));

@@ -107,12 +107,7 @@ void MainWindow::switchCollection()
     }
     const QString previous = trainer_->ConnectionString;
     // The test on the board is left, in the file it came from, and a drill
-    // of that collection ends with it. The file is closed right after, and
-    // its close makes the attempt durable: on a thread of its own, so that
-    // the switch does not wait for the disk. The attempt is in the system's
-    // hands before that; opening the file again, and the program's end,
-    // wait for the close.
-    trainer_->adoGamesDB.syncAtClose();
+    // of that collection ends with it. The file is closed right after.
     try {
         trainer_->TestLeft();
     } catch (const DatabaseError& error) {
@@ -126,7 +121,7 @@ void MainWindow::switchCollection()
     };
     trainer_->adoGamesRS.close();
     trainer_->adoScoresRS.close();
-    trainer_->adoGamesDB.closeAside();
+    trainer_->adoGamesDB.close();
     trainer_->ConnectionString = connectionStringFor(collection.database());
     try {
         trainer_->SetGame();
