@@ -18,6 +18,7 @@
 
 #include "app/statistics/statisticswindow.h"
 #include "store/history.h"
+#include "store/historyreader.h"
 #include "support/testdb.h"
 
 using namespace quorvane;

@@ -14,7 +14,9 @@
 
 #include "store/builder.h"
 #include "store/history.h"
+#include "store/historyreader.h"
 #include "support/session.h"
+#include "training/historyfigures.h"
 
 using namespace quorvane;
 using namespace quorvane::test;

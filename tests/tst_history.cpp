@@ -27,6 +27,7 @@
 #include "app/statistics/statisticswindow.h"
 #include "store/database.h"
 #include "store/history.h"
+#include "store/historyreader.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 #include "support/window.h"

@@ -16,7 +16,11 @@
 #include <limits>
 
 #include "store/history.h"
+#include "store/historyreader.h"
+#include "store/historywriter.h"
 #include "support/testdb.h"
+#include "training/historyfigures.h"
+#include "training/historytext.h"
 
 using namespace quorvane;
 using namespace quorvane::test;

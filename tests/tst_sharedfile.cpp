@@ -20,6 +20,7 @@
 
 #include "app/mainwindow.h"
 #include "store/history.h"
+#include "store/historyreader.h"
 #include "support/testdb.h"
 #include "support/window.h"
 #include "training/trainer.h"

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <cstdio>
 
-#include "store/history.h"
+#include "store/historyreader.h"
+#include "training/historyfigures.h"
+#include "training/historytext.h"
 
 namespace {
 

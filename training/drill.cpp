@@ -7,7 +7,9 @@
 // solves in a row; any other ending puts it at the back. Drill attempts are
 // recorded as such and change no mark.
 
+#include "store/historyreader.h"
 #include "training/commandscope.h"
+#include "training/historyfigures.h"
 #include "training/trainer.h"
 
 namespace quorvane {

@@ -25,7 +25,7 @@
 #include "position/formats.h"
 #include "scores/scoresheet.h"
 #include "store/database.h"
-#include "store/history.h"
+#include "store/historywriter.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow.h"
 #include "app/statistics/statisticsloader.h"
+#include "store/historyreader.h"
 #include "store/testsources.h"
 #include "toolkit/toolkit.h"
 #include "training/trainer.h"

@@ -20,7 +20,9 @@
 #include <cmath>
 #include <map>
 
+#include "store/database.h"
 #include "toolkit/toolkit.h"
+#include "training/historytext.h"
 
 namespace quorvane {
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "store/history.h"
+#include "training/historyfigures.h"
 
 class QChartView;
 class QTableWidget;
