@@ -122,6 +122,12 @@ void Statement::bind(int index, const QVariant& value)
     case QMetaType::Float:
         check(sqlite3_bind_double(statement_, index + 1, value.toDouble()));
         return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        check(sqlite3_bind_blob(statement_, index + 1, bytes.constData(), int(bytes.size()),
+                                SQLITE_TRANSIENT));
+        return;
+    }
     default:
         bind(index, value.toString());
     }

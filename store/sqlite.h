@@ -75,7 +75,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     // Values for the ?s, counted from 0. A null QVariant binds NULL, a
-    // whole number an integer, a floating one a real, anything else text.
+    // whole number an integer, a floating one a real, bytes a blob,
+    // anything else text.
     void bind(int index, const QVariant& value);
     void bind(int index, qint64 value);
     void bind(int index, const QString& value);
