@@ -308,14 +308,13 @@ void Connection::setSynchronous(bool writeAheadLog)
     // commit is the removal of the journal: EXTRA syncs the folder after
     // it, so that a power cut cannot bring the journal back and have it
     // roll the change back. Set once for each journal mode, never per write.
-    const int level = writeAheadLog ? 2 : 3;
-    if (synchronous_ == level) return;
+    if (syncedForLog_ == writeAheadLog) return;
     try {
         db_.execute(writeAheadLog ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = EXTRA");
     } catch (const sqlite::Error& error) {
         failWith(QStringLiteral("%1 could not be set up: ").arg(shortName(fileName_)), error);
     }
-    synchronous_ = level;
+    syncedForLog_ = writeAheadLog;
 }
 
 void Connection::close()
@@ -327,7 +326,7 @@ void Connection::close()
     locked_ = false;
     fileName_.clear();
     writeAheadLog_ = false;
-    synchronous_ = -1;
+    syncedForLog_.reset();
     wait_ = Wait::Statement;
 }
 

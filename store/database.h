@@ -171,8 +171,9 @@ private:
     std::map<QString, sqlite::Statement> statements_;
     std::function<void(const QString&)> waiting_;
     bool writeAheadLog_ = false;
-    // The sync level set, or -1 before the first.
-    int synchronous_ = -1;
+    // Whether the sync level set is the log's (FULL) or the rollback
+    // journal's (EXTRA); none before the first.
+    std::optional<bool> syncedForLog_;
     // How the busy handler waits: not at all (a try), in a write's turn,
     // or as any statement does.
     enum class Wait { None, Write, Statement };
