@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/database.h"
 
 namespace quorvane {
 
