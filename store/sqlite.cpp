@@ -34,7 +34,11 @@ void Database::open(const QString& path, int flags)
 {
     close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    // A connection is used by one thread at a time, so the engine need not
+    // take its lock around every call (a long history reads a million
+    // values).
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const Error error = errorOf(db, rc);
         sqlite3_close(db);
@@ -178,18 +182,6 @@ int Statement::columnCount() const { return sqlite3_column_count(statement_); }
 QString Statement::columnName(int column) const
 {
     return QString::fromUtf8(sqlite3_column_name(statement_, column));
-}
-
-int Statement::type(int column) const { return sqlite3_column_type(statement_, column); }
-
-bool Statement::isNull(int column) const { return type(column) == SQLITE_NULL; }
-
-qint64 Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
-
-QString Statement::text(int column) const
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
 }
 
 QVariant Statement::value(int column) const

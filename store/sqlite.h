@@ -8,12 +8,11 @@
 // store's files speak to SQLite only through these, or through the raw
 // handle for what this layer does not wrap (backups, hooks, file controls).
 
+#include <sqlite3.h>
+
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quorvane::sqlite {
 
@@ -45,7 +44,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file at path (a plain path, never a URI) with the
-    // SQLITE_OPEN_* flags. Throws Error; the handle is closed again then.
+    // SQLITE_OPEN_* flags, for use by one thread at a time. Throws Error;
+    // the handle is closed again then.
     void open(const QString& path, int flags);
     // Closes the connection; every statement prepared on it must be
     // finalized first.
@@ -94,10 +94,15 @@ public:
     bool readOnly() const;
     int columnCount() const;
     QString columnName(int column) const;
-    int type(int column) const;
-    bool isNull(int column) const;
-    qint64 integer(int column) const;
-    QString text(int column) const;
+    // A long history reads a million values through these three.
+    int type(int column) const { return sqlite3_column_type(statement_, column); }
+    bool isNull(int column) const { return type(column) == SQLITE_NULL; }
+    qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    QString text(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+    }
     // The value as the engine keeps it: an integer, a real, a text, or a
     // null QVariant.
     QVariant value(int column) const;
