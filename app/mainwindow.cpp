@@ -182,9 +182,6 @@ MainWindow::~MainWindow()
         trainer_->boardSurface().setChangedCallback({});
         trainer_->setObserver(nullptr);
     }
-    // A collection left by a switch is closed, and its writes synced, before
-    // the window goes.
-    Connection::waitForClosesAside();
 }
 
 KeyboardInput* MainWindow::keyboard() const

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/database.h"
 
 namespace quorvane {
 
@@ -80,8 +79,6 @@ void QtToolkit::fatalError(const QString& text)
 
 void QtToolkit::terminateNow(int status)
 {
-    // What a switch of collection left to be closed is on the disk first.
-    Connection::waitForClosesAside();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -83,9 +83,6 @@ int main(int argc, char* argv[])
         // The floor: what a start does with the database, on a fresh
         // connection to the collection just opened, so that the next
         // switch leaves it for the other one.
-        // The close of the collection left, which the switch hands to a
-        // thread of its own, is not the floor's to pay for either.
-        Connection::waitForClosesAside();
         trainer.closeDatabase();
         trainer.setConnectionString(connectionStringFor(next.database()));
         clock.restart();

@@ -159,8 +159,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The database driver: Qt loads it at run time, so no linked library names it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # quorvane-mygames searches the games with it; nothing else needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "stockfish")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -6,8 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
@@ -63,12 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every stored row is in the table, numbered and marked as the builder
     // numbers and marks them.
-    QSqlQuery rows(connection.database());
-    require(rows.exec(QStringLiteral("SELECT Book, Puzzle, Status, Board, Moves "
-                                     "FROM Games ORDER BY rowid")),
-            "Games can be read back");
+    sqlite::Statement rows(connection.handle(),
+                           "SELECT Book, Puzzle, Status, Board, Moves FROM Games ORDER BY rowid");
     int k = 0;
-    while (rows.next()) {
+    while (rows.step()) {
         ++k;
         require(rows.value(0).toInt() == (k - 1) / 10 + 1, "book of the k-th row");
         // Blocks of ten run 2..10, 1; a last, shorter block ends with 1 too.

@@ -11,9 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,13 +112,6 @@ int rowsIn(const QString& path)
     return rows.rowCount();
 }
 
-sqlite3* handleOf(const Connection& connection)
-{
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 // Copies the database built at `built` into the existing one at target, in
 // one transaction of target's, so that a stop at any moment leaves either.
 void copyInto(const QString& built, const QString& target)
@@ -131,24 +121,19 @@ void copyInto(const QString& built, const QString& target)
     // Opened alone: SQLite rolls back a journal a stopped writer left hot,
     // and no program marks a collection about to be replaced under it.
     into.openPath(target, Access::Sole);
-    {
-        QSqlDatabase db = into.database();
-        QSqlQuery probe(db);
-        // The write lock of SQLite itself: no process of an older kind
-        // is reading or writing the file either.
-        if (!probe.exec(QStringLiteral("BEGIN EXCLUSIVE")))
-            throw DatabaseInUse(QStringLiteral("%1 is in use by another program: %2. Nothing "
-                                               "was changed.")
-                                    .arg(name, probe.lastError().databaseText())
-                                    .toStdString());
-        probe.exec(QStringLiteral("COMMIT"));
-    }
+    // The write lock of SQLite itself: no process of an older kind is
+    // reading or writing the file either.
+    const int locked = sqlite3_exec(into.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (locked != SQLITE_OK)
+        throw DatabaseInUse(QStringLiteral("%1 is in use by another program: %2. Nothing "
+                                           "was changed.")
+                                .arg(name, sqlite::errorOf(into.handle(), locked).text())
+                                .toStdString());
+    sqlite3_exec(into.handle(), "COMMIT", nullptr, nullptr, nullptr);
     Connection from;
     from.openPath(built, Access::Sole);
-    sqlite3* const to = handleOf(into);
-    sqlite3* const source = handleOf(from);
-    if (!to || !source)
-        fail(QStringLiteral("%1 could not be replaced: no SQLite handle.").arg(name));
+    sqlite3* const to = into.handle();
+    sqlite3* const source = from.handle();
     sqlite3_backup* const backup = sqlite3_backup_init(to, "main", source, "main");
     if (!backup)
         fail(QStringLiteral("%1 could not be replaced: %2")
@@ -228,21 +213,24 @@ BuildReport BuildDatabaseFile(const QString& puzzlePath, const QString& target, 
         Connection connection;
         connection.openOrCreate(building);
         {
-            QSqlDatabase db = connection.database();
             // The file is of no use before it is in place, so its rows need
             // not each be durable: one transaction, made durable at commit.
-            if (!db.transaction())
-                fail(QStringLiteral("%1 could not be built: %2").arg(name, db.lastError().text()));
+            sqlite3* const db = connection.handle();
+            const auto run = [&](const char* sql) {
+                const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    fail(QStringLiteral("%1 could not be built: %2")
+                             .arg(name, sqlite::errorOf(db, rc).text()));
+            };
+            run("BEGIN");
             RecordSet adoGamesRS;
             adoGamesRS.open(bookQuery(1), connection);
             report = BuildDatabase(puzzlePath, adoGamesRS);
             if (!report.ok()) {
-                db.rollback();
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             } else {
                 if (marksNew) connection.execute(QString::fromLatin1(kResetStatement));
-                if (!db.commit())
-                    fail(QStringLiteral("%1 could not be built: %2")
-                             .arg(name, db.lastError().text()));
+                run("COMMIT");
             }
         }
         connection.close();

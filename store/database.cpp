@@ -9,23 +9,12 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QThread>
-#include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <set>
 
 namespace quorvane {
 
@@ -34,37 +23,13 @@ namespace {
 // The five columns every puzzle database must have.
 const char* const kGamesColumns[] = {"Book", "Puzzle", "Board", "Moves", "Status"};
 
-// How long a statement waits for another connection's lock before the
-// engine gives up on it. Readers never hold up a writer once the file keeps
-// a write-ahead log; this covers another writer's transaction.
-constexpr int kBusyTimeoutMs = 2000;
+// How long a statement waits for another connection's lock before it gives
+// up. Readers never hold up a writer once the file keeps a write-ahead log;
+// this covers another writer's transaction.
+constexpr qint64 kBusyTimeoutMs = 2000;
 // While a write waits and someone is told about it, the engine waits in
 // short steps, so the window between them stays drawn.
-constexpr int kWaitStepMs = 100;
-
-// SQLite's primary result codes that mean "this file is not a database".
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteNotADatabase = 26;
-
-QString uniqueConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("quorvane-store-%1").arg(++counter);
-}
-
-// The engine's own words for an error, without Qt's wrapping.
-QString engineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-
-int primaryCode(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xff) : -1;
-}
+constexpr qint64 kWaitStepMs = 100;
 
 // "Quorbase.mdb" with the folder it was looked for in, for messages.
 QString shortName(const QString& path) { return QFileInfo(path).fileName(); }
@@ -108,149 +73,17 @@ void releaseLock(const LockKey& key)
     locks.erase(held);
 }
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QSqlDriver* const driver = db.driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// The writes a connection about to close left unsynced, on the disk.
-void syncLeftWrites(sqlite3* db)
-{
-    if (!db) return;
-    // A checkpoint syncs the log before it copies the log's pages into the
-    // database, and the database after it has copied them all (SQLite's
-    // guarantee for synchronous NORMAL in write-ahead mode). Once every page
-    // is copied, the close's own checkpoint has nothing left to do, and
-    // syncs nothing again. A passive checkpoint never waits for anyone.
-    int logged = -1;
-    int copied = -1;
-    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
-            SQLITE_OK &&
-        copied == logged)
-        return;
-    // Another connection reads an older state of the file, or checkpoints
-    // it itself: the pages stay in the log, and the log is synced here.
-    sqlite3_file* log = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
-        log->pMethods)
-        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
-}
-
-// Whether the connection's write-ahead log is open and holds nothing yet.
-bool logIsEmpty(sqlite3* db)
-{
-    sqlite3_file* log = nullptr;
-    sqlite3_int64 size = -1;
-    return sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
-           log && log->pMethods && log->pMethods->xFileSize(log, &size) == SQLITE_OK && size == 0;
-}
-
-// The engine's side of a close, run by the thread its driver belongs to:
-// the writes left synced, the connection closed and dropped, and the lock
-// given back after SQLite's own descriptors are closed (see heldLocks).
-void closeConnection(const QString& name, bool syncLeft, std::optional<LockKey> lock)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (syncLeft) syncLeftWrites(handleOf(db));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (lock) releaseLock(*lock);
-}
-
-// The thread that closes connections closed aside, one after the other,
-// and the files they hold until then. It runs for as long as the program
-// does, idle between closes; like the locks, it is never destroyed.
-class AsideCloser {
-public:
-    struct Close {
-        QString name;
-        bool syncLeft = false;
-        LockKey lock;
-    };
-
-    // The connection's driver must have no statement left and no other
-    // handle on it: from here on it belongs to the closing thread.
-    void add(Close close, QSqlDriver* driver)
-    {
-        std::unique_lock<std::mutex> guard(mutex_);
-        if (!thread_) {
-            thread_ = QThread::create([this] { run(); });
-            thread_->setObjectName(QStringLiteral("quorvane-close"));
-            thread_->start();
-        }
-        driver->moveToThread(thread_);
-        open_.insert(close.lock);
-        closes_.push_back(std::move(close));
-        changed_.notify_all();
-    }
-
-    // Returns when no connection to the file is waiting to be closed.
-    void waitFor(const LockKey& file)
-    {
-        std::unique_lock<std::mutex> guard(mutex_);
-        changed_.wait(guard, [&] { return open_.count(file) == 0; });
-    }
-
-    void waitForAll()
-    {
-        std::unique_lock<std::mutex> guard(mutex_);
-        changed_.wait(guard, [&] { return open_.empty(); });
-    }
-
-private:
-    [[noreturn]] void run()
-    {
-        std::unique_lock<std::mutex> guard(mutex_);
-        for (;;) {
-            changed_.wait(guard, [&] { return !closes_.empty(); });
-            const Close close = std::move(closes_.front());
-            closes_.pop_front();
-            guard.unlock();
-            closeConnection(close.name, close.syncLeft, close.lock);
-            guard.lock();
-            open_.erase(open_.find(close.lock));
-            changed_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Close> closes_;
-    // The files of the connections not yet closed, the one closing included.
-    std::multiset<LockKey> open_;
-    QThread* thread_ = nullptr;
-};
-
-AsideCloser& asideCloser()
-{
-    static auto* closer = new AsideCloser;
-    return *closer;
-}
-
 bool isBusy(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// A QSqlQuery that is always finished, so no statement keeps a lock on the
-// file once the call that ran it has returned.
-struct FinishedQuery {
-    explicit FinishedQuery(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
-    ~FinishedQuery() { query.finish(); }
-    QSqlQuery query;
-};
-
-// Finishes a kept statement when the call that runs it returns.
-struct Finish {
-    QSqlQuery& query;
-    ~Finish() { query.finish(); }
-};
+// The prefix of every message about the file: its name.
+[[noreturn]] void failWith(const QString& what, const sqlite::Error& error)
+{
+    fail(what + error.text());
+}
 
 // The column name without a table prefix ("Games.Book" -> "Book").
 QString bareName(const QString& name)
@@ -269,22 +102,57 @@ QString bookQuery(int book)
 
 QString connectionStringFor(const QString& path)
 {
-    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";").arg(path);
+    QString quoted = path;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=\"%1\";").arg(quoted);
 }
 
 QString dataSourceOf(const QString& connectionString)
 {
-    const QStringList settings = connectionString.split(u';', Qt::SkipEmptyParts);
-    for (const QString& setting : settings) {
-        const int equals = setting.indexOf(u'=');
-        if (equals < 0) continue;
-        if (setting.left(equals).trimmed().compare(u"Data Source", Qt::CaseInsensitive) != 0)
+    // Settings "name=value" one after the other, each ended by ';'. A value
+    // that starts with a quote runs to the matching quote, a doubled quote
+    // standing for one; the ';' after it ends the setting.
+    const QString& text = connectionString;
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const qsizetype equals = text.indexOf(u'=', at);
+        const qsizetype semicolon = text.indexOf(u';', at);
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            // A setting without a value.
+            if (semicolon < 0) break;
+            at = semicolon + 1;
             continue;
-        QString value = setting.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
+        }
+        const QString name = text.mid(at, equals - at).trimmed();
+        qsizetype from = equals + 1;
+        while (from < size && text[from].isSpace()) ++from;
+        QString value;
+        qsizetype end = from;
+        if (from < size && (text[from] == u'"' || text[from] == u'\'')) {
+            const QChar quote = text[from];
+            end = from + 1;
+            for (;;) {
+                if (end >= size) break;
+                if (text[end] == quote) {
+                    if (end + 1 < size && text[end + 1] == quote) {
+                        value += quote;
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                value += text[end++];
+            }
+            const qsizetype next = text.indexOf(u';', end);
+            end = next < 0 ? size : next;
+        } else {
+            end = semicolon < 0 ? size : semicolon;
+            value = text.mid(from, end - from).trimmed();
+        }
+        if (name.compare(u"Data Source", Qt::CaseInsensitive) == 0) return value;
+        at = end + 1;
     }
     return {};
 }
@@ -354,40 +222,23 @@ void Connection::openFile(const QString& path, bool create, Access access)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString name = shortName(absolute);
     const QFileInfo info(absolute);
-    // A connection to this file closed aside finishes first: the file is
-    // opened again only once it is closed and its writes are on the disk.
-    struct stat file {};
-    if (::stat(QFile::encodeName(absolute).constData(), &file) == 0)
-        asideCloser().waitFor({file.st_dev, file.st_ino});
 
     if (!create && !info.exists())
         fail(QStringLiteral("%1 was not found in %2.").arg(name, folderOf(absolute)));
     if (info.exists() && !info.isFile())
         fail(QStringLiteral("%1 in %2 is not a file.").arg(name, folderOf(absolute)));
 
-    // The URI form lets mode=rw forbid SQLite to create the file; without it
-    // a missing database would silently come back as a new empty one.
-    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
-    const QString uri = QStringLiteral("file://") + QString::fromLatin1(encoded) +
-                        (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
-
-    name_ = uniqueConnectionName();
-    fileName_ = absolute;
-    bool opened = false;
-    QString openError;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(uri);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        opened = db.open();
-        if (!opened) openError = engineText(db.lastError());
-    }
-    if (!opened) {
-        close();
+    // Without SQLITE_OPEN_CREATE the engine never makes the file: a missing
+    // database does not silently come back as a new empty one.
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    try {
+        db_.open(absolute, flags);
+    } catch (const sqlite::Error& error) {
         fail(QStringLiteral("%1 in %2 could not be opened: %3")
-                 .arg(name, folderOf(absolute), openError));
+                 .arg(name, folderOf(absolute), error.text()));
     }
+    fileName_ = absolute;
+    sqlite3_busy_handler(db_.handle(), &Connection::busy, this);
     // The lock is taken before the first read, so a journal that a stopped
     // writer left is rolled back by a connection that holds it.
     if (!lockFile(access)) {
@@ -416,16 +267,13 @@ void Connection::openFile(const QString& path, bool create, Access access)
         const QString notOurs = QStringLiteral("%1 is not a Quorvane puzzle database: ").arg(name);
         if (!create && info.size() == 0) fail(notOurs + QStringLiteral("the file is empty."));
         QStringList columns;
-        {
-            FinishedQuery probe(database());
-            if (!probe.query.exec(QStringLiteral("PRAGMA table_info(Games)"))) {
-                const QSqlError error = probe.query.lastError();
-                const int code = primaryCode(error);
-                if (code == kSqliteNotADatabase || code == kSqliteCorrupt)
-                    fail(notOurs + engineText(error));
-                fail(QStringLiteral("%1 could not be read: %2").arg(name, engineText(error)));
-            }
-            while (probe.query.next()) columns << probe.query.value(1).toString();
+        try {
+            sqlite::Statement probe(db_.handle(), "PRAGMA table_info(Games)");
+            while (probe.step()) columns << probe.text(1);
+        } catch (const sqlite::Error& error) {
+            if (error.primary() == SQLITE_NOTADB || error.primary() == SQLITE_CORRUPT)
+                fail(notOurs + error.text());
+            failWith(QStringLiteral("%1 could not be read: ").arg(name), error);
         }
         if (columns.isEmpty()) fail(notOurs + QStringLiteral("it has no table Games."));
         for (const char* column : kGamesColumns) {
@@ -435,69 +283,54 @@ void Connection::openFile(const QString& path, bool create, Access access)
                     QStringLiteral("its table Games has no column %1.").arg(QLatin1String(column)));
         }
 
-        // Every change is on the disk when its statement returns.
-        FinishedQuery pragma(database());
-        if (!pragma.query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
-            fail(QStringLiteral("%1 could not be set up: %2")
-                     .arg(name, engineText(pragma.query.lastError())));
+        // The file has been read, so the engine knows the journal it keeps.
+        bool logged = false;
+        try {
+            sqlite::Statement mode(db_.handle(), "PRAGMA journal_mode");
+            logged = mode.step() && mode.text(0).compare(u"wal", Qt::CaseInsensitive) == 0;
+        } catch (const sqlite::Error& error) {
+            failWith(QStringLiteral("%1 could not be set up: ").arg(name), error);
+        }
+        writeAheadLog_ = logged;
+        setSynchronous(logged);
     } catch (...) {
         close();
         throw;
     }
 }
 
+void Connection::setSynchronous(bool writeAheadLog)
+{
+    // Every change is on the disk when its commit returns. With the log,
+    // FULL syncs the log at each commit. With the rollback journal, a
+    // commit is the removal of the journal: EXTRA syncs the folder after
+    // it, so that a power cut cannot bring the journal back and have it
+    // roll the change back. Set once for each journal mode, never per write.
+    if (syncedForLog_ == writeAheadLog) return;
+    try {
+        db_.execute(writeAheadLog ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = EXTRA");
+    } catch (const sqlite::Error& error) {
+        failWith(QStringLiteral("%1 could not be set up: ").arg(shortName(fileName_)), error);
+    }
+    syncedForLog_ = writeAheadLog;
+}
+
 void Connection::close()
 {
-    if (name_.isEmpty()) return;
+    // The kept statements first: the engine closes no file that still has one.
     statements_.clear();
-    closeConnection(name_, writesLeftUnsynced_,
-                    locked_ ? std::optional<LockKey>(lockKey_) : std::nullopt);
-    forget();
-}
-
-void Connection::closeAside()
-{
-    if (name_.isEmpty()) return;
-    // The kept statements go here, on the thread that ran them.
-    statements_.clear();
-    QSqlDriver* driver = nullptr;
-    {
-        const QSqlDatabase db = QSqlDatabase::database(name_, false);
-        driver = db.driver();
-    }
-    // Without a lock to wait on (a connection that never opened fully), or
-    // with a driver that is not its own object, the close is made here.
-    if (!locked_ || !driver || driver->parent()) {
-        close();
-        return;
-    }
-    asideCloser().add({name_, writesLeftUnsynced_, lockKey_}, driver);
-    forget();
-}
-
-void Connection::waitForClosesAside()
-{
-    asideCloser().waitForAll();
-}
-
-void Connection::forget()
-{
-    name_.clear();
-    fileName_.clear();
+    db_.close();
+    if (locked_) releaseLock(lockKey_);
     locked_ = false;
+    fileName_.clear();
     writeAheadLog_ = false;
-    syncAtClose_ = false;
-    writesLeftUnsynced_ = false;
-}
-
-void Connection::syncAtClose()
-{
-    syncAtClose_ = isOpen();
+    syncedForLog_.reset();
+    wait_ = Wait::Statement;
 }
 
 sqlite3* Connection::handle() const
 {
-    return handleOf(database());
+    return db_.handle();
 }
 
 void Connection::setWaiting(std::function<void(const QString&)> waiting)
@@ -505,11 +338,54 @@ void Connection::setWaiting(std::function<void(const QString&)> waiting)
     waiting_ = std::move(waiting);
 }
 
+int Connection::busy(void* connection, int count)
+{
+    return static_cast<Connection*>(connection)->waitAgain(count) ? 1 : 0;
+}
+
+bool Connection::waitAgain(int count)
+{
+    // Another connection holds the lock a statement needs. The engine asks
+    // here each time before it tries again; a statement is given up by
+    // answering no, and fails as busy.
+    if (count == 0) stepSince_.start();
+    qint64 limit = kBusyTimeoutMs;
+    qint64 waited = stepSince_.elapsed();
+    switch (wait_) {
+    case Wait::None:
+        return false;
+    case Wait::Write:
+        // A write waits its turn: told about in steps, between which the
+        // window is drawn (runWaiting() tells it, outside the engine), or
+        // for a while unattended.
+        if (waiting_) {
+            limit = kWaitStepMs;
+        } else {
+            limit = unattendedWaitMs_;
+            waited = waitingSince_.elapsed();
+        }
+        break;
+    case Wait::Statement:
+        break;
+    }
+    if (waited >= limit) return false;
+    // Short sleeps first, as a lock held for a moment is the usual case.
+    static constexpr int kSleepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSleeps = int(sizeof kSleepsMs / sizeof kSleepsMs[0]);
+    const int sleep = kSleepsMs[count < kSleeps ? count : kSleeps - 1];
+    sqlite3_sleep(int(std::min<qint64>(sleep, limit - waited)));
+    return true;
+}
+
 void Connection::runWaiting(const char* sql, const QString& what)
 {
     sqlite3* const db = handle();
-    QElapsedTimer waited;
-    waited.start();
+    wait_ = Wait::Write;
+    waitingSince_.start();
+    struct Restore {
+        Wait& wait;
+        ~Restore() { wait = Wait::Statement; }
+    } restore{wait_};
     for (;;) {
         const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return;
@@ -519,9 +395,13 @@ void Connection::runWaiting(const char* sql, const QString& what)
                                 .arg(shortName(fileName_), engine);
         if (waiting_) {
             waiting_(why);
-        } else if (waited.elapsed() > unattendedWaitMs_) {
+        } else if (waitingSince_.elapsed() >= unattendedWaitMs_) {
             throw DatabaseInUse(
                 QStringLiteral("%1: %2: %3").arg(shortName(fileName_), what, why).toStdString());
+        } else {
+            // Busy without the engine waiting (a lock it cannot wait for
+            // without a deadlock): the other side gets a moment.
+            sqlite3_sleep(int(kWaitStepMs / 10));
         }
     }
 }
@@ -529,21 +409,22 @@ void Connection::runWaiting(const char* sql, const QString& what)
 void Connection::useWriteAheadLog()
 {
     if (writeAheadLog_) return;
-    sqlite3* const db = handle();
     // Readers then never hold up a writer, nor a writer a reader. The
     // change needs the file for a moment alone; while another connection
     // reads it, this write goes through the rollback journal and the next
     // one tries again. A file that was never written keeps its journal:
     // a start-up writes nothing.
-    sqlite3_busy_timeout(db, 0);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        writeAheadLog_ = mode && qstricmp(mode, "wal") == 0;
+    wait_ = Wait::None;
+    bool logged = false;
+    try {
+        sqlite::Statement mode(handle(), "PRAGMA journal_mode = WAL");
+        logged = mode.step() && mode.text(0).compare(u"wal", Qt::CaseInsensitive) == 0;
+    } catch (const sqlite::Error&) {
+        // Busy, or a file system that keeps no log: the journal stays.
     }
-    sqlite3_finalize(statement);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    wait_ = Wait::Statement;
+    writeAheadLog_ = logged;
+    setSynchronous(logged);
 }
 
 bool Connection::inTransaction() const
@@ -556,61 +437,15 @@ void Connection::write(const std::function<void()>& work)
 {
     if (!isOpen()) fail(QStringLiteral("The puzzle database is not open."));
     sqlite3* const db = handle();
-    if (!db)
-        fail(QStringLiteral("%1: the database engine is not SQLite.").arg(shortName(fileName_)));
     // Part of a larger transaction: that one takes the lock and commits.
     if (!sqlite3_get_autocommit(db)) {
         work();
         return;
     }
     useWriteAheadLog();
-    // A write before a close, in write-ahead mode, is not synced at its
-    // commit: the checkpoint of close() syncs the log and then the database,
-    // so one pass over the disk makes both durable where the commit's own
-    // sync would come on top. The log keeps the file consistent at every
-    // step (no power cut leaves half a transaction), and a kill of the
-    // program loses nothing the engine has handed to the system. With the
-    // rollback journal, a commit left unsynced may leave a damaged file
-    // after a power cut, so a file that kept it stays synced at every commit.
-    if (syncAtClose_ && writeAheadLog_ && !writesLeftUnsynced_)
-        writesLeftUnsynced_ =
-            sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK;
-    // The first write into an empty log puts the log's header first, and
-    // the engine syncs that header on its own so that frames of an older
-    // log still in the file can never pass for new ones. An empty log has
-    // no older frames, and the checkpoint of close() syncs the log before
-    // anything of it reaches the database: the header waits for it.
-    bool headerLeft =
-        writesLeftUnsynced_ && logIsEmpty(db) &&
-        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
-    struct RestoreSync {
-        sqlite3* db;
-        bool& headerLeft;
-        ~RestoreSync()
-        {
-            if (headerLeft)
-                sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-        }
-    } restoreSync{db, headerLeft};
-    // With someone to tell, the engine waits in short steps between which
-    // the waiting is shown; the write itself is never given up. Without,
-    // no single wait outlasts the unattended one.
-    sqlite3_busy_timeout(db, waiting_ ? kWaitStepMs : std::min(kBusyTimeoutMs, unattendedWaitMs_));
-    struct RestoreTimeout {
-        sqlite3* db;
-        ~RestoreTimeout() { sqlite3_busy_timeout(db, kBusyTimeoutMs); }
-    } restore{db};
     // The write lock first, before anything is read: a transaction that
     // reads first could only fail, not wait, when another writer is busy.
     runWaiting("BEGIN IMMEDIATE", QStringLiteral("the change could not be started"));
-    // Another program wrote between the look at the log and the lock: the
-    // header is synced as usual.
-    if (headerLeft && !logIsEmpty(db)) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        headerLeft =
-            sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK;
-        runWaiting("BEGIN IMMEDIATE", QStringLiteral("the change could not be started"));
-    }
     try {
         work();
     } catch (...) {
@@ -625,45 +460,40 @@ void Connection::write(const std::function<void()>& work)
     }
 }
 
-QSqlQuery* Connection::statement(const QString& sql, QSqlError& error)
+sqlite::Statement& Connection::statement(const QString& sql)
 {
     const auto kept = statements_.find(sql);
-    if (kept != statements_.end()) return &kept->second;
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        error = query.lastError();
-        return nullptr;
-    }
-    return &statements_.emplace(sql, std::move(query)).first->second;
+    if (kept != statements_.end()) return kept->second;
+    return statements_.emplace(sql, sqlite::Statement(handle(), sql)).first->second;
 }
 
-bool Connection::isOpen() const { return !name_.isEmpty() && database().isOpen(); }
-
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+bool Connection::isOpen() const { return db_.isOpen(); }
 
 void Connection::execute(const QString& sql)
 {
     if (!isOpen()) fail(QStringLiteral("The puzzle database is not open."));
-    FinishedQuery statement(database());
-    if (!statement.query.exec(sql))
-        fail(QStringLiteral("%1: the statement failed: %2")
-                 .arg(shortName(fileName_), engineText(statement.query.lastError())));
+    const QByteArray text = sql.toUtf8();
+    try {
+        db_.execute(text.constData());
+    } catch (const sqlite::Error& error) {
+        failWith(QStringLiteral("%1: the statement failed: ").arg(shortName(fileName_)), error);
+    }
 }
 
 std::optional<TestNumber> sharedTestNumber(Connection& connection)
 {
     if (!connection.isOpen()) fail(QStringLiteral("The puzzle database is not open."));
-    FinishedQuery query(connection.database());
-    const QString sql = QStringLiteral(
-        "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
-        "HAVING MIN(Board) <> MAX(Board) OR MIN(Moves) <> MAX(Moves) "
-        "ORDER BY Book, Puzzle LIMIT 1");
-    if (!query.query.exec(sql))
-        fail(QStringLiteral("%1: the query failed: %2")
-                 .arg(shortName(connection.fileName()), engineText(query.query.lastError())));
-    if (!query.query.next()) return std::nullopt;
-    return TestNumber{query.query.value(0).toInt(), query.query.value(1).toInt()};
+    try {
+        sqlite::Statement query(connection.handle(),
+                                "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
+                                "HAVING MIN(Board) <> MAX(Board) OR MIN(Moves) <> MAX(Moves) "
+                                "ORDER BY Book, Puzzle LIMIT 1");
+        if (!query.step()) return std::nullopt;
+        return TestNumber{query.value(0).toInt(), query.value(1).toInt()};
+    } catch (const sqlite::Error& error) {
+        failWith(QStringLiteral("%1: the query failed: ").arg(shortName(connection.fileName())),
+                 error);
+    }
 }
 
 // --- RecordSet ----------------------------------------------------------------
@@ -673,44 +503,40 @@ void RecordSet::open(const QString& sql, Connection& connection)
     close();
     if (!connection.isOpen()) fail(QStringLiteral("The puzzle database is not open."));
 
+    const QString failed =
+        QStringLiteral("%1: the query failed: ").arg(shortName(connection.fileName()));
     QStringList columns;
     QVector<QVector<QVariant>> rows;
     bool returnsRows = false;
-    {
+    try {
         // A book's query and the marks' query are run at every test; the
         // connection keeps them prepared.
-        QSqlError error;
-        QSqlQuery* const query = connection.statement(sql, error);
-        if (!query)
-            fail(QStringLiteral("%1: the query failed: %2")
-                     .arg(shortName(connection.fileName()), engineText(error)));
-        const Finish finish{*query};
+        sqlite::Statement& query = connection.statement(sql);
+        const sqlite::ResetAtEnd reset(query);
+        returnsRows = query.returnsRows();
+        const int count = query.columnCount();
         const auto run = [&] {
-            if (!query->exec())
-                fail(QStringLiteral("%1: the query failed: %2")
-                         .arg(shortName(connection.fileName()), engineText(query->lastError())));
+            while (query.step()) {
+                QVector<QVariant> row(count);
+                for (int i = 0; i < count; ++i) row[i] = query.value(i);
+                rows.append(row);
+            }
         };
         // A statement that changes the table (the reset) is a write, and
         // waits its turn as every write does.
-        if (query->isSelect() || sql.trimmed().startsWith(u"select", Qt::CaseInsensitive))
+        if (returnsRows || sql.trimmed().startsWith(u"select", Qt::CaseInsensitive))
             run();
         else
-            connection.write(run);
-        returnsRows = query->isSelect();
-        if (returnsRows) {
-            const QSqlRecord record = query->record();
-            for (int i = 0; i < record.count(); ++i) columns << bareName(record.fieldName(i));
-            while (query->next()) {
-                QVector<QVariant> row(record.count());
-                for (int i = 0; i < record.count(); ++i) row[i] = query->value(i);
-                rows.append(row);
-            }
-            // A step that fails part-way ends next() like the last row does.
-            if (query->lastError().isValid())
-                fail(QStringLiteral("%1: the query failed: %2")
-                         .arg(shortName(connection.fileName()),
-                              engineText(query->lastError())));
-        }
+            connection.write([&] {
+                try {
+                    run();
+                } catch (const sqlite::Error& error) {
+                    failWith(failed, error);
+                }
+            });
+        for (int i = 0; i < count && returnsRows; ++i) columns << bareName(query.columnName(i));
+    } catch (const sqlite::Error& error) {
+        failWith(failed, error);
     }
 
     connection_ = &connection;
@@ -802,13 +628,14 @@ void RecordSet::update()
     if (connection_ == nullptr || !connection_->isOpen())
         fail(QStringLiteral("The puzzle database is not open."));
 
-    const QSqlDatabase db = connection_->database();
     const QString file = shortName(connection_->fileName());
     QStringList names;
     QVector<QVariant> values;
     for (int i = 0; i < columns_.size(); ++i) {
         if (!changed_[i]) continue;
-        names << db.driver()->escapeIdentifier(columns_[i], QSqlDriver::FieldName);
+        QString quoted = columns_[i];
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        names << u'"' + quoted + u'"';
         values << edit_[i];
     }
     // The pending change is used up whether or not the engine takes it.
@@ -840,18 +667,24 @@ void RecordSet::update()
         values << rows_[current_][book] << rows_[current_][puzzle];
     }
     // The same change is written again and again (a miss on every test), so
-    // its statement is kept by the connection; each run ends finished.
-    QSqlError error;
-    QSqlQuery* const statement = connection_->statement(sql, error);
-    if (!statement)
-        fail(QStringLiteral("%1: the change could not be written: %2").arg(file, engineText(error)));
-    const Finish finish{*statement};
-    for (int i = 0; i < values.size(); ++i) statement->bindValue(i, values[i]);
-    connection_->write([&] {
-        if (!statement->exec())
-            fail(QStringLiteral("%1: the change could not be written: %2")
-                     .arg(file, engineText(statement->lastError())));
-    });
+    // its statement is kept by the connection; each run ends reset.
+    const QString failed = QStringLiteral("%1: the change could not be written: ").arg(file);
+    int changes = 0;
+    try {
+        sqlite::Statement& statement = connection_->statement(sql);
+        const sqlite::ResetAtEnd reset(statement);
+        for (int i = 0; i < values.size(); ++i) statement.bind(i, values[i]);
+        connection_->write([&] {
+            try {
+                statement.run();
+            } catch (const sqlite::Error& error) {
+                failWith(failed, error);
+            }
+            changes = statement.changes();
+        });
+    } catch (const sqlite::Error& error) {
+        failWith(failed, error);
+    }
 
     if (adding) {
         // Like the engine's own record sets, the new row joins the snapshot
@@ -864,7 +697,7 @@ void RecordSet::update()
         current_ = static_cast<int>(rows_.size()) - 1;
         return;
     }
-    if (statement->numRowsAffected() < 1)
+    if (changes < 1)
         fail(QStringLiteral("%1: the change could not be written: book %2, puzzle %3 is no "
                             "longer in the table Games.")
                  .arg(file, values[values.size() - 2].toString(), values.back().toString()));

@@ -9,10 +9,9 @@
 
 #include <sys/types.h>
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -20,7 +19,7 @@
 #include <optional>
 #include <stdexcept>
 
-struct sqlite3;
+#include "store/sqlite.h"
 
 namespace quorvane {
 
@@ -76,10 +75,13 @@ public:
 // that is using it.
 enum class Access { Shared, Sole };
 
-// The program's connection string with another database file.
+// The program's connection string with another database file. The path is
+// quoted, so any path comes back whole from dataSourceOf().
 QString connectionStringFor(const QString& path);
 
 // The Data Source of a connection string ("Quorbase.mdb" for the program's).
+// A value may be quoted with " or ', a quote inside doubled; a quoted value
+// may hold ';' and '='.
 QString dataSourceOf(const QString& connectionString);
 
 class Connection;
@@ -115,54 +117,40 @@ public:
     // has the file open; with Access::Shared (and through open()), while
     // one holds it alone.
     void openPath(const QString& path, Access access);
+    // Closes the connection and gives up its lock on the file, here and now.
     void close();
-    // Closes the connection as close() does, writes left by syncAtClose()
-    // made durable included, but on a thread of its own: the connection is
-    // closed for its owner when this returns, and the engine's close and
-    // its syncs run after. Every write made before is in the system's hands
-    // already, so a kill of the program loses none of them. Until that close
-    // is done the file counts as open in this program: opening it again
-    // waits for it, as does waitForClosesAside().
-    void closeAside();
-    // Returns when every connection closed aside is closed and its writes
-    // are on the disk; the program calls it before it ends.
-    static void waitForClosesAside();
     bool isOpen() const;
 
-    QSqlDatabase database() const;
     QString fileName() const { return fileName_; }
 
     // Runs a statement that returns no rows, as one durable transaction.
     void execute(const QString& sql);
 
-    // Runs `work` as one durable write transaction that takes the file's
-    // write lock before it reads anything, so that another connection can
-    // make it wait but never make it fail half-way. Inside a transaction
-    // already, `work` just runs as part of it. The first write of a
-    // connection switches the file to write-ahead logging, so that readers
-    // (quorvane-history, another window) never hold up a write. While
-    // another connection writes, the waiting callback is told why, again and
-    // again, until the write goes through; without one the write fails with
-    // DatabaseInUse after the unattended wait, about ten seconds unless set.
+    // Runs `work` as one durable write transaction (BEGIN IMMEDIATE) that
+    // takes the file's write lock before it reads anything, so that another
+    // connection can make it wait but never make it fail half-way. Inside a
+    // transaction already, `work` just runs as part of it. The first write
+    // of a connection switches the file to write-ahead logging, so that
+    // readers (quorvane-history, another window) never hold up a write.
+    // While another connection writes, the waiting callback is told why,
+    // again and again, until the write goes through; without one the write
+    // fails with DatabaseInUse after about ten seconds. When it returns, the
+    // change is on the disk: a power cut cannot take it back.
     void write(const std::function<void()>& work);
     void setWaiting(std::function<void(const QString& why)> waiting);
+    // How long a write that nobody is told about waits for another
+    // connection before it fails with DatabaseInUse: ten seconds unless set.
     void setUnattendedWait(int milliseconds) { unattendedWaitMs_ = milliseconds; }
-    // For a connection about to close: its writes from now on return as soon
-    // as the engine has handed them to the system, and close() makes them
-    // durable. A kill of the program loses none of them; a power cut before
-    // close() has returned may take back the last ones, never leaving the
-    // file half-written.
-    void syncAtClose();
     bool inTransaction() const;
     // The engine's handle of an open connection.
     sqlite3* handle() const;
 
     // The statement sql prepared on this connection. Each text is prepared
     // once and kept until the connection closes; a kept statement holds no
-    // lock between its runs as long as every run ends with finish().
-    // nullptr, with the engine's error in `error`, when the text cannot be
+    // lock between its runs as long as every run ends with reset() (see
+    // sqlite::ResetAtEnd). Throws sqlite::Error when the text cannot be
     // prepared.
-    QSqlQuery* statement(const QString& sql, QSqlError& error);
+    sqlite::Statement& statement(const QString& sql);
 
 private:
     void openFile(const QString& path, bool create, Access access);
@@ -170,23 +158,34 @@ private:
     // the file cannot be opened or the lock is held the other way.
     bool lockFile(Access access);
     void useWriteAheadLog();
-    // Forgets the closed connection: its name, its file and its settings.
-    void forget();
+    // Sets the one sync level the file's journal mode needs (see
+    // database.cpp); the engine is asked only when the mode changed.
+    void setSynchronous(bool writeAheadLog);
     // Runs sql on the engine, waiting while another connection holds the
     // lock it needs.
     void runWaiting(const char* sql, const QString& what);
-    QString name_;
+    // The engine's busy handler: whether to wait again for a lock.
+    static int busy(void* connection, int count);
+    bool waitAgain(int count);
+    sqlite::Database db_;
     bool locked_ = false;
     std::pair<dev_t, ino_t> lockKey_{};
     QString fileName_;
-    std::map<QString, QSqlQuery> statements_;
+    std::map<QString, sqlite::Statement> statements_;
     std::function<void(const QString&)> waiting_;
     // How long a write that nobody is told about waits for another
-    // connection's lock before it gives up.
-    int unattendedWaitMs_ = 10000;
+    // connection's lock before it gives up with DatabaseInUse.
+    qint64 unattendedWaitMs_ = 10000;
     bool writeAheadLog_ = false;
-    bool syncAtClose_ = false;
-    bool writesLeftUnsynced_ = false;
+    // Whether the sync level set is the log's (FULL) or the rollback
+    // journal's (EXTRA); none before the first.
+    std::optional<bool> syncedForLog_;
+    // How the busy handler waits: not at all (a try), in a write's turn,
+    // or as any statement does.
+    enum class Wait { None, Write, Statement };
+    Wait wait_ = Wait::Statement;
+    QElapsedTimer waitingSince_;
+    QElapsedTimer stepSince_;
 };
 
 // A client-side snapshot of the rows of a query. Changes to the current row,

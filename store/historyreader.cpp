@@ -5,24 +5,21 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUrl>
-#include <QUuid>
 #include <limits>
 #include <optional>
 
 #include "store/historytables.h"
+#include "store/sqlite.h"
 
 namespace quorvane {
 
-using historytables::engineText;
 using historytables::historyDamage;
-using historytables::Query;
 using historytables::shortName;
 
 namespace {
+
+// How long a reader of the file waits for a writer's lock.
+constexpr int kReaderWaitMs = 5000;
 
 QDateTime parseTime(const QString& text)
 {
@@ -55,96 +52,81 @@ QDateTime parseTime(const QString& text)
                             .toStdString());
 }
 
-History readFrom(const QSqlDatabase& db, const QString& file)
+History readFrom(sqlite3* engine, const QString& file)
 {
     History history;
     bool exists = false;
-    const QString damage = historyDamage(db, exists);
+    const QString damage = historyDamage(engine, exists);
     if (!damage.isEmpty()) failRead(file, damage);
     if (!exists) return history;
 
-    Query cycles(db);
-    if (!cycles.query.exec(
-            QStringLiteral("SELECT Cycle, Started, Finished FROM Cycles ORDER BY Cycle")))
-        failRead(file, engineText(cycles.query.lastError()));
-    while (cycles.query.next()) {
-        CycleRow row;
-        bool number = false;
-        const QVariant value = cycles.query.value(0);
-        const qint64 cycle = value.toLongLong(&number);
-        if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
-            cycle > std::numeric_limits<int>::max()) {
-            ++history.skipped;
-            continue;
+    try {
+        sqlite::Statement cycles(engine, "SELECT Cycle, Started, Finished FROM Cycles ORDER BY Cycle");
+        while (cycles.step()) {
+            CycleRow row;
+            bool number = false;
+            const QVariant value = cycles.value(0);
+            const qint64 cycle = value.toLongLong(&number);
+            if (!number || value.typeId() == QMetaType::Double || cycle < 1 ||
+                cycle > std::numeric_limits<int>::max()) {
+                ++history.skipped;
+                continue;
+            }
+            row.cycle = static_cast<int>(cycle);
+            row.started = parseTime(cycles.value(1).toString());
+            if (!cycles.isNull(2)) row.finished = parseTime(cycles.value(2).toString());
+            history.cycles.append(row);
         }
-        row.cycle = static_cast<int>(cycle);
-        row.started = parseTime(cycles.query.value(1).toString());
-        if (!cycles.query.value(2).isNull())
-            row.finished = parseTime(cycles.query.value(2).toString());
-        history.cycles.append(row);
+    } catch (const sqlite::Error& error) {
+        failRead(file, error.text());
     }
-    if (cycles.query.lastError().isValid()) failRead(file, engineText(cycles.query.lastError()));
 
-    // A long history is read straight through the engine's own interface,
-    // on the connection's handle: Qt's per-value wrapping would cost more
-    // than the reading itself.
-    const QVariant handle = db.driver()->handle();
-    sqlite3* engine = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                          ? *static_cast<sqlite3* const*>(handle.constData())
-                          : nullptr;
-    if (!engine) failRead(file, QStringLiteral("the database engine is not SQLite"));
-    const char* sql =
-        "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, Ended "
-        "FROM Attempts ORDER BY Started, Id";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(engine, sql, -1, &statement, nullptr) != SQLITE_OK)
-        failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
-    struct Finalize {
-        sqlite3_stmt* statement;
-        ~Finalize() { sqlite3_finalize(statement); }
-    } finalize{statement};
-    const auto text = [statement](int column) {
-        return QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-            sqlite3_column_bytes(statement, column));
-    };
+    // A long history holds a hundred thousand attempts: each value is
+    // taken as the engine keeps it, with no wrapping in between.
     const QString clean = QString::fromLatin1(kResultClean);
     const QString left = QString::fromLatin1(kResultLeft);
-    int rc;
-    // A whole number that fits the figures, or none: the row is then left out.
-    const auto whole = [statement](int column, qint64 low, qint64 high) -> std::optional<int> {
-        const int type = sqlite3_column_type(statement, column);
-        if (type != SQLITE_INTEGER) return std::nullopt;
-        const qint64 value = sqlite3_column_int64(statement, column);
-        if (value < low || value > high) return std::nullopt;
-        return static_cast<int>(value);
-    };
-    constexpr qint64 kMost = std::numeric_limits<int>::max();
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const std::optional<int> cycle = whole(1, 1, kMost), book = whole(2, kMost * -1, kMost),
-                                 puzzle = whole(3, kMost * -1, kMost), tenths = whole(6, 0, kMost),
-                                 wrong = whole(8, 0, kMost);
-        if (!cycle || !book || !puzzle || !tenths || !wrong) {
-            ++history.skipped;
-            continue;
+    try {
+        sqlite::Statement statement(
+            engine,
+            "SELECT Id, Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, Drill, "
+            "Ended FROM Attempts ORDER BY Started, Id");
+        // A whole number that fits the figures, or none: the row is then left out.
+        const auto whole = [&statement](int column, qint64 low,
+                                        qint64 high) -> std::optional<int> {
+            if (statement.type(column) != SQLITE_INTEGER) return std::nullopt;
+            const qint64 value = statement.integer(column);
+            if (value < low || value > high) return std::nullopt;
+            return static_cast<int>(value);
+        };
+        constexpr qint64 kMost = std::numeric_limits<int>::max();
+        while (statement.step()) {
+            const std::optional<int> cycle = whole(1, 1, kMost),
+                                     book = whole(2, kMost * -1, kMost),
+                                     puzzle = whole(3, kMost * -1, kMost),
+                                     tenths = whole(6, 0, kMost), wrong = whole(8, 0, kMost);
+            if (!cycle || !book || !puzzle || !tenths || !wrong) {
+                ++history.skipped;
+                continue;
+            }
+            Attempt a;
+            a.id = statement.integer(0);
+            a.cycle = *cycle;
+            a.book = *book;
+            a.puzzle = *puzzle;
+            a.key = statement.text(4);
+            a.started = parseTime(statement.text(5));
+            a.tenths = *tenths;
+            // The usual results share one text each.
+            const QString result = statement.text(7);
+            a.result = result == clean ? clean : result == left ? left : result;
+            a.wrong = *wrong;
+            a.drill = statement.integer(9) != 0;
+            a.ended = statement.integer(10) != 0;
+            history.attempts.append(std::move(a));
         }
-        Attempt a;
-        a.id = sqlite3_column_int64(statement, 0);
-        a.cycle = *cycle;
-        a.book = *book;
-        a.puzzle = *puzzle;
-        a.key = text(4);
-        a.started = parseTime(text(5));
-        a.tenths = *tenths;
-        // The usual results share one text each.
-        const QString result = text(7);
-        a.result = result == clean ? clean : result == left ? left : result;
-        a.wrong = *wrong;
-        a.drill = sqlite3_column_int(statement, 9) != 0;
-        a.ended = sqlite3_column_int(statement, 10) != 0;
-        history.attempts.append(std::move(a));
+    } catch (const sqlite::Error& error) {
+        failRead(file, error.text());
     }
-    if (rc != SQLITE_DONE) failRead(file, QString::fromUtf8(sqlite3_errmsg(engine)));
     return history;
 }
 
@@ -153,7 +135,7 @@ History readFrom(const QSqlDatabase& db, const QString& file)
 History readHistory(Connection& connection)
 {
     if (!connection.isOpen()) throw DatabaseError("The puzzle database is not open.");
-    return readFrom(connection.database(), shortName(connection.fileName()));
+    return readFrom(connection.handle(), shortName(connection.fileName()));
 }
 
 History readHistoryFile(const QString& path)
@@ -164,26 +146,31 @@ History readHistoryFile(const QString& path)
         throw DatabaseError(QStringLiteral("%1 was not found in %2.")
                                 .arg(file, QFileInfo(absolute).absolutePath())
                                 .toStdString());
-    const QString name = QUuid::createUuid().toString();
-    struct Remover {
-        QString name;
-        ~Remover() { QSqlDatabase::removeDatabase(name); }
-    } remover{name};
-    History history;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
-        db.setDatabaseName(QStringLiteral("file://") + QString::fromLatin1(encoded) +
-                           QStringLiteral("?mode=ro"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            throw DatabaseError(QStringLiteral("%1 could not be opened: %2")
-                                    .arg(file, engineText(db.lastError()))
-                                    .toStdString());
-        history = readFrom(db, file);
-        db.close();
+    // Read-only, so that a look at the history changes nothing. Nor does
+    // its close checkpoint the log.
+    sqlite::Database db;
+    const auto open = [&](int flags) {
+        try {
+            db.open(absolute, flags);
+        } catch (const sqlite::Error& error) {
+            throw DatabaseError(
+                QStringLiteral("%1 could not be opened: %2").arg(file, error.text()).toStdString());
+        }
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A writer's transaction is waited out for a while.
+        sqlite3_busy_timeout(db.handle(), kReaderWaitMs);
+    };
+    open(SQLITE_OPEN_READONLY);
+    // A journal that a stopped writer left behind must be rolled back
+    // before the file can be read, and that takes write access: the file is
+    // opened for writing then (never created), as any reader of it must.
+    try {
+        sqlite::Statement(db.handle(), "SELECT COUNT(*) FROM sqlite_schema").run();
+    } catch (const sqlite::Error& error) {
+        if (error.code() == SQLITE_READONLY_ROLLBACK) open(SQLITE_OPEN_READWRITE);
+        // Any other failure is told by the reading itself.
     }
-    return history;
+    return readFrom(db.handle(), file);
 }
 
 }  // namespace quorvane

@@ -15,8 +15,9 @@ namespace quorvane {
 // Reads the history of an open connection; empty when the tables were never
 // made.
 History readHistory(Connection& connection);
-// Reads the history of the database file at path without writing to it (no
-// journal, no tables made): the export's way in.
+// Reads the history of the database file at path without changing what it
+// holds (no tables made, no checkpoint): the export's way in. A journal that
+// a stopped writer left behind is rolled back first, as every reader must.
 History readHistoryFile(const QString& path);
 
 }  // namespace quorvane

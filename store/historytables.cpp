@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include "store/sqlite.h"
+
 namespace quorvane::historytables {
 
 namespace {
@@ -15,33 +17,28 @@ const char* const kCyclesColumns[] = {"Cycle", "Started", "Finished"};
 
 }  // namespace
 
-QString engineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-
 QString shortName(const QString& path)
 {
     return QFileInfo(path).fileName();
 }
 
 // The columns of a table; empty when there is no such table.
-QStringList columnsOf(const QSqlDatabase& db, const QString& table, QString& error)
+QStringList columnsOf(sqlite3* db, const QString& table, QString& error)
 {
-    Query probe(db);
     QStringList columns;
-    if (!probe.query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        error = engineText(probe.query.lastError());
-        return columns;
+    try {
+        sqlite::Statement probe(db, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (probe.step()) columns << probe.text(1);
+    } catch (const sqlite::Error& failure) {
+        error = failure.text();
+        columns.clear();
     }
-    while (probe.query.next()) columns << probe.query.value(1).toString();
     return columns;
 }
 
 // What is wrong with the history tables of db, or an empty text; `exists`
 // says whether they are there at all.
-QString historyDamage(const QSqlDatabase& db, bool& exists)
+QString historyDamage(sqlite3* db, bool& exists)
 {
     QString error;
     const QStringList attempts = columnsOf(db, QStringLiteral("Attempts"), error);

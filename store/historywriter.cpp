@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/historywriter.h"
 
-#include <QSqlQuery>
+#include <sqlite3.h>
+
 #include <limits>
 
 #include "store/historytables.h"
+#include "store/sqlite.h"
 
 namespace quorvane {
 
-using historytables::engineText;
 using historytables::historyDamage;
-using historytables::Query;
 using historytables::shortName;
 
 void HistoryWriter::failHistory(const QString& what)
@@ -23,16 +23,17 @@ void HistoryWriter::failHistory(const QString& what)
 
 void HistoryWriter::ensureTables(const QDateTime& now)
 {
-    const QSqlDatabase db = connection_.database();
+    sqlite3* const db = connection_.handle();
     bool exists = false;
     const QString damage = historyDamage(db, exists);
     if (!damage.isEmpty()) failHistory(damage);
-    if (!exists) {
-        for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable}) {
-            Query create(db);
-            if (!create.query.exec(QString::fromLatin1(sql)))
-                failHistory(engineText(create.query.lastError()));
+    try {
+        if (!exists) {
+            for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable})
+                sqlite::Statement(db, sql).run();
         }
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
     }
     // Cycle numbers are whole numbers from 1 up; a file that holds others
     // (written by hand, or damaged) gets no cycle written on a wrong number.
@@ -46,26 +47,34 @@ void HistoryWriter::ensureTables(const QDateTime& now)
                             .arg(value.toString()));
         return static_cast<int>(cycle);
     };
-    Query running(db);
-    if (!running.query.exec(QStringLiteral(
+    QVariant open;
+    QVariant last;
+    try {
+        sqlite::Statement running(
+            db,
             "SELECT (SELECT MAX(Cycle) FROM Cycles WHERE Finished IS NULL), MAX(Cycle) FROM "
-            "Cycles")) ||
-        !running.query.next())
-        failHistory(engineText(running.query.lastError()));
-    const QVariant open = running.query.value(0);
-    const QVariant last = running.query.value(1);
-    running.query.finish();
+            "Cycles");
+        if (running.step()) {
+            open = running.value(0);
+            last = running.value(1);
+        }
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
+    }
     if (!open.isNull()) {
         cycle_ = cycleNumber(open);
         return;
     }
     const int next = last.isNull() ? 1 : cycleNumber(last) + 1;
     // The first write of a collection starts its first cycle.
-    Query start(db);
-    start.query.prepare(QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
-    start.query.addBindValue(next);
-    start.query.addBindValue(historyTime(now));
-    if (!start.query.exec()) failHistory(engineText(start.query.lastError()));
+    try {
+        sqlite::Statement start(db, "INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)");
+        start.bind(0, qint64(next));
+        start.bind(1, historyTime(now));
+        start.run();
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
+    }
     cycle_ = next;
 }
 
@@ -77,28 +86,30 @@ int HistoryWriter::runningCycle(const QDateTime& now)
 
 void HistoryWriter::writeAttempt(Attempt& attempt)
 {
-    const QSqlDatabase db = connection_.database();
-    Query write(db);
-    if (attempt.id == 0) {
-        write.query.prepare(QStringLiteral(
-            "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, Wrong, "
-            "Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const QVariant& value :
-             {QVariant(attempt.cycle), QVariant(attempt.book), QVariant(attempt.puzzle),
-              QVariant(attempt.key), QVariant(historyTime(attempt.started)),
-              QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
-              QVariant(attempt.drill ? 1 : 0), QVariant(attempt.ended ? 1 : 0)})
-            write.query.addBindValue(value);
-    } else {
-        write.query.prepare(QStringLiteral(
-            "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?"));
-        for (const QVariant& value :
-             {QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
-              QVariant(attempt.ended ? 1 : 0), QVariant(attempt.id)})
-            write.query.addBindValue(value);
+    sqlite3* const db = connection_.handle();
+    try {
+        QVector<QVariant> values;
+        const char* sql = nullptr;
+        if (attempt.id == 0) {
+            sql = "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                  "Wrong, Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            values = {QVariant(attempt.cycle),  QVariant(attempt.book),
+                      QVariant(attempt.puzzle), QVariant(attempt.key),
+                      QVariant(historyTime(attempt.started)), QVariant(attempt.tenths),
+                      QVariant(attempt.result), QVariant(attempt.wrong),
+                      QVariant(attempt.drill ? 1 : 0), QVariant(attempt.ended ? 1 : 0)};
+        } else {
+            sql = "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?";
+            values = {QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
+                      QVariant(attempt.ended ? 1 : 0), QVariant(attempt.id)};
+        }
+        sqlite::Statement write(db, sql);
+        for (int i = 0; i < values.size(); ++i) write.bind(i, values[i]);
+        write.run();
+        if (attempt.id == 0) attempt.id = sqlite3_last_insert_rowid(db);
+    } catch (const sqlite::Error& error) {
+        failHistory(error.text());
     }
-    if (!write.query.exec()) failHistory(engineText(write.query.lastError()));
-    if (attempt.id == 0) attempt.id = write.query.lastInsertId().toLongLong();
 }
 
 void HistoryWriter::inTransaction(const std::function<void()>& marks,
@@ -158,11 +169,15 @@ void HistoryWriter::startNextCycle(const QDateTime& now, const std::function<voi
         marks,
         [this, &now] {
             ensureTables(now);
-            Query close(connection_.database());
-            close.query.prepare(QStringLiteral("UPDATE Cycles SET Finished = ? WHERE Cycle = ?"));
-            close.query.addBindValue(historyTime(now));
-            close.query.addBindValue(cycle_);
-            if (!close.query.exec()) failHistory(engineText(close.query.lastError()));
+            try {
+                sqlite::Statement close(connection_.handle(),
+                                        "UPDATE Cycles SET Finished = ? WHERE Cycle = ?");
+                close.bind(0, historyTime(now));
+                close.bind(1, qint64(cycle_));
+                close.run();
+            } catch (const sqlite::Error& error) {
+                failHistory(error.text());
+            }
             ensureTables(now);
         },
         [] {});

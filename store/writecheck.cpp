@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/writecheck.h"
 
+#include <sqlite3.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <cerrno>
 
 #include "store/collectionfolder.h"
@@ -16,9 +16,6 @@
 namespace quorvane {
 
 namespace {
-
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
 
 // What keeps the file from being written, as the system tells it; the
 // engine's own text when the system sees nothing wrong.
@@ -39,27 +36,23 @@ QString reasonFor(const QString& file, const QString& engineText)
 
 QString whyNotWritable(Connection& connection)
 {
-    QSqlDatabase db = connection.database();
-    QSqlQuery query(db);
+    sqlite3* const db = connection.handle();
     QString failure;
     // Another program writing at this moment holds the file busy: it can
     // be written, only not now.
-    const auto note = [&failure](const QSqlError& error) {
-        const int code = error.nativeErrorCode().toInt() & 0xff;
-        if (code != kSqliteBusy && code != kSqliteLocked) failure = error.databaseText();
+    const auto run = [&](const char* sql) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        const sqlite::Error error = sqlite::errorOf(db, rc);
+        if (!error.busy()) failure = error.text();
+        return false;
     };
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        note(query.lastError());
-    } else {
+    if (run("BEGIN IMMEDIATE")) {
         // The journal is made when the first page changes, so a row must
         // be written for a folder that cannot take it to show.
-        if (!query.exec(QStringLiteral(
-                "UPDATE Games SET Status = Status WHERE rowid = (SELECT MIN(rowid) FROM Games)")))
-            note(query.lastError());
-        query.finish();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        run("UPDATE Games SET Status = Status WHERE rowid = (SELECT MIN(rowid) FROM Games)");
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    query.finish();
     if (failure.isEmpty()) return {};
     return reasonFor(connection.fileName(), failure);
 }

@@ -486,7 +486,6 @@ private slots:
         }
         window.openCollection(c.info(QStringLiteral("other")));
         QVERIFY(window.trainer().databaseFile().contains(QStringLiteral("other")));
-        Connection::waitForClosesAside();
         QCOMPARE(watch.unsynced(c.dir.path()), QStringList());
         if (reading) {
             reading->exec(QStringLiteral("COMMIT"));

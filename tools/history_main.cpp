@@ -5,8 +5,9 @@
 // folder (the working directory unless one is named). Without options, one
 // line per cycle with its figures; with --csv, every finished attempt,
 // oldest first, as RFC 4180 CSV with times in UTC. Dates of the cycle lines
-// are the player's own (local time). It opens the file read-only and never
-// writes to it.
+// are the player's own (local time). It reads the file and never changes
+// what it holds; a journal that a stopped writer left behind is rolled back
+// first (which takes write access), as every reader of the file must.
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -41,13 +41,6 @@ void Trainer::closeDatabase()
     adoGamesDB.close();
 }
 
-void Trainer::closeDatabaseAside()
-{
-    adoGamesRS.close();
-    adoScoresRS.close();
-    adoGamesDB.closeAside();
-}
-
 void Trainer::MakeDatabaseClick()
 {
     if (busy()) return;

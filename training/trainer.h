@@ -194,14 +194,8 @@ public:
     QString databaseFile() const { return adoGamesDB.fileName(); }
     // The attempts stored in the database in training.
     History storedHistory();
-    // The close of the database in training makes the attempt written last
-    // durable.
-    void syncAtClose() { adoGamesDB.syncAtClose(); }
     // Closes the record sets and the database.
     void closeDatabase();
-    // Closes the record sets, and the database on a thread of its own: a
-    // switch to another collection does not wait for the disk.
-    void closeDatabaseAside();
 
     // --- The test on the board, read by the window and the screen reader --
     std::int16_t currentBook() const { return CurrentBook; }

@@ -117,19 +117,14 @@ void CollectionSwitch::switchCollection()
     }
     const QString previous = trainer_.connectionString();
     // The test on the board is left, in the file it came from, and a drill
-    // of that collection ends with it. The file is closed right after, and
-    // its close makes the attempt durable: on a thread of its own, so that
-    // the switch does not wait for the disk. The attempt is in the system's
-    // hands before that; opening the file again, and the program's end,
-    // wait for the close.
-    trainer_.syncAtClose();
+    // of that collection ends with it. The file is closed right after.
     try {
         trainer_.TestLeft();
     } catch (const DatabaseError& error) {
         toolkit_.messageBox(error.message());
     }
     trainer_.LeaveDrill();
-    trainer_.closeDatabaseAside();
+    trainer_.closeDatabase();
     trainer_.setConnectionString(connectionStringFor(collection.database()));
     try {
         trainer_.SetGame();
