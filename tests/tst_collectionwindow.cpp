@@ -458,6 +458,32 @@ private slots:
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
+    // The watch the switch tests below rely on sees what they ask it about:
+    // a write the engine was told not to sync, the file held open, and the
+    // file opened again while that write waits; a sync clears the write.
+    // Those tests only ever find nothing, as a watch that saw nothing would.
+    void syncWatchSeesUnsyncedWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("watched.db"));
+        const test::SyncWatch watch;
+        std::optional<test::SqlFile> file(std::in_place, path);
+        QVERIFY(
+            file->exec(QStringLiteral("PRAGMA synchronous = OFF; CREATE TABLE Marks (Status TEXT); "
+                                      "INSERT INTO Marks VALUES ('x')")));
+        QCOMPARE(watch.unsynced(dir.path()), QStringList{path});
+        QCOMPARE(watch.open(dir.path()), QStringList{path});
+        {
+            const test::SqlFile again(path);
+        }
+        QCOMPARE(watch.openedUnsynced(), QStringList{path});
+        QVERIFY(file->exec(
+            QStringLiteral("PRAGMA synchronous = FULL; INSERT INTO Marks VALUES ('X')")));
+        QCOMPARE(watch.unsynced(dir.path()), QStringList());
+        file.reset();
+        QCOMPARE(watch.open(dir.path()), QStringList());
+    }
+
     // What the switch stores in the collection it leaves (the test left,
     // in the history) is on the disk once that file's close, which runs
     // on a thread of its own after the switch, is done: every write to the

@@ -114,7 +114,6 @@ private slots:
         t.closeDatabase();
         const int end = cut.steps();
 
-        int lost = 0, points = 0;
         for (int step = before; step <= end; ++step) {
             QTemporaryDir restarted;
             cut.restore(step, restarted.path());
@@ -124,11 +123,12 @@ private slots:
                                      " (the write returned after step " +
                                      QByteArray::number(shown) + ")";
             QVERIFY2(found.integrity == u"ok", where + ": " + found.integrity.toUtf8());
-            if (step >= shown) { ++points; if (found.mark != u"X") ++lost; }
+            if (step >= shown)
+                QVERIFY2(found.mark == u"X", where + " found the mark '" + found.mark.toUtf8() +
+                                                 "'");
             else
                 QVERIFY2(found.mark == u"x" || found.mark == u"X", where);
         }
-        qInfo("COUNT %s: %d cut points after the write returned, %d lost the mark; %d steps in all", qPrintable(journal), points, lost, end - before);
     }
 };
 

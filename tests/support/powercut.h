@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A power cut, played back: an SQLite file layer, put in front of the
-// system's own as the default for every connection opened while it lives,
-// that passes every call on and records, in order, what happens to the
-// files of one folder: writes, truncations and syncs of each file, files
-// made and removed, and syncs of the folder itself. A power cut after any
-// of those steps keeps only what had been synced by then: a file holds what
-// it held at its last sync, and the folder lists the files it listed at its
-// last sync, so a file removed since comes back and a file made since is
-// gone. restore() writes that state into another folder, where the engine
-// finds it as a restarted machine would.
+// A power cut, played back: while a PowerCut lives, every connection opened
+// goes through the test file layer (support/filelayer.h), and the cut
+// records, in order, what happens to the files of one folder: writes,
+// truncations and syncs of each file, files made and removed, and syncs of
+// the folder itself. A power cut after any of those steps keeps only what
+// had been synced by then: a file holds what it held at its last sync, and
+// the folder lists the files it listed at its last sync, so a file removed
+// since comes back and a file made since is gone. restore() writes that
+// state into another folder, where the engine finds it as a restarted
+// machine would.
 
 #include <QString>
 #include <memory>
@@ -38,9 +38,9 @@ public:
     // How many of the first `step` steps synced the watched folder.
     int folderSyncs(int step) const;
 
+private:
     struct Record;
 
-private:
     std::unique_ptr<Record> record_;
 };
 

@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What has reached the disk: an SQLite file layer, put in front of the
-// system's own as the default for every connection opened while it lives,
-// that passes every call on and keeps, for each file, whether something was
-// written to it (or the file cut short) since it was last synced. A power
-// cut keeps what was synced; a file whose writes were never synced may come
-// back without them.
+// What has reached the disk: while a SyncWatch lives, every connection
+// opened goes through the test file layer (support/filelayer.h), and the
+// watch keeps, for each file, whether something was written to it (or the
+// file cut short) since it was last synced. A power cut keeps what was
+// synced; a file whose writes were never synced may come back without them.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace quorvane::test {
 
@@ -31,6 +31,10 @@ public:
     QStringList openedUnsynced() const;
     // From now on every sync takes `ms` milliseconds more, as on a slow disk.
     void slowSyncs(int ms);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace quorvane::test
