@@ -485,10 +485,9 @@ private slots:
     }
 
     // What the switch stores in the collection it leaves (the test left,
-    // in the history) is on the disk once that file's close, which runs
-    // on a thread of its own after the switch, is done: every write to the
-    // file has been synced, also while another connection reads the file
-    // and keeps its log from being copied back. The mark stays.
+    // in the history) is on the disk when the switch returns: every write
+    // to the file has been synced, also while another connection reads the
+    // file and keeps its log from being copied back. The mark stays.
     void switchLeavesStoredWorkSynced_data()
     {
         QTest::addColumn<bool>("readerElsewhere");
@@ -524,12 +523,11 @@ private slots:
         QVERIFY(c.toolkit.fatalErrors.isEmpty());
     }
 
-    // The close of the file a switch leaves, with its syncs, runs while the
-    // training goes on; on a slow disk it is still running when the next
-    // switch comes. Another program reads what the switch stored there at
-    // once. Switching straight back waits for the close: the file is
-    // opened again only once nothing of it is left open or unsynced, and
-    // holds the test left. The window's end waits for the last close.
+    // On a slow disk, the file a switch leaves is closed, with its syncs,
+    // before the switch returns. Another program reads what the switch
+    // stored there at once. Switching straight back opens the file again
+    // with nothing of it left open or unsynced, and it holds the test left;
+    // the window's end leaves no file open or unsynced either.
     void switchBackWaitsForTheClose()
     {
         Collections c;
