@@ -555,8 +555,7 @@ private slots:
     }
 
     // A program killed right after a switch has lost nothing it stored
-    // in the collection it left, also while the close of that file is
-    // still waiting for a slow disk.
+    // in the collection it left.
     void switchThenKillLosesNothing()
     {
         Collections c;
