@@ -66,10 +66,17 @@ void BoardPainter::drawEmptyBoard()
     SquareColor = 1;
 
     // The shapes are drawn on picBack and the other three surfaces then take
-    // its picture whole, so all four end up alike. They let go of the blank
-    // picture they share with picBack first, so it is drawn on in place.
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork})
-        surface->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
+    // its picture whole, so all four end up alike. A surface that shares
+    // picBack's picture (the blank one of a new painter) lets go of it
+    // first, so that it is drawn on in place, and shares it again after; a
+    // surface with pixels of its own keeps them and takes a copy, so that
+    // the next position shown is drawn into them and not into a new picture.
+    Surface* const others[] = {&PicBoard, &picWorkBoard, &picWork};
+    bool shared[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        shared[i] = others[i]->sharesPixelsWith(picBack);
+        if (shared[i]) others[i]->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
+    }
     const auto fillBack = [this](int x1, int y1, int x2, int y2, int colour) {
         picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
@@ -90,7 +97,12 @@ void BoardPainter::drawEmptyBoard()
             fillBack(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
         }
     }
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) surface->shareFrom(picBack);
+    for (int i = 0; i < 3; ++i) {
+        if (shared[i])
+            others[i]->shareFrom(picBack);
+        else
+            copyWhole(*others[i], picBack);
+    }
 }
 
 void BoardPainter::ChangeRollSquareColor()

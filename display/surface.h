@@ -66,6 +66,11 @@ public:
     // overwritten in place.
     void rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                     RasterMode mode);
+    // Whether the two hold one picture, shared (see shareFrom).
+    bool sharesPixelsWith(const Surface& other) const
+    {
+        return !image_.isNull() && image_.cacheKey() == other.image_.cacheKey();
+    }
     // Takes source's picture, size included. The two share the pixels until
     // either is drawn on, and only then is a copy made.
     void shareFrom(const Surface& source);
