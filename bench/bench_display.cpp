@@ -54,13 +54,18 @@ struct Board {
     }
 };
 
-// picBack onto picWork, 32 pieces, picWork onto PicBoard.
+// picBack onto picWork, 32 pieces, picWork onto PicBoard: the start and the
+// start with one piece lifted, in turn (the position shown last is not
+// composed again).
 void showCBoard(benchmark::State& state, qreal scale)
 {
     Board board(scale);
-    const Position start = Position::fromBoardText(test::startingBoardText());
+    Position positions[2] = {Position::fromBoardText(test::startingBoardText()),
+                             Position::fromBoardText(test::startingBoardText())};
+    positions[1](2, 5) = kEmptySquare;
+    int n = 0;
     for (auto _ : state) {
-        board.painter.ShowCBoard(start);
+        board.painter.ShowCBoard(positions[++n % 2]);
         benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
     }
 }

@@ -112,6 +112,9 @@ void BoardPainter::ChangeRollSquareColor()
 
 void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
+    // A move shows its last position again after a pawn's promotion, which
+    // most moves are not.
+    if (lastShown_ == BoardGrid && surfaceStamps() == stampsWhenShown_) return;
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
     lastShown_ = BoardGrid;
@@ -125,6 +128,7 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
         }
     }
     copyWhole(PicBoard, picWork);
+    stampsWhenShown_ = surfaceStamps();
 }
 
 void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)

@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -102,6 +104,10 @@ public:
 
     // Called after every change of the picture, so a view can repaint.
     void setChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
+    // A number for the picture's last change, unique in the program and
+    // carried by copies of the surface: as long as it stays the same, so
+    // do the pixels.
+    std::uint64_t changeStamp() const { return changeStamp_; }
 
 private:
     // Clips a copy from source to both surfaces; false when nothing is left.
@@ -131,6 +137,7 @@ private:
     }
     void notify()
     {
+        changeStamp_ = ++changeCount;
         if (changed_) changed_();
     }
 
@@ -142,6 +149,9 @@ private:
     QRgb textColour_ = 0xff000000;
     QFont font_;
     std::function<void()> changed_;
+    // Pictures are made on more than one thread (sprites rendered ahead).
+    static inline std::atomic<std::uint64_t> changeCount{0};
+    std::uint64_t changeStamp_ = 0;
     bool keepDrawings_ = false;
     std::vector<std::function<void(Surface&)>> drawings_;
 };
