@@ -66,19 +66,24 @@ void BoardPainter::drawEmptyBoard()
     SquareColor = 1;
 
     // The shapes are drawn on picBack and the other three surfaces then take
-    // its picture whole, so all four end up alike. A surface that shares
-    // picBack's picture (the blank one of a new painter) lets go of it
-    // first, so that it is drawn on in place, and shares it again after; a
-    // surface with pixels of its own keeps them and takes a copy, so that
-    // the next position shown is drawn into them and not into a new picture.
+    // its picture whole, so all four end up alike. picBack keeps the empty
+    // board for as long as nothing else is drawn on it (surfaces made anew
+    // at another scale are blank): then the shapes are not drawn again, and
+    // only the square colour takes its turns.
+    const bool drawOnBack = picBack.changeStamp() != emptyBoardStamp_;
+    // A surface that shares picBack's picture (the blank one of a new
+    // painter) lets go of it first, so that it is drawn on in place, and
+    // shares it again after; a surface with pixels of its own keeps them and
+    // takes a copy, so that the next position shown is drawn into them and
+    // not into a new picture.
     Surface* const others[] = {&PicBoard, &picWorkBoard, &picWork};
     bool shared[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && drawOnBack; ++i) {
         shared[i] = others[i]->sharesPixelsWith(picBack);
         if (shared[i]) others[i]->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
     }
-    const auto fillBack = [this](int x1, int y1, int x2, int y2, int colour) {
-        picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
+    const auto fillBack = [this, drawOnBack](int x1, int y1, int x2, int y2, int colour) {
+        if (drawOnBack) picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
 
     fillBack(0, 0, 8, picBack.height(), kBlack);
@@ -97,10 +102,11 @@ void BoardPainter::drawEmptyBoard()
             fillBack(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
         }
     }
+    emptyBoardStamp_ = picBack.changeStamp();
     for (int i = 0; i < 3; ++i) {
         if (shared[i])
             others[i]->shareFrom(picBack);
-        else
+        else if (!others[i]->sharesPixelsWith(picBack))
             copyWhole(*others[i], picBack);
     }
 }

@@ -109,6 +109,9 @@ private:
     bool boardDrawn_ = false;
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
+    // The change stamp of picBack when the empty board was last drawn on
+    // it; none before the first drawing.
+    std::optional<std::uint64_t> emptyBoardStamp_;
     // The change stamps of PicBoard, picWork and picBack when the last position
     // shown was composed.
     std::array<std::uint64_t, 3> stampsWhenShown_{};

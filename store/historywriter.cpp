@@ -76,8 +76,8 @@ void HistoryWriter::ensureTables(const QDateTime& now)
     const int next = last.isNull() ? 1 : cycleNumber(last) + 1;
     // The first write of a collection starts its first cycle.
     try {
-        sqlite::Statement& start =
-            connection_.statement(QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
+        sqlite::Statement& start = connection_.statement(
+            QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
         const sqlite::ResetAtEnd reset(start);
         start.bind(0, qint64(next));
         start.bind(1, historyTime(now));

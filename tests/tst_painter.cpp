@@ -105,6 +105,23 @@ private slots:
         QCOMPARE(painter->picBack.image(), painter->picWork.image());
     }
 
+    // Drawn again after play, the empty board is on all four surfaces once
+    // more, whatever was drawn on them in between.
+    void emptyBoardDrawnAgain()
+    {
+        painter->DrawRollUpBoard();
+        const QImage empty = painter->picBack.image().copy();
+        const int squareColour = painter->SquareColor;
+        painter->ShowCBoard(Position::fromBoardText(test::startingBoardText()));
+        painter->picWorkBoard.fillBox(0, 0, 413, 413, kBlack);
+        painter->PicBoard.outlineBox(20, 20, 66, 66, paletteColour(12));
+        painter->DrawRollUpBoard();
+        for (const Surface* surface :
+             {&painter->PicBoard, &painter->picWorkBoard, &painter->picWork, &painter->picBack})
+            QCOMPARE(surface->image(), empty);
+        QCOMPARE(int(painter->SquareColor), squareColour);
+    }
+
     // One piece on an otherwise empty board changes exactly its own block.
     void pieceCorner_data()
     {
