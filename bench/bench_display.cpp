@@ -94,6 +94,27 @@ void BM_ShowCBoardScale2_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_ShowCBoardScale2_Floor);
 
+// What every start of a collection draws (start-up, Reset, a switch): the
+// empty board on all four surfaces, then the first test's position.
+void BM_StartBoard(benchmark::State& state)
+{
+    Board board;
+    const Position start = Position::fromBoardText(test::startingBoardText());
+    for (auto _ : state) {
+        board.painter.DrawRollUpBoard();
+        board.painter.ShowCBoard(start);
+        benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
+    }
+}
+BENCHMARK(BM_StartBoard);
+
+// The empty board's three whole-surface copies and the position's two.
+void BM_StartBoard_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 5);
+}
+BENCHMARK(BM_StartBoard_Floor);
+
 // One frame: the snapshot of the board, then the frame itself (the piece's
 // rectangle of the snapshot onto picWork, the piece, that rectangle onto
 // PicBoard).
