@@ -118,7 +118,8 @@ void BoardPainter::ChangeRollSquareColor()
 
 void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
-    // A move shows its last position again after a pawn's promotion, which
+    // Nothing to compose when the three surfaces still hold this position:
+    // a move shows its last position again for a pawn's promotion, which
     // most moves are not.
     if (lastShown_ == BoardGrid && surfaceStamps() == stampsWhenShown_) return;
     // Composed off-screen and shown in one copy, so a half-drawn position is
