@@ -54,13 +54,18 @@ struct Board {
     }
 };
 
-// picBack onto picWork, 32 pieces, picWork onto PicBoard.
+// picBack onto picWork, 32 pieces, picWork onto PicBoard: the start and the
+// start with one piece lifted, in turn (the position shown last is not
+// composed again).
 void showCBoard(benchmark::State& state, qreal scale)
 {
     Board board(scale);
-    const Position start = Position::fromBoardText(test::startingBoardText());
+    Position positions[2] = {Position::fromBoardText(test::startingBoardText()),
+                             Position::fromBoardText(test::startingBoardText())};
+    positions[1](2, 5) = kEmptySquare;
+    int n = 0;
     for (auto _ : state) {
-        board.painter.ShowCBoard(start);
+        board.painter.ShowCBoard(positions[++n % 2]);
         benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
     }
 }
@@ -88,6 +93,27 @@ void BM_ShowCBoardScale2_Floor(benchmark::State& state)
     copySurfaces(state, 2, 2);
 }
 BENCHMARK(BM_ShowCBoardScale2_Floor);
+
+// What every start of a collection draws (start-up, Reset, a switch): the
+// empty board on all four surfaces, then the first test's position.
+void BM_StartBoard(benchmark::State& state)
+{
+    Board board;
+    const Position start = Position::fromBoardText(test::startingBoardText());
+    for (auto _ : state) {
+        board.painter.DrawRollUpBoard();
+        board.painter.ShowCBoard(start);
+        benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
+    }
+}
+BENCHMARK(BM_StartBoard);
+
+// The empty board's three whole-surface copies and the position's two.
+void BM_StartBoard_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 5);
+}
+BENCHMARK(BM_StartBoard_Floor);
 
 // One frame: the snapshot of the board, then the frame itself (the piece's
 // rectangle of the snapshot onto picWork, the piece, that rectangle onto

@@ -66,12 +66,24 @@ void BoardPainter::drawEmptyBoard()
     SquareColor = 1;
 
     // The shapes are drawn on picBack and the other three surfaces then take
-    // its picture whole, so all four end up alike. They let go of the blank
-    // picture they share with picBack first, so it is drawn on in place.
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork})
-        surface->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
-    const auto fillBack = [this](int x1, int y1, int x2, int y2, int colour) {
-        picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
+    // its picture whole, so all four end up alike. picBack keeps the empty
+    // board for as long as nothing else is drawn on it (surfaces made anew
+    // at another scale are blank): then the shapes are not drawn again, and
+    // only the square colour takes its turns.
+    const bool drawOnBack = picBack.changeStamp() != emptyBoardStamp_;
+    // A surface that shares picBack's picture (the blank one of a new
+    // painter) lets go of it first, so that it is drawn on in place, and
+    // shares it again after; a surface with pixels of its own keeps them and
+    // takes a copy, so that the next position shown is drawn into them and
+    // not into a new picture.
+    Surface* const others[] = {&PicBoard, &picWorkBoard, &picWork};
+    bool shared[3] = {};
+    for (int i = 0; i < 3 && drawOnBack; ++i) {
+        shared[i] = others[i]->sharesPixelsWith(picBack);
+        if (shared[i]) others[i]->shareFrom(Surface(0, 0, Surface::kDarkGrey, picBack.scale()));
+    }
+    const auto fillBack = [this, drawOnBack](int x1, int y1, int x2, int y2, int colour) {
+        if (drawOnBack) picBack.fillBox(x1, y1, x2, y2, paletteColour(colour));
     };
 
     fillBack(0, 0, 8, picBack.height(), kBlack);
@@ -90,7 +102,13 @@ void BoardPainter::drawEmptyBoard()
             fillBack(left, top, left + kSquareSize, top + kSquareSize, SquareColor);
         }
     }
-    for (Surface* surface : {&PicBoard, &picWorkBoard, &picWork}) surface->shareFrom(picBack);
+    emptyBoardStamp_ = picBack.changeStamp();
+    for (int i = 0; i < 3; ++i) {
+        if (shared[i])
+            others[i]->shareFrom(picBack);
+        else if (!others[i]->sharesPixelsWith(picBack))
+            copyWhole(*others[i], picBack);
+    }
 }
 
 void BoardPainter::ChangeRollSquareColor()
@@ -100,6 +118,10 @@ void BoardPainter::ChangeRollSquareColor()
 
 void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
+    // Nothing to compose when the three surfaces still hold this position:
+    // a move shows its last position again for a pawn's promotion, which
+    // most moves are not.
+    if (lastShown_ == BoardGrid && surfaceStamps() == stampsWhenShown_) return;
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
     lastShown_ = BoardGrid;
@@ -113,6 +135,7 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
         }
     }
     copyWhole(PicBoard, picWork);
+    stampsWhenShown_ = surfaceStamps();
 }
 
 void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)

@@ -83,6 +83,8 @@ public:
     // copied from them before holds nothing of what they show now.
     int surfacesMade() const { return surfacesMade_; }
     // Composes BoardGrid on picWork over picBack and copies it onto PicBoard.
+    // When the last position shown was this one and none of the three has
+    // changed since, they hold that picture already and are left as they are.
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
 
@@ -107,6 +109,16 @@ private:
     bool boardDrawn_ = false;
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
+    // The change stamp of picBack when the empty board was last drawn on
+    // it; none before the first drawing.
+    std::optional<std::uint64_t> emptyBoardStamp_;
+    // The change stamps of PicBoard, picWork and picBack when the last position
+    // shown was composed.
+    std::array<std::uint64_t, 3> stampsWhenShown_{};
+    std::array<std::uint64_t, 3> surfaceStamps() const
+    {
+        return {PicBoard.changeStamp(), picWork.changeStamp(), picBack.changeStamp()};
+    }
 };
 
 }  // namespace quorvane

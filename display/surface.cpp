@@ -35,6 +35,11 @@ namespace {
     for (int i = 0; i < w; ++i) to[i] = (to[i] ^ from[i]) | 0xff000000u;
 }
 
+[[gnu::noinline]] void fillRow(QRgb* __restrict to, int w, QRgb colour)
+{
+    std::fill(to, to + w, colour);
+}
+
 // Both raster operations of a masked piece in one pass over the row.
 [[gnu::noinline]] void maskRow(QRgb* __restrict to, const QRgb* __restrict mask,
                                const QRgb* __restrict picture, int w)
@@ -258,9 +263,10 @@ void Surface::fillDevice(int left, int top, int right, int bottom, QRgb colour)
     top = std::max(0, top);
     right = std::min(image_.width(), right);
     bottom = std::min(image_.height(), bottom);
+    if (left >= right) return;
     for (int y = top; y < bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + left, line + right, colour | 0xff000000u);
+        fillRow(reinterpret_cast<QRgb*>(image_.scanLine(y)) + left, right - left,
+                colour | 0xff000000u);
     }
 }
 

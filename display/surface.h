@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -66,6 +68,11 @@ public:
     // overwritten in place.
     void rasterCopy(int dx, int dy, int w, int h, const Surface& source, int sx, int sy,
                     RasterMode mode);
+    // Whether the two hold one picture, shared (see shareFrom).
+    bool sharesPixelsWith(const Surface& other) const
+    {
+        return !image_.isNull() && image_.cacheKey() == other.image_.cacheKey();
+    }
     // Takes source's picture, size included. The two share the pixels until
     // either is drawn on, and only then is a copy made.
     void shareFrom(const Surface& source);
@@ -97,6 +104,10 @@ public:
 
     // Called after every change of the picture, so a view can repaint.
     void setChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
+    // A number for the picture's last change, unique in the program and
+    // carried by copies of the surface: as long as it stays the same, so
+    // do the pixels.
+    std::uint64_t changeStamp() const { return changeStamp_; }
 
 private:
     // Clips a copy from source to both surfaces; false when nothing is left.
@@ -126,6 +137,7 @@ private:
     }
     void notify()
     {
+        changeStamp_ = ++changeCount;
         if (changed_) changed_();
     }
 
@@ -137,6 +149,9 @@ private:
     QRgb textColour_ = 0xff000000;
     QFont font_;
     std::function<void()> changed_;
+    // Pictures are made on more than one thread (sprites rendered ahead).
+    static inline std::atomic<std::uint64_t> changeCount{0};
+    std::uint64_t changeStamp_ = 0;
     bool keepDrawings_ = false;
     std::vector<std::function<void(Surface&)>> drawings_;
 };

@@ -54,9 +54,10 @@ bool ScoreSheet::anyTests(RecordSet& adoScoresRS)
 
 void ScoreSheet::LoadScores(RecordSet& adoScoresRS, ScoreGrid& grid)
 {
+    // One text for every cell without a test, shared by all of them.
+    const QString absent = QString::fromLatin1(kMarkAbsent);
     for (int book = 1; book <= kBooks; ++book) {
-        for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle)
-            marks_[book][puzzle] = QString::fromLatin1(kMarkAbsent);
+        for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) marks_[book][puzzle] = absent;
     }
 
     // Rows outside books 1 to 15 or tests 1 to 10 have no cell and are
@@ -75,7 +76,11 @@ void ScoreSheet::LoadScores(RecordSet& adoScoresRS, ScoreGrid& grid)
     for (int book = 1; book <= kBooks; ++book) {
         // The book number keeps a leading blank for its sign: " 1" to " 15".
         QString item = u' ' + QString::number(book);
-        for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) item += u'\t' + marks_[book][puzzle];
+        item.reserve(item.size() + 2 * kTestsPerBook);
+        for (int puzzle = 1; puzzle <= kTestsPerBook; ++puzzle) {
+            item += u'\t';
+            item += marks_[book][puzzle];
+        }
         grid.addItem(item);
     }
     SetGameGrid(grid);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -238,6 +239,8 @@ void Connection::openFile(const QString& path, bool create, Access access)
                  .arg(name, folderOf(absolute), error.text()));
     }
     fileName_ = absolute;
+    static std::atomic<quint64> openings{0};
+    opening_ = ++openings;
     sqlite3_busy_handler(db_.handle(), &Connection::busy, this);
     // The lock is taken before the first read, so a journal that a stopped
     // writer left is rolled back by a connection that holds it.

@@ -122,6 +122,10 @@ public:
     bool isOpen() const;
 
     QString fileName() const { return fileName_; }
+    // A number of its own for every file this connection opens, never used
+    // again in the process: whatever a user of the connection learnt about
+    // the file holds as long as the number stays the same.
+    quint64 opening() const { return opening_; }
 
     // Runs a statement that returns no rows, as one durable transaction.
     void execute(const QString& sql);
@@ -171,6 +175,7 @@ private:
     bool locked_ = false;
     std::pair<dev_t, ino_t> lockKey_{};
     QString fileName_;
+    quint64 opening_ = 0;
     std::map<QString, sqlite::Statement> statements_;
     std::function<void(const QString&)> waiting_;
     // How long a write that nobody is told about waits for another

@@ -24,16 +24,22 @@ void HistoryWriter::failHistory(const QString& what)
 void HistoryWriter::ensureTables(const QDateTime& now)
 {
     sqlite3* const db = connection_.handle();
-    bool exists = false;
-    const QString damage = historyDamage(db, exists);
-    if (!damage.isEmpty()) failHistory(damage);
-    try {
-        if (!exists) {
-            for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable})
-                sqlite::Statement(db, sql).run();
+    // The tables' shape is looked at on the first write of each file
+    // opened: only a hand edit changes it, and a statement of this writer
+    // that no longer fits the tables fails as damage all the same.
+    if (tablesChecked_ != connection_.opening()) {
+        bool exists = false;
+        const QString damage = historyDamage(db, exists);
+        if (!damage.isEmpty()) failHistory(damage);
+        try {
+            if (!exists) {
+                for (const char* sql : {kCreateAttemptsTable, kCreateCyclesTable})
+                    sqlite::Statement(db, sql).run();
+            }
+        } catch (const sqlite::Error& error) {
+            failHistory(error.text());
         }
-    } catch (const sqlite::Error& error) {
-        failHistory(error.text());
+        tablesChecked_ = connection_.opening();
     }
     // Cycle numbers are whole numbers from 1 up; a file that holds others
     // (written by hand, or damaged) gets no cycle written on a wrong number.
@@ -50,10 +56,12 @@ void HistoryWriter::ensureTables(const QDateTime& now)
     QVariant open;
     QVariant last;
     try {
-        sqlite::Statement running(
-            db,
+        // Every write asks again: another window on the file may have
+        // started the next cycle since.
+        sqlite::Statement& running = connection_.statement(QStringLiteral(
             "SELECT (SELECT MAX(Cycle) FROM Cycles WHERE Finished IS NULL), MAX(Cycle) FROM "
-            "Cycles");
+            "Cycles"));
+        const sqlite::ResetAtEnd reset(running);
         if (running.step()) {
             open = running.value(0);
             last = running.value(1);
@@ -68,7 +76,9 @@ void HistoryWriter::ensureTables(const QDateTime& now)
     const int next = last.isNull() ? 1 : cycleNumber(last) + 1;
     // The first write of a collection starts its first cycle.
     try {
-        sqlite::Statement start(db, "INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)");
+        sqlite::Statement& start = connection_.statement(
+            QStringLiteral("INSERT INTO Cycles (Cycle, Started) VALUES (?, ?)"));
+        const sqlite::ResetAtEnd reset(start);
         start.bind(0, qint64(next));
         start.bind(1, historyTime(now));
         start.run();
@@ -89,21 +99,26 @@ void HistoryWriter::writeAttempt(Attempt& attempt)
     sqlite3* const db = connection_.handle();
     try {
         QVector<QVariant> values;
-        const char* sql = nullptr;
+        QString sql;
         if (attempt.id == 0) {
-            sql = "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
-                  "Wrong, Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            sql = QStringLiteral(
+                "INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, Started, Tenths, Result, "
+                "Wrong, Drill, Ended) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             values = {QVariant(attempt.cycle),  QVariant(attempt.book),
                       QVariant(attempt.puzzle), QVariant(attempt.key),
                       QVariant(historyTime(attempt.started)), QVariant(attempt.tenths),
                       QVariant(attempt.result), QVariant(attempt.wrong),
                       QVariant(attempt.drill ? 1 : 0), QVariant(attempt.ended ? 1 : 0)};
         } else {
-            sql = "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?";
+            sql = QStringLiteral(
+                "UPDATE Attempts SET Tenths = ?, Result = ?, Wrong = ?, Ended = ? WHERE Id = ?");
             values = {QVariant(attempt.tenths), QVariant(attempt.result), QVariant(attempt.wrong),
                       QVariant(attempt.ended ? 1 : 0), QVariant(attempt.id)};
         }
-        sqlite::Statement write(db, sql);
+        // An attempt is written at every test: the connection keeps both
+        // statements prepared.
+        sqlite::Statement& write = connection_.statement(sql);
+        const sqlite::ResetAtEnd reset(write);
         for (int i = 0; i < values.size(); ++i) write.bind(i, values[i]);
         write.run();
         if (attempt.id == 0) attempt.id = sqlite3_last_insert_rowid(db);
@@ -126,6 +141,8 @@ void HistoryWriter::inTransaction(const std::function<void()>& marks,
             });
             return;
         } catch (const HistoryDamaged& damage) {
+            // Tables made in a transaction that did not last are gone again.
+            tablesChecked_ = 0;
             undo();
             damagedFile_ = connection_.fileName();
             report = damage.message() +
@@ -135,6 +152,7 @@ void HistoryWriter::inTransaction(const std::function<void()>& marks,
                          "remove the tables Attempts and Cycles of %1 (with sqlite3, say).")
                          .arg(shortName(connection_.fileName()));
         } catch (...) {
+            tablesChecked_ = 0;
             undo();
             throw;
         }
@@ -170,8 +188,9 @@ void HistoryWriter::startNextCycle(const QDateTime& now, const std::function<voi
         [this, &now] {
             ensureTables(now);
             try {
-                sqlite::Statement close(connection_.handle(),
-                                        "UPDATE Cycles SET Finished = ? WHERE Cycle = ?");
+                sqlite::Statement& close = connection_.statement(
+                    QStringLiteral("UPDATE Cycles SET Finished = ? WHERE Cycle = ?"));
+                const sqlite::ResetAtEnd reset(close);
                 close.bind(0, historyTime(now));
                 close.bind(1, qint64(cycle_));
                 close.run();

@@ -54,6 +54,9 @@ private:
 
     Connection& connection_;
     int cycle_ = 0;
+    // The opening of the connection (Connection::opening) whose history
+    // tables were found sound or made; 0 before the first write.
+    quint64 tablesChecked_ = 0;
     // The file whose history was found damaged; its marks go on alone.
     QString damagedFile_;
 };

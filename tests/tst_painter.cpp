@@ -105,6 +105,23 @@ private slots:
         QCOMPARE(painter->picBack.image(), painter->picWork.image());
     }
 
+    // Drawn again after play, the empty board is on all four surfaces once
+    // more, whatever was drawn on them in between.
+    void emptyBoardDrawnAgain()
+    {
+        painter->DrawRollUpBoard();
+        const QImage empty = painter->picBack.image().copy();
+        const int squareColour = painter->SquareColor;
+        painter->ShowCBoard(Position::fromBoardText(test::startingBoardText()));
+        painter->picWorkBoard.fillBox(0, 0, 413, 413, kBlack);
+        painter->PicBoard.outlineBox(20, 20, 66, 66, paletteColour(12));
+        painter->DrawRollUpBoard();
+        for (const Surface* surface :
+             {&painter->PicBoard, &painter->picWorkBoard, &painter->picWork, &painter->picBack})
+            QCOMPARE(surface->image(), empty);
+        QCOMPARE(int(painter->SquareColor), squareColour);
+    }
+
     // One piece on an otherwise empty board changes exactly its own block.
     void pieceCorner_data()
     {
@@ -221,18 +238,31 @@ private slots:
     }
 
     // Nothing accumulates between calls, the empty board is left alone, and a
-    // box drawn straight onto the visible board is gone after the next call.
+    // box drawn straight onto the visible board, the work surface or the
+    // empty board is gone after the next call of the same position.
+    void showCBoardStartsAfresh_data()
+    {
+        QTest::addColumn<int>("drawnOn");
+        QTest::newRow("visible board") << 0;
+        QTest::newRow("work surface") << 1;
+        QTest::newRow("empty board, drawn again") << 2;
+    }
+
     void showCBoardStartsAfresh()
     {
+        QFETCH(int, drawnOn);
         painter->DrawRollUpBoard();
         const QImage emptyBoard = painter->picBack.image().copy();
         const Position start = Position::fromBoardText(test::startingBoardText());
         painter->ShowCBoard(start);
         const QImage first = painter->PicBoard.image().copy();
 
-        painter->PicBoard.outlineBox(20, 20, 66, 66, paletteColour(12));
+        Surface* const drawn[] = {&painter->PicBoard, &painter->picWork, &painter->picBack};
+        drawn[drawnOn]->outlineBox(20, 20, 66, 66, paletteColour(12));
+        if (drawnOn == 2) painter->DrawRollUpBoard();
         painter->ShowCBoard(start);
         QCOMPARE(painter->PicBoard.image(), first);
+        QCOMPARE(painter->picWork.image(), first);
         QCOMPARE(painter->picBack.image(), emptyBoard);
     }
 
