@@ -487,6 +487,13 @@ std::optional<TestNumber> sharedTestNumber(Connection& connection)
 {
     if (!connection.isOpen()) fail(QStringLiteral("The puzzle database is not open."));
     try {
+        // Most files hold one row a number. Grouping the numbers alone is cheap;
+        // comparing the boards and lines makes SQLite carry every text through
+        // its sort, so that waits for a number that has more than one row.
+        sqlite::Statement copies(connection.handle(),
+                                 "SELECT 1 FROM Games GROUP BY Book, Puzzle "
+                                 "HAVING COUNT(*) > 1 LIMIT 1");
+        if (!copies.step()) return std::nullopt;
         sqlite::Statement query(connection.handle(),
                                 "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
                                 "HAVING MIN(Board) <> MAX(Board) OR MIN(Moves) <> MAX(Moves) "
