@@ -75,7 +75,7 @@ void Trainer::SetGame()
                                 .toStdString());
     {
         CommandScope scope(settingUp_);
-        CheckForBookDone();
+        checkForBookDoneAsRead();
     }
     CheckForOpenPuzzle();
     LoadChess();
@@ -132,6 +132,11 @@ void Trainer::CheckForOpenPuzzle()
 void Trainer::CheckForBookDone()
 {
     adoScoresRS.requery();
+    checkForBookDoneAsRead();
+}
+
+void Trainer::checkForBookDoneAsRead()
+{
     toolkit_.processEvents();
     RefillScores();
     toolkit_.processEvents();
