@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace quorvane {
@@ -603,16 +604,28 @@ int RecordSet::columnOf(const QString& name) const
     fail(QStringLiteral("The record set has no field %1.").arg(name));
 }
 
-QString RecordSet::field(const QString& name) const
+const QVariant& RecordSet::cell(const QString& name) const
 {
+    static const QVariant unset;
     if (!open_) fail(QStringLiteral("The record set is not open."));
     const int column = columnOf(name);
-    if (adding_ || changed_.value(column)) {
-        if (changed_.value(column)) return edit_[column].toString();
-        return {};
-    }
+    if (changed_.value(column)) return edit_[column];
+    if (adding_) return unset;
     if (eof()) fail(QStringLiteral("There is no current row to read %1 from.").arg(name));
-    return rows_[current_][column].toString();
+    return rows_[current_][column];
+}
+
+QString RecordSet::field(const QString& name) const { return cell(name).toString(); }
+
+int RecordSet::number(const QString& name, bool* ok) const
+{
+    const QVariant& value = cell(name);
+    if (value.typeId() != QMetaType::LongLong) return value.toString().toInt(ok);
+    const qlonglong stored = value.toLongLong();
+    const bool fits = stored >= std::numeric_limits<int>::min() &&
+                      stored <= std::numeric_limits<int>::max();
+    if (ok != nullptr) *ok = fits;
+    return fits ? static_cast<int>(stored) : 0;
 }
 
 void RecordSet::setField(const QString& name, const QVariant& value)

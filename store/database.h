@@ -215,6 +215,9 @@ public:
     // A field of the current row by column name, regardless of case; a NULL
     // reads as an empty text.
     QString field(const QString& name) const;
+    // The field read as a number, exactly as field(name).toInt(ok) reads it,
+    // without making the text of a stored integer first.
+    int number(const QString& name, bool* ok = nullptr) const;
     void setField(const QString& name, const QVariant& value);
     // Starts a new row; its fields are set, then update() inserts it.
     void addNew();
@@ -224,6 +227,7 @@ public:
 
 private:
     int columnOf(const QString& name) const;
+    const QVariant& cell(const QString& name) const;
 
     Connection* connection_ = nullptr;
     QString sql_;

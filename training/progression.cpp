@@ -105,7 +105,7 @@ void Trainer::followRow()
 {
     if (adoGamesRS.eof()) return;
     bool number = false;
-    const int puzzle = adoGamesRS.field(QStringLiteral("Puzzle")).toInt(&number);
+    const int puzzle = adoGamesRS.number(QStringLiteral("Puzzle"), &number);
     if (number) CurrentPuzzle = static_cast<std::int16_t>(puzzle);
 }
 
