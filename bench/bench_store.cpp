@@ -274,6 +274,28 @@ void BM_GridClick_Floor(benchmark::State& state)
 }
 BENCHMARK(BM_GridClick_Floor)->Unit(benchmark::kMicrosecond);
 
+// --- A session set up on 15 full books, as at every start and switch: the file
+// opened, the book and the scores read, its checks, the first test loaded ---------
+
+void BM_SetGame(benchmark::State& state)
+{
+    Training training;
+    for (auto _ : state) training.trainer->SetGame();
+}
+BENCHMARK(BM_SetGame)->Unit(benchmark::kMicrosecond);
+
+void BM_SetGame_Floor(benchmark::State& state)
+{
+    Training training;
+    const QByteArray books = bookQuery(1).toLatin1();
+    for (auto _ : state) {
+        Bare bare(training.path());
+        Bare::run(bare.prepare(books.constData()));
+        Bare::run(bare.prepare(kScoreQuery));
+    }
+}
+BENCHMARK(BM_SetGame_Floor)->Unit(benchmark::kMicrosecond);
+
 // --- The Reset statement on 150 rows -----------------------------------------------
 
 void BM_ResetStatement(benchmark::State& state)

@@ -45,8 +45,8 @@ bool ScoreSheet::bookHasTests(int book) const
 bool ScoreSheet::anyTests(RecordSet& adoScoresRS)
 {
     for (adoScoresRS.moveFirst(); !adoScoresRS.eof(); adoScoresRS.moveNext()) {
-        if (inRange(adoScoresRS.field(QStringLiteral("book")).toInt(),
-                    adoScoresRS.field(QStringLiteral("puzzle")).toInt()))
+        if (inRange(adoScoresRS.number(QStringLiteral("book")),
+                    adoScoresRS.number(QStringLiteral("puzzle"))))
             return true;
     }
     return false;
@@ -64,8 +64,8 @@ void ScoreSheet::LoadScores(RecordSet& adoScoresRS, ScoreGrid& grid)
     // skipped; when two rows share a cell, the later one wins.
     for (adoScoresRS.moveFirst(); !adoScoresRS.eof(); adoScoresRS.moveNext()) {
         bool bookOk = false, puzzleOk = false;
-        const int book = adoScoresRS.field(QStringLiteral("book")).toInt(&bookOk);
-        const int puzzle = adoScoresRS.field(QStringLiteral("puzzle")).toInt(&puzzleOk);
+        const int book = adoScoresRS.number(QStringLiteral("book"), &bookOk);
+        const int puzzle = adoScoresRS.number(QStringLiteral("puzzle"), &puzzleOk);
         if (bookOk && puzzleOk && inRange(book, puzzle))
             marks_[book][puzzle] = adoScoresRS.field(QStringLiteral("status"));
     }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace quorvane {
@@ -487,6 +488,13 @@ std::optional<TestNumber> sharedTestNumber(Connection& connection)
 {
     if (!connection.isOpen()) fail(QStringLiteral("The puzzle database is not open."));
     try {
+        // Most files hold one row a number. Grouping the numbers alone is cheap;
+        // comparing the boards and lines makes SQLite carry every text through
+        // its sort, so that waits for a number that has more than one row.
+        sqlite::Statement copies(connection.handle(),
+                                 "SELECT 1 FROM Games GROUP BY Book, Puzzle "
+                                 "HAVING COUNT(*) > 1 LIMIT 1");
+        if (!copies.step()) return std::nullopt;
         sqlite::Statement query(connection.handle(),
                                 "SELECT Book, Puzzle FROM Games GROUP BY Book, Puzzle "
                                 "HAVING MIN(Board) <> MAX(Board) OR MIN(Moves) <> MAX(Moves) "
@@ -509,7 +517,7 @@ void RecordSet::open(const QString& sql, Connection& connection)
     const QString failed =
         QStringLiteral("%1: the query failed: ").arg(shortName(connection.fileName()));
     QStringList columns;
-    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> cells;
     bool returnsRows = false;
     try {
         // A book's query and the marks' query are run at every test; the
@@ -520,9 +528,7 @@ void RecordSet::open(const QString& sql, Connection& connection)
         const int count = query.columnCount();
         const auto run = [&] {
             while (query.step()) {
-                QVector<QVariant> row(count);
-                for (int i = 0; i < count; ++i) row[i] = query.value(i);
-                rows.append(row);
+                for (int i = 0; i < count; ++i) cells.append(query.value(i));
             }
         };
         // A statement that changes the table (the reset) is a write, and
@@ -547,7 +553,7 @@ void RecordSet::open(const QString& sql, Connection& connection)
     // A statement without rows (the reset) has done its work: nothing to hold.
     if (!returnsRows) return;
     columns_ = columns;
-    rows_ = rows;
+    cells_ = cells;
     current_ = 0;
     open_ = true;
     edit_ = QVector<QVariant>(columns_.size());
@@ -558,7 +564,7 @@ void RecordSet::close()
 {
     open_ = false;
     columns_.clear();
-    rows_.clear();
+    cells_.clear();
     current_ = 0;
     edit_.clear();
     changed_.clear();
@@ -586,7 +592,7 @@ void RecordSet::moveNext()
     ++current_;
 }
 
-bool RecordSet::eof() const { return !open_ || current_ >= rows_.size(); }
+bool RecordSet::eof() const { return !open_ || current_ >= rowCount(); }
 
 int RecordSet::columnOf(const QString& name) const
 {
@@ -596,16 +602,28 @@ int RecordSet::columnOf(const QString& name) const
     fail(QStringLiteral("The record set has no field %1.").arg(name));
 }
 
-QString RecordSet::field(const QString& name) const
+const QVariant& RecordSet::cell(const QString& name) const
 {
+    static const QVariant unset;
     if (!open_) fail(QStringLiteral("The record set is not open."));
     const int column = columnOf(name);
-    if (adding_ || changed_.value(column)) {
-        if (changed_.value(column)) return edit_[column].toString();
-        return {};
-    }
+    if (changed_.value(column)) return edit_[column];
+    if (adding_) return unset;
     if (eof()) fail(QStringLiteral("There is no current row to read %1 from.").arg(name));
-    return rows_[current_][column].toString();
+    return cells_[cellOf(column)];
+}
+
+QString RecordSet::field(const QString& name) const { return cell(name).toString(); }
+
+int RecordSet::number(const QString& name, bool* ok) const
+{
+    const QVariant& value = cell(name);
+    if (value.typeId() != QMetaType::LongLong) return value.toString().toInt(ok);
+    const qlonglong stored = value.toLongLong();
+    const bool fits = stored >= std::numeric_limits<int>::min() &&
+                      stored <= std::numeric_limits<int>::max();
+    if (ok != nullptr) *ok = fits;
+    return fits ? static_cast<int>(stored) : 0;
 }
 
 void RecordSet::setField(const QString& name, const QVariant& value)
@@ -667,7 +685,7 @@ void RecordSet::update()
         for (const QString& name : names) assignments << name + QStringLiteral(" = ?");
         sql = QStringLiteral("UPDATE Games SET %1 WHERE Book = ? AND Puzzle = ?")
                   .arg(assignments.join(QStringLiteral(", ")));
-        values << rows_[current_][book] << rows_[current_][puzzle];
+        values << cells_[cellOf(book)] << cells_[cellOf(puzzle)];
     }
     // The same change is written again and again (a miss on every test), so
     // its statement is kept by the connection; each run ends reset.
@@ -692,12 +710,8 @@ void RecordSet::update()
     if (adding) {
         // Like the engine's own record sets, the new row joins the snapshot
         // and becomes the current row.
-        QVector<QVariant> row(columns_.size());
-        for (int i = 0; i < columns_.size(); ++i) {
-            if (changed[i]) row[i] = edit[i];
-        }
-        rows_.append(row);
-        current_ = static_cast<int>(rows_.size()) - 1;
+        for (int i = 0; i < columns_.size(); ++i) cells_.append(changed[i] ? edit[i] : QVariant());
+        current_ = rowCount() - 1;
         return;
     }
     if (changes < 1)
@@ -705,7 +719,7 @@ void RecordSet::update()
                             "longer in the table Games.")
                  .arg(file, values[values.size() - 2].toString(), values.back().toString()));
     for (int i = 0; i < columns_.size(); ++i) {
-        if (changed[i]) rows_[current_][i] = edit[i];
+        if (changed[i]) cells_[cellOf(i)] = edit[i];
     }
 }
 

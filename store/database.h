@@ -209,12 +209,18 @@ public:
     void moveNext();
     // Past the last row (also true for an empty record set).
     bool eof() const;
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int rowCount() const
+    {
+        return columns_.isEmpty() ? 0 : static_cast<int>(cells_.size() / columns_.size());
+    }
     int position() const { return current_; }
 
     // A field of the current row by column name, regardless of case; a NULL
     // reads as an empty text.
     QString field(const QString& name) const;
+    // The field read as a number, exactly as field(name).toInt(ok) reads it,
+    // without making the text of a stored integer first.
+    int number(const QString& name, bool* ok = nullptr) const;
     void setField(const QString& name, const QVariant& value);
     // Starts a new row; its fields are set, then update() inserts it.
     void addNew();
@@ -224,12 +230,15 @@ public:
 
 private:
     int columnOf(const QString& name) const;
+    const QVariant& cell(const QString& name) const;
+    qsizetype cellOf(int column) const { return qsizetype(current_) * columns_.size() + column; }
 
     Connection* connection_ = nullptr;
     QString sql_;
     bool open_ = false;
     QStringList columns_;
-    QVector<QVector<QVariant>> rows_;
+    // The rows one after another, a cell for each column.
+    QVector<QVariant> cells_;
     int current_ = 0;
     // Pending changes of the current row, or the fields of a new row.
     QVector<QVariant> edit_;

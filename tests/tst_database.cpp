@@ -117,6 +117,7 @@ private slots:
     void resetStatementMarksEveryRowNew();
     void missIsReadBackByASecondConnection();
     void opensDespiteCaseAndAnAwkwardFolderName();
+    void numbersReadAsTheirTextReadsThem();
     void badFilesAreRefusedAndLeftAlone_data();
     void badFilesAreRefusedAndLeftAlone();
     void refusedUpdateThrowsAndKeepsEarlierWrites_data();
@@ -336,6 +337,39 @@ void TestDatabase::opensDespiteCaseAndAnAwkwardFolderName()
     // Nothing was created beside it, in the folder or above it.
     QCOMPARE(folderState(dir.path()), before);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{kDatabase});
+}
+
+void TestDatabase::numbersReadAsTheirTextReadsThem()
+{
+    ScratchDir dir;
+    quorvane::test::writeDatabase(dir.file(kDatabase), {});
+    // What a damaged or hand-made file can hold where a number belongs.
+    const QStringList stored{QStringLiteral("7"),          QStringLiteral("-12"),
+                             QStringLiteral("2147483647"), QStringLiteral("-2147483648"),
+                             QStringLiteral("2147483648"), QStringLiteral("-9223372036854775808"),
+                             QStringLiteral("1.5"),        QStringLiteral("'7x'"),
+                             QStringLiteral("' 7 '"),      QStringLiteral("X'37'"),
+                             QStringLiteral("''"),         QStringLiteral("NULL")};
+    {
+        RawConnection raw(dir.file(kDatabase));
+        for (const QString& value : stored)
+            QVERIFY(raw.exec(QStringLiteral("INSERT INTO Games VALUES (1, %1, 'b', 'm', 'x')")
+                                 .arg(value)));
+    }
+    Connection connection;
+    connection.open(QString::fromLatin1(kConnectionString));
+    RecordSet rs;
+    rs.open(QStringLiteral("SELECT Puzzle FROM Games ORDER BY rowid"), connection);
+    for (const QString& value : stored) {
+        QVERIFY(!rs.eof());
+        bool asNumber = false, asText = false;
+        const int number = rs.number(QStringLiteral("puzzle"), &asNumber);
+        QCOMPARE(number, rs.field(QStringLiteral("Puzzle")).toInt(&asText));
+        QVERIFY2(asNumber == asText, qPrintable(value));
+        rs.moveNext();
+    }
+    QVERIFY(rs.eof());
+    connection.close();
 }
 
 void TestDatabase::badFilesAreRefusedAndLeftAlone_data()

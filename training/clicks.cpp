@@ -78,7 +78,7 @@ void Trainer::leaveFinishedTest()
     RefillScores();
     SetNextPuzzle();
     if (ScoreSheet::done(scores.PuzzleMarks(CurrentBook, CurrentPuzzle))) {
-        CheckForBookDone();
+        checkForBookDoneAsRead();
         CheckForOpenPuzzle();
     }
     LoadChess();

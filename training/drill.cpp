@@ -87,7 +87,7 @@ void Trainer::loadDrillTest()
         CurrentBook = static_cast<std::int16_t>(book);
         LoadBookRS();
         adoGamesRS.moveFirst();
-        while (!adoGamesRS.eof() && adoGamesRS.field(QStringLiteral("Puzzle")).toInt() != puzzle)
+        while (!adoGamesRS.eof() && adoGamesRS.number(QStringLiteral("Puzzle")) != puzzle)
             adoGamesRS.moveNext();
         if (!adoGamesRS.eof()) break;
         // A test that is no longer in the collection is not drilled.

@@ -54,7 +54,7 @@ void Trainer::ChooseTest(int book, int puzzle)
     CurrentBook = static_cast<std::int16_t>(book);
     LoadBookRS();
     adoGamesRS.moveFirst();
-    while (!adoGamesRS.eof() && adoGamesRS.field(QStringLiteral("Puzzle")).toInt() != puzzle)
+    while (!adoGamesRS.eof() && adoGamesRS.number(QStringLiteral("Puzzle")) != puzzle)
         adoGamesRS.moveNext();
     // A test no longer in the book: the book is chosen as on the grid.
     if (adoGamesRS.eof()) {

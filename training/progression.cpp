@@ -75,7 +75,7 @@ void Trainer::SetGame()
                                 .toStdString());
     {
         CommandScope scope(settingUp_);
-        CheckForBookDone();
+        checkForBookDoneAsRead();
     }
     CheckForOpenPuzzle();
     LoadChess();
@@ -105,7 +105,7 @@ void Trainer::followRow()
 {
     if (adoGamesRS.eof()) return;
     bool number = false;
-    const int puzzle = adoGamesRS.field(QStringLiteral("Puzzle")).toInt(&number);
+    const int puzzle = adoGamesRS.number(QStringLiteral("Puzzle"), &number);
     if (number) CurrentPuzzle = static_cast<std::int16_t>(puzzle);
 }
 
@@ -132,6 +132,11 @@ void Trainer::CheckForOpenPuzzle()
 void Trainer::CheckForBookDone()
 {
     adoScoresRS.requery();
+    checkForBookDoneAsRead();
+}
+
+void Trainer::checkForBookDoneAsRead()
+{
     toolkit_.processEvents();
     RefillScores();
     toolkit_.processEvents();

@@ -109,6 +109,9 @@ public:
     // --- Progression -----------------------------------------------------
     void CheckForOpenPuzzle();
     void CheckForBookDone();
+    // CheckForBookDone on the marks adoScoresRS holds, for a caller that has
+    // just read them and written nothing since.
+    void checkForBookDoneAsRead();
     void CheckForAllDone();
     void SetNextPuzzle();
     void Delay(float WaitTime);
