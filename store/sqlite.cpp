@@ -28,6 +28,57 @@ Error errorOf(sqlite3* db, int code)
     return Error(code, QString::fromUtf8(text).trimmed());
 }
 
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    const int slot = index + 1;
+    if (value.isNull()) return sqlite3_bind_null(statement, slot);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(statement, slot, value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(statement, slot, qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, slot, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(statement, slot, bytes.constData(), int(bytes.size()),
+                                 SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, slot, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    default:
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+            sqlite3_column_bytes(statement, column)));
+    }
+}
+
 // --- Database -------------------------------------------------------------------
 
 void Database::open(const QString& path, int flags)
@@ -102,41 +153,6 @@ void Statement::check(int rc) const
     if (rc != SQLITE_OK) throw errorOf(sqlite3_db_handle(statement_), rc);
 }
 
-void Statement::bind(int index, const QVariant& value)
-{
-    if (value.isNull()) {
-        check(sqlite3_bind_null(statement_, index + 1));
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        check(sqlite3_bind_int64(statement_, index + 1, value.toLongLong()));
-        return;
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        check(sqlite3_bind_int64(statement_, index + 1, qint64(value.toULongLong())));
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        check(sqlite3_bind_double(statement_, index + 1, value.toDouble()));
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        check(sqlite3_bind_blob(statement_, index + 1, bytes.constData(), int(bytes.size()),
-                                SQLITE_TRANSIENT));
-        return;
-    }
-    default:
-        bind(index, value.toString());
-    }
-}
-
 void Statement::bind(int index, qint64 value)
 {
     check(sqlite3_bind_int64(statement_, index + 1, value));
@@ -182,23 +198,6 @@ int Statement::columnCount() const { return sqlite3_column_count(statement_); }
 QString Statement::columnName(int column) const
 {
     return QString::fromUtf8(sqlite3_column_name(statement_, column));
-}
-
-QVariant Statement::value(int column) const
-{
-    switch (type(column)) {
-    case SQLITE_INTEGER:
-        return QVariant(integer(column));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column));
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
-                                   sqlite3_column_bytes(statement_, column)));
-    default:
-        return QVariant(text(column));
-    }
 }
 
 int Statement::changes() const { return sqlite3_changes(sqlite3_db_handle(statement_)); }

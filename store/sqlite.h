@@ -35,6 +35,14 @@ private:
 // The Error for a result code of `db`, with the engine's message for it.
 Error errorOf(sqlite3* db, int code);
 
+// A value bound to the ?s of a statement (counted from 0): a null QVariant
+// binds NULL, a whole number an integer, a floating one a real, bytes a
+// blob, anything else text. Returns the engine's result code.
+int bindValue(sqlite3_stmt* statement, int index, const QVariant& value);
+// A column of the current row as the engine keeps it: an integer, a real,
+// a text, bytes, or a null QVariant.
+QVariant columnValue(sqlite3_stmt* statement, int column);
+
 // One open database connection; closed when it goes.
 class Database {
 public:
@@ -74,10 +82,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Values for the ?s, counted from 0. A null QVariant binds NULL, a
-    // whole number an integer, a floating one a real, bytes a blob,
-    // anything else text.
-    void bind(int index, const QVariant& value);
+    // Values for the ?s, counted from 0, as bindValue() binds them.
+    void bind(int index, const QVariant& value) { check(bindValue(statement_, index, value)); }
     void bind(int index, qint64 value);
     void bind(int index, const QString& value);
 
@@ -103,9 +109,8 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
     }
-    // The value as the engine keeps it: an integer, a real, a text, or a
-    // null QVariant.
-    QVariant value(int column) const;
+    // The value as the engine keeps it (see columnValue()).
+    QVariant value(int column) const { return columnValue(statement_, column); }
 
     // The rows the last run of this statement inserted, changed or deleted.
     int changes() const;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "store/database.h"
+#include "store/sqlite.h"
 
 namespace quorvane::test {
 
@@ -24,59 +25,11 @@ ScratchDir::~ScratchDir() { QDir::setCurrent(previous_); }
 
 namespace {
 
-// Binds values to the ?s of statement, in order.
+// Binds values to the ?s of statement, in order, as the store binds them.
 void bindAll(sqlite3_stmt* statement, const QVariantList& values)
 {
-    for (int i = 0; i < values.size() && i < sqlite3_bind_parameter_count(statement); ++i) {
-        const QVariant& value = values[i];
-        const int slot = i + 1;
-        if (!value.isValid() || value.isNull()) {
-            sqlite3_bind_null(statement, slot);
-            continue;
-        }
-        switch (value.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                sqlite3_bind_int64(statement, slot, value.toLongLong());
-                break;
-            case QMetaType::Double:
-                sqlite3_bind_double(statement, slot, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = value.toByteArray();
-                sqlite3_bind_blob(statement, slot, bytes.constData(), int(bytes.size()),
-                                  SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = value.toString().toUtf8();
-                sqlite3_bind_text(statement, slot, text.constData(), int(text.size()),
-                                  SQLITE_TRANSIENT);
-            }
-        }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(statement, column));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(statement, column);
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                              sqlite3_column_bytes(statement, column));
-        case SQLITE_NULL:
-            return {};
-        default:
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                sqlite3_column_bytes(statement, column));
-    }
+    for (int i = 0; i < values.size() && i < sqlite3_bind_parameter_count(statement); ++i)
+        sqlite::bindValue(statement, i, values[i]);
 }
 
 }  // namespace
@@ -132,7 +85,8 @@ QVector<QVariantList> SqlFile::rows(const QString& sql, const QVariantList& valu
         const int columns = sqlite3_column_count(statement);
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             QVariantList row;
-            for (int column = 0; column < columns; ++column) row << columnValue(statement, column);
+            for (int column = 0; column < columns; ++column)
+                row << sqlite::columnValue(statement, column);
             rows << row;
         }
     }
