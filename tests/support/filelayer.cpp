@@ -181,27 +181,17 @@ const sqlite3_io_methods withSharedMemory = {
     nullptr,
     nullptr,
 };
-const sqlite3_io_methods withoutSharedMemory = {
-    1,
-    xClose,
-    xRead,
-    xWrite,
-    xTruncate,
-    xSync,
-    xFileSize,
-    xLock,
-    xUnlock,
-    xCheckReservedLock,
-    xFileControl,
-    xSectorSize,
-    xDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+// The same calls at version 1, which has no shared memory: as on a file
+// system that offers none, the engine keeps the rollback journal.
+const sqlite3_io_methods withoutSharedMemory = [] {
+    sqlite3_io_methods methods = withSharedMemory;
+    methods.iVersion = 1;
+    methods.xShmMap = nullptr;
+    methods.xShmLock = nullptr;
+    methods.xShmBarrier = nullptr;
+    methods.xShmUnmap = nullptr;
+    return methods;
+}();
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
