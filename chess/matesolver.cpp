@@ -41,7 +41,6 @@ struct MateSolver::Search {
     // so the cheap test of whether one might comes before playing it.
     bool matesInOne(const Bitboards& p)
     {
-        ++nodes;
         const int us = p.side, them = us ^ 1;
         const int k = p.king[them];
         const Bitboard occ = p.all();
@@ -69,17 +68,18 @@ struct MateSolver::Search {
         return false;
     }
 
-    // Whether the side to move mates within n moves (n >= 1).
+    // Whether the side to move mates within n moves (n >= 1). Mates in one
+    // are kept in the table too: the same position comes back at the end of
+    // many move orders, and a probe costs less than the moves that check.
     bool mates(const Bitboards& p, int n)
     {
-        if (n == 1) return matesInOne(p);
         ++nodes;
         Entry& e = table[p.key & mask];
         if (e.key == p.key) {
             if (e.matesWithin && n >= e.matesWithin) return true;
             if (n <= e.noMateWithin) return false;
         }
-        const bool result = searchMates(p, n);
+        const bool result = n == 1 ? matesInOne(p) : searchMates(p, n);
         Entry& slot = table[p.key & mask];
         if (slot.key != p.key) slot = Entry{p.key, 0, 0};
         if (result) {

@@ -1,9 +1,9 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// quorvane-mygames run on small game files with Stockfish, as a user runs
-// it: which mates become tests, in which order, with which solution and
-// which game named, and what the run says and leaves behind.
+// quorvane-mygames run on small game files, as a user runs it: which mates
+// become tests, in which order, with which solution and which game named,
+// and what the run says and leaves behind.
 
 #include <signal.h>
 
@@ -23,7 +23,6 @@ namespace {
 const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
 const QString kMyGames = kBin + QStringLiteral("/tools/import/quorvane-mygames");
 const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collection");
-const QString kStockfish = QStringLiteral("/usr/games/stockfish");
 const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/mygames/");
 
 using Run = quorvane::test::ProcessRun;
@@ -69,32 +68,13 @@ QStringList storedMoves(const QString& folder)
         QStringLiteral("select Moves from Games order by Book, Puzzle"));
 }
 
-// The processes whose parent is `parent`.
-QStringList childrenOf(qint64 parent)
-{
-    QStringList children;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        // pid (name) state ppid ...: the name may hold blanks and brackets.
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toLongLong() == parent) children << pid;
-    }
-    return children;
-}
-
 }  // namespace
 
 class TestMyGames : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QFileInfo(kMyGames).isExecutable());
-        // The scan is Stockfish's: without it nothing here says anything.
-        QVERIFY2(QFileInfo(kStockfish).isExecutable(),
-                 "Stockfish is not installed at /usr/games/stockfish (scripts/install-deps)");
-    }
+    void initTestCase() { QVERIFY(QFileInfo(kMyGames).isExecutable()); }
 
     // games.pgn: a mate in 2 and a mate in 3 missed by white, a mate in 2
     // that black found (the test is its mirror, white to move), and a mate
@@ -181,8 +161,7 @@ private slots:
                                 "18... Qb1+, mate in 2 found"));
     }
 
-    // Each game is searched by one engine from a cleared state: one engine
-    // or two, the same collection.
+    // One solver or two, the same collection.
     void sameWhateverTheJobs()
     {
         QTemporaryDir one, two;
@@ -237,7 +216,7 @@ private slots:
                  QStringLiteral("done\t") + home.filePath(QStringLiteral("quorvane/mine")));
     }
 
-    // Stopped while it searches, the run leaves no folder and no engine.
+    // Stopped while it searches, the run leaves no folder.
     void stoppedLeavesNothing()
     {
         QTemporaryDir home;
@@ -255,16 +234,12 @@ private slots:
         QVERIFY(p.waitForStarted());
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("progress"), 60000);
-        const QStringList engines = childrenOf(p.processId());
-        QCOMPARE(engines.size(), 2);
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 128 + SIGTERM);
         QCOMPARE(QDir(home.filePath(QStringLiteral("quorvane")))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        for (const QString& pid : engines)
-            QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + pid));
     }
 
     // A manifest line named in one line, whichever command wrote it.
