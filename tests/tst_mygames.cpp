@@ -80,6 +80,15 @@ private slots:
     // that black found (the test is its mirror, white to move), and a mate
     // in 3 found and played out, whose later moves are no tests of their
     // own. Missed mates come first within a depth.
+    //
+    // planted.pgn: games cut from engine games at a low level, each a few
+    // moves before a mate that is sound (one square mates at each move):
+    // mates in 2, 3 and 4, for white and for black, found and missed. Each
+    // is a test at its own move, the first of its mating sequence. Game 2
+    // passes a mate in 4 with two keys first (refused) and holds the mate
+    // in 2 after it; game 12 misses a mate in 2 and still has a mate in 3
+    // after, the same sequence. Stockfish at depth 10 saw only the six of
+    // games 2, 3, 4, 8, 11 and 12 at their moves.
     void matesOfTheGames_data()
     {
         QTest::addColumn<QString>("file");
@@ -100,6 +109,22 @@ private slots:
             << QStringList{QStringLiteral("--player"), QStringLiteral("hENRY buckle")}
             << QStringList{buckleMissed, blackFound, buckleFound}
             << QStringList{QStringLiteral("3 taken")};
+        QTest::newRow("mates planted in 2, 3 and 4, white's and black's, found and missed")
+            << "planted.pgn" << QStringList{}
+            << QStringList{QStringLiteral("game 6|2|55...|Nc4|missed"),
+                           QStringLiteral("game 12|2|25.|h4|missed"),
+                           QStringLiteral("game 2|2|39...|Qb3|found"),
+                           QStringLiteral("game 3|2|34.|Qf6|found"),
+                           QStringLiteral("game 7|3|85...|Ke3|missed"),
+                           QStringLiteral("game 11|3|48.|Qc6|missed"),
+                           QStringLiteral("game 4|3|41.|Rg8|found"),
+                           QStringLiteral("game 8|3|56...|Nxh3|found"),
+                           QStringLiteral("game 9|4|61...|Kf6|missed"),
+                           QStringLiteral("game 10|4|53.|Qe8|missed"),
+                           QStringLiteral("game 1|4|37.|Qxg7|found"),
+                           QStringLiteral("game 5|4|145...|Kc4|found")}
+            << QStringList{QStringLiteral("12 taken (6 missed in the game, 6 found), 1 refused"),
+                           QStringLiteral("later moves of a mate taken: 10")};
         QTest::newRow("games since a date")
             << "games.pgn" << QStringList{QStringLiteral("--since"), QStringLiteral("2023.02.01")}
             << QStringList{evansMissed, buckleFound}
@@ -216,22 +241,20 @@ private slots:
                  QStringLiteral("done\t") + home.filePath(QStringLiteral("quorvane/mine")));
     }
 
-    // Stopped while it searches, the run leaves no folder.
+    // Stopped halfway, the run leaves no folder: its games come on
+    // standard input, which stays open, so it is still at work when it is
+    // stopped.
     void stoppedLeavesNothing()
     {
         QTemporaryDir home;
-        QFile many(home.filePath(QStringLiteral("many.pgn")));
-        QVERIFY(many.open(QIODevice::WriteOnly));
-        const QByteArray games = readAll(kFixtures + QStringLiteral("games.pgn"));
-        for (int i = 0; i < 200; ++i) many.write(games);
-        many.close();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
         p.setProcessEnvironment(env);
-        p.start(kMyGames, {QStringLiteral("mine"), many.fileName(), QStringLiteral("--machine"),
+        p.start(kMyGames, {QStringLiteral("mine"), QStringLiteral("-"), QStringLiteral("--machine"),
                            QStringLiteral("--jobs"), QStringLiteral("2")});
         QVERIFY(p.waitForStarted());
+        p.write(readAll(kFixtures + QStringLiteral("planted.pgn")));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("progress"), 60000);
         ::kill(pid_t(p.processId()), SIGTERM);
