@@ -8,7 +8,7 @@
 // no shortcut but one (a mate in one is a move that checks). It shares the
 // move generator with the solver and nothing else, so a fault in the
 // solver's table, its ordering or the scan's handling of the games shows
-// as a difference. Prints one line per position with a mate of 2 to
+// as a difference. Prints one line per position with a mate of 1 to
 // DEPTH moves: the game's label, the move number as the scan writes it,
 // the depth, and whether the move played mates in time.
 //
@@ -130,12 +130,12 @@ int main(int argc, char** argv)
                     if (mates(positions[i].board, n)) depth[i] = n;
                 // The move played mates in time: it mates at once, or the
                 // reply leaves a mate within what is left.
-                if (depth[i] >= 2) found[i] = defenceLoses(positions[i].afterPlayed, depth[i] - 1);
+                if (depth[i] > 0) found[i] = defenceLoses(positions[i].afterPlayed, depth[i] - 1);
             }
         });
     for (auto& w : workers) w.join();
     for (size_t i = 0; i < positions.size(); ++i)
-        if (depth[i] >= 2)
+        if (depth[i] > 0)
             std::printf("%s\t%d\t%s\n", positions[i].where.c_str(), depth[i],
                         found[i] ? "found" : "missed");
     std::fprintf(stderr, "%zu positions\n", positions.size());

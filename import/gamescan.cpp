@@ -309,9 +309,11 @@ struct GameScanner::Private {
             depths.wanted[depth] = true;
             depths.limit = depth;
         }
+        // A small table: what one position's search asks again stays in
+        // the processor's cache, and a table of 16 MiB was no faster.
         std::vector<std::unique_ptr<MateSolver>> tools;
         for (int i = 0; i < qMax(1, options.jobs); ++i)
-            tools.push_back(std::make_unique<MateSolver>());
+            tools.push_back(std::make_unique<MateSolver>(16));
         solvers = std::make_unique<ToolPool<MateSolver>>(std::move(tools));
     }
 
