@@ -23,6 +23,7 @@
 
 #include "import/choice.h"
 #include "import/engine/uciengine.h"
+#include "import/puzzleline.h"
 
 namespace quorvane::import {
 
@@ -43,6 +44,8 @@ struct ScanOptions {
     int sinceYear = 0, sinceMonth = 0, sinceDay = 0;
     int jobs = 1;
     int engineDepth = kScanDepth;
+    // Whether a mate is kept only when one square mates at each move.
+    KeyRule keys = KeyRule::Unique;
     QString engine = QString::fromLatin1(kDefaultEngine);
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
@@ -74,6 +77,9 @@ struct ScanCounts {
     // depth whose books are full of mates missed.
     qint64 sameMate = 0;
     qint64 notNeeded = 0;
+    // Mates whose position, side to move and solution were taken already
+    // from another game or another move.
+    qint64 copies = 0;
     qint64 refused() const;
 };
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -45,12 +47,12 @@ struct Proof {
 // how long it takes.
 using ProofPool = ToolPool<MateSolver>;
 
-std::future<Proof> submitProof(ProofPool& pool, PuzzleLine line)
+std::future<Proof> submitProof(ProofPool& pool, PuzzleLine line, KeyRule rule)
 {
-    return pool.submit<Proof>([line = std::move(line)](MateSolver& solver) {
+    return pool.submit<Proof>([line = std::move(line), rule](MateSolver& solver) {
         Proof proof;
         proof.line = line;
-        proof.ok = proveLine(solver, &proof.line, &proof.why);
+        proof.ok = proveLine(solver, &proof.line, &proof.why, rule);
         return proof;
     });
 }
@@ -161,6 +163,16 @@ QString manifestLine(int index, const QString& note)
     return QStringLiteral("%1\t%2\t").arg(index / 10 + 1).arg(index % 10 + 1) + note;
 }
 
+QByteArray sameTestKey(const QByteArray& record, bool mirrored)
+{
+    // A digest rather than the record: an import without a layout may take
+    // millions of puzzles.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(record);
+    hash.addData(mirrored ? "b" : "w");
+    return hash.result().left(16);
+}
+
 struct Importer::Private {
     ImportOptions options;
     QTextStream& out;
@@ -172,6 +184,7 @@ struct Importer::Private {
     QFile records, manifest;
     QString recordsPath, manifestPath;
     QList<QByteArray> block;  // records waiting for their block of ten
+    QSet<QByteArray> takenTests;  // sameTestKey of each puzzle taken
     bool failed = false;
     QElapsedTimer clock;
     qint64 lastProgress = 0;  // the first line after a quarter of a second
@@ -273,10 +286,21 @@ bool Importer::readInput(const QString& path)
 
     auto refuse = [&](const QString& label, const QString& reason, bool say) {
         ++counts_.refusedBy[refusalKind(reason)];
-        if (say && o.eachPuzzle) d->err << name << ": " << label << ": refused: " << reason << "\n";
+        // The reason may quote the file's own text: a move, a FEN.
+        if (say && o.eachPuzzle)
+            d->err << name << ": " << label << ": refused: " << manifestField(reason) << "\n";
     };
     auto take = [&](Candidate& c, const PuzzleLine& line) {
         const QByteArray record = cmateRecord(line);
+        const QByteArray same = sameTestKey(record, line.mirrored);
+        if (d->takenTests.contains(same)) {
+            ++counts_.copies;
+            if (o.eachPuzzle)
+                d->out << name << ": " << c.source.label
+                       << ": dropped, the same position and solution as a puzzle taken\n";
+            return;
+        }
+        d->takenTests.insert(same);
         ++counts_.taken;
         ++counts_.takenByDepth[line.depth];
         if (o.eachPuzzle)
@@ -292,7 +316,14 @@ bool Importer::readInput(const QString& path)
                 manifestField(t.value(QStringLiteral("White"))),
                 manifestField(t.value(QStringLiteral("Black"))),
                 manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                manifestField(t.value(QStringLiteral("Date")))}
+                manifestField(t.value(QStringLiteral("Date"))),
+                // Event, Round, move number, move played, found: a game's own.
+                QString(),
+                QString(),
+                QString(),
+                QString(),
+                QString(),
+                keysText(line.keys)}
                 .join(u'\t');
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
@@ -403,7 +434,7 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (!d->provingClock.isValid()) d->provingClock.start();
-        c.proof = submitProof(*d->proofs, line);
+        c.proof = submitProof(*d->proofs, line, o.keys);
         ++d->pendingBy[c.bucket];
         d->pending.push_back(std::move(c));
         while (qsizetype(d->pending.size()) > 2 * qsizetype(d->proofs->size())) settleOldest();
@@ -563,9 +594,10 @@ QStringList Importer::shortfall() const
 QStringList Importer::summary() const
 {
     QStringList lines;
-    lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused%5")
+    lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused, %5 copies dropped%6")
                  .arg(QCoreApplication::applicationName(), thousands(counts_.rows),
                       thousands(counts_.taken), thousands(counts_.refused()),
+                      thousands(counts_.copies),
                       d->proofs ? QString() : QStringLiteral(" (lines not proven)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "import/choice.h"
+#include "import/puzzleline.h"
 
 namespace quorvane::import {
 
@@ -28,6 +29,8 @@ struct ImportOptions {
     // threads at once.
     bool prove = true;
     int jobs = 1;
+    // Whether a proven line must have one key at each white move.
+    KeyRule keys = KeyRule::Unique;
     // A line for every puzzle taken or refused by the checks (refusals by
     // the filters are only counted).
     bool eachPuzzle = true;
@@ -50,6 +53,9 @@ struct ImportCounts {
     // Good puzzles passed over because their depth's books were full: not
     // refusals, and not counted as such.
     qint64 notNeeded = 0;
+    // Puzzles whose position, side to move and solution were taken already
+    // under another id or from another game.
+    qint64 copies = 0;
     qint64 refused() const;
 };
 
@@ -114,6 +120,10 @@ QString refusalKind(const QString& reason);
 // A line of a collection's manifest: the puzzle's book and test (from its
 // index in the file, counted from 0), then its note, tab-separated.
 QString manifestLine(int index, const QString& note);
+
+// What makes two tests the same test: the position and the solution (both
+// in the record) and the side that was to move in the source.
+QByteArray sameTestKey(const QByteArray& record, bool mirrored);
 
 // quorvane-build numbers the records of each block of ten it stores as
 // tests 2, 3, ..., 10, 1 of a book, and those of a last block of fewer than

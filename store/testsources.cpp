@@ -3,6 +3,8 @@
 #include "store/testsources.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <functional>
 
 namespace quorvane {
 
@@ -23,7 +25,7 @@ enum Field {
     MoveNumber,
     Played,
     Found,
-    FieldCount
+    Keys,
 };
 
 // PGN writes "?" for a tag not known, and "????.??.??" for a date.
@@ -37,9 +39,11 @@ bool known(const QString& value)
 QString manifestField(QString text)
 {
     for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029)
             c = u' ';
-        else if (c.category() == QChar::Other_Control)
+        else if (c.category() == QChar::Other_Control || (u >= 0x202a && u <= 0x202e) ||
+                 (u >= 0x2066 && u <= 0x2069))
             c = QChar::ReplacementCharacter;
     }
     return text;
@@ -62,17 +66,23 @@ QString testSource(const QStringList& fields)
         text = field(File) +
                (field(Place).isEmpty() ? QString() : QStringLiteral(", ") + field(Place));
     }
-    if (fields.size() >= FieldCount && !field(MoveNumber).isEmpty())
+    if (!field(MoveNumber).isEmpty())
         text += QStringLiteral(": %1 %2, mate in %3 %4")
                     .arg(field(MoveNumber), field(Played), field(Depth), field(Found));
     return text;
 }
 
-QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
+namespace {
+
+// Each line of the manifest in `folder` whose book and test can be read:
+// (book, test) to what `text` makes of the fields after them, where it
+// makes a text.
+QMap<QPair<int, int>, QString> readManifest(
+    const QString& folder, const std::function<QString(const QStringList&)>& text)
 {
-    QMap<QPair<int, int>, QString> sources;
+    QMap<QPair<int, int>, QString> texts;
     QFile file(folder + QStringLiteral("/manifest.tsv"));
-    if (!file.open(QIODevice::ReadOnly)) return sources;
+    if (!file.open(QIODevice::ReadOnly)) return texts;
     while (!file.atEnd()) {
         QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
         if (fields.size() < 3) continue;
@@ -80,10 +90,27 @@ QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
         const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
         if (!bookOk || !testOk) continue;
         fields.remove(0, 2);
-        const QString source = testSource(fields);
-        if (!source.isEmpty()) sources.insert({book, test}, source);
+        const QString made = text(fields);
+        if (!made.isEmpty()) texts.insert({book, test}, made);
     }
-    return sources;
+    return texts;
+}
+
+}  // namespace
+
+QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
+{
+    return readManifest(folder, testSource);
+}
+
+QMap<QPair<int, int>, QString> readTestKeys(const QString& folder)
+{
+    // Only counts: a field that holds anything else was not written here.
+    static const QRegularExpression counts(QStringLiteral("^[1-9]\\d*(,[1-9]\\d*)*$"));
+    return readManifest(folder, [](const QStringList& fields) {
+        const QString keys = fields.value(Keys).trimmed();
+        return counts.match(keys).hasMatch() ? keys : QString();
+    });
 }
 
 }  // namespace quorvane

@@ -29,6 +29,7 @@
 #include "import/puzzlesource.h"
 #include "store/database.h"
 #include "support/process.h"
+#include "support/puzzlerows.h"
 #include "support/readonly.h"
 
 using namespace quorvane::import;
@@ -44,14 +45,19 @@ const QString kGenerator = QStringLiteral(QUORVANE_SOURCE_DIR "/bench/gen-puzzle
 
 const QByteArray kHeader =
     "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
-const QByteArray kFen = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
-// A row of the generated kind: a legal line that ends in mate in `depth`.
+const QByteArray kFen = quorvane::test::backRankFen(0);
+// A row of the generated kind: a legal line that ends in mate in `depth`,
+// in a position of the id's own (the first id given has kFen's).
 QByteArray row(const QByteArray& id, int depth, int rating = 1500)
 {
     static const char* lines[] = {"", "g8h8 a1a8", "g8h8 g1g2 h8g8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 g3g4 h8g8 a1a8"};
-    return id + ',' + kFen + ',' + lines[depth] + ',' + QByteArray::number(rating) +
+    static QHash<QByteArray, int> positions;
+    const int position = positions.value(id, int(positions.size()));
+    positions.insert(id, position);
+    return id + ',' + quorvane::test::backRankFen(position) + ',' + lines[depth] + ',' +
+           QByteArray::number(rating) +
            ",80,90,1000,mate mateIn" + QByteArray::number(depth) + ",https://example.org/" + id +
            ",\n";
 }
@@ -326,7 +332,7 @@ private slots:
         QVERIFY(manifest.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(manifest.readAll());
         QCOMPARE(text.count(u'\n'), 1);
-        QCOMPARE(text.count(u'\t'), 9);
+        QCOMPARE(text.count(u'\t'), 15);
         const QString list =
             run(kCollection, {QStringLiteral("--list"), QStringLiteral("mine")}, {}, env).out;
         for (const QString& shown : {text, list})

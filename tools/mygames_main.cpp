@@ -21,6 +21,13 @@
 
 using namespace quorvane::import;
 
+namespace {
+
+// PLACEHOLDER
+constexpr KeyRule kOwnGamesKeys = KeyRule::Unique;
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -65,8 +72,9 @@ int main(int argc, char** argv)
                                      QStringLiteral("A line for each mate taken or refused."));
     const QCommandLineOption noProgress(QStringLiteral("no-progress"),
                                         QStringLiteral("No progress line, even on a terminal."));
+    const QCommandLineOption keys = keysOption(kOwnGamesKeys);
     const CollectionOptionSet made;
-    parser.addOptions({player, since, jobs, depth, engineDepth, verbose, noProgress});
+    parser.addOptions({player, since, jobs, depth, engineDepth, keys, verbose, noProgress});
     parser.addOptions(made.all());
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
@@ -89,6 +97,8 @@ int main(int argc, char** argv)
         !readDepthRange(parser.value(depth), &options.minDepth, &options.maxDepth, &why))
         return badArguments(why);
     if (!readJobs(parser, &options.jobs, &why)) return badArguments(why);
+    options.keys = kOwnGamesKeys;
+    if (!readKeys(parser, &options.keys, &why)) return badArguments(why);
     if (parser.isSet(engineDepth)) {
         bool ok = false;
         options.engineDepth = parser.value(engineDepth).toInt(&ok);
