@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -571,6 +572,7 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
     ++counts.taken;
     ++counts.takenByDepth[depth];
     if (!proof.found) ++counts.takenMissed;
+    if (std::ranges::any_of(proof.line.keys, [](int n) { return n > 1; })) ++counts.severalKeys;
     auto tag = [&](const char* name) {
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
@@ -671,6 +673,9 @@ QStringList GameScanner::summary() const
                      .arg(thousands(c.passedOver));
     for (auto it = c.refusedBy.cbegin(); it != c.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (c.severalKeys)
+        lines << QStringLiteral("  taken with more than one square mating at a move: %1")
+                     .arg(thousands(c.severalKeys));
     if (c.sameMate)
         lines << QStringLiteral("  later moves of a mate taken: %1").arg(thousands(c.sameMate));
     if (c.notNeeded)

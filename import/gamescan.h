@@ -44,8 +44,12 @@ struct ScanOptions {
     int sinceYear = 0, sinceMonth = 0, sinceDay = 0;
     int jobs = 1;
     int engineDepth = kScanDepth;
-    // Whether a mate is kept only when one square mates at each move.
-    KeyRule keys = KeyRule::Unique;
+    // Whether a mate is kept only when one square mates at each move. A
+    // mate of one's own games is kept however many squares give it, every
+    // one of them right in training: keeping only those with one key at
+    // each move refused two mates in three of 300 self-play games and left
+    // the books of mates in 4 half empty.
+    KeyRule keys = KeyRule::Any;
     QString engine = QString::fromLatin1(kDefaultEngine);
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
@@ -80,6 +84,8 @@ struct ScanCounts {
     // Mates whose position, side to move and solution were taken already
     // from another game or another move.
     qint64 copies = 0;
+    // Mates taken where more than one square mates at a move (--keys any).
+    qint64 severalKeys = 0;
     qint64 refused() const;
 };
 

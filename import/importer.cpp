@@ -302,6 +302,7 @@ bool Importer::readInput(const QString& path)
         }
         d->takenTests.insert(same);
         ++counts_.taken;
+        if (std::ranges::any_of(line.keys, [](int n) { return n > 1; })) ++counts_.severalKeys;
         ++counts_.takenByDepth[line.depth];
         if (o.eachPuzzle)
             d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
@@ -601,6 +602,9 @@ QStringList Importer::summary() const
                       d->proofs ? QString() : QStringLiteral(" (lines not proven)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (counts_.severalKeys > 0)
+        lines << QStringLiteral("  taken with more than one square mating at a move: %1")
+                     .arg(thousands(counts_.severalKeys));
     if (counts_.notNeeded > 0)
         lines << QStringLiteral("  not needed, their depth full: %1")
                      .arg(thousands(counts_.notNeeded));

@@ -56,6 +56,8 @@ struct ImportCounts {
     // Puzzles whose position, side to move and solution were taken already
     // under another id or from another game.
     qint64 copies = 0;
+    // Puzzles taken where more than one square mates at a move (--keys any).
+    qint64 severalKeys = 0;
     qint64 refused() const;
 };
 
