@@ -275,7 +275,7 @@ struct GameScanner::Private {
         QString note;
     };
     QMap<int, QList<Taken>> missed, found;
-    QSet<QByteArray> takenTests;  // sameTestKey of each mate taken
+    TakenTests takenTests;
 
     QElapsedTimer clock;
     qint64 lastProgress = -1000;
@@ -554,8 +554,7 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
 {
     const int depth = proof.line.depth;
     const QByteArray record = cmateRecord(proof.line);
-    const QByteArray same = sameTestKey(record, proof.line.mirrored);
-    if (takenTests.contains(same)) {
+    if (takenTests.contains(record, proof.line.mirrored)) {
         ++counts.copies;
         if (options.eachMate)
             err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
@@ -568,7 +567,7 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
         ++counts.notNeeded;
         return;
     }
-    takenTests.insert(same);
+    takenTests.insert(record, proof.line.mirrored);
     ++counts.taken;
     ++counts.takenByDepth[depth];
     if (!proof.found) ++counts.takenMissed;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
@@ -163,14 +162,30 @@ QString manifestLine(int index, const QString& note)
     return QStringLiteral("%1\t%2\t").arg(index / 10 + 1).arg(index % 10 + 1) + note;
 }
 
-QByteArray sameTestKey(const QByteArray& record, bool mirrored)
+TakenTests::Digest TakenTests::digest(const QByteArray& record, bool mirrored)
 {
-    // A digest rather than the record: an import without a layout may take
-    // millions of puzzles.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(record);
-    hash.addData(mirrored ? "b" : "w");
-    return hash.result().left(16);
+    static_assert(sizeof(size_t) >= 8, "a digest of two 64-bit hashes");
+    // The moves text up to its padding (every entry ends with one blank)
+    // and the board text: the record without the blanks that fill it.
+    const QByteArrayView view(record);
+    const QByteArrayView moves = view.first(395);
+    const qsizetype end = moves.indexOf("  ");
+    const QByteArrayView used = end < 0 ? moves : moves.first(end);
+    const QByteArrayView board = view.sliced(395);
+    return {qHashMulti(size_t(1), used, board, mirrored), qHashMulti(size_t(2), used, board, mirrored)};
+}
+
+bool TakenTests::contains(const QByteArray& record, bool mirrored) const
+{
+    return seen_.contains(digest(record, mirrored));
+}
+
+bool TakenTests::insert(const QByteArray& record, bool mirrored)
+{
+    const Digest d = digest(record, mirrored);
+    if (seen_.contains(d)) return false;
+    seen_.insert(d);
+    return true;
 }
 
 struct Importer::Private {
@@ -184,7 +199,7 @@ struct Importer::Private {
     QFile records, manifest;
     QString recordsPath, manifestPath;
     QList<QByteArray> block;  // records waiting for their block of ten
-    QSet<QByteArray> takenTests;  // sameTestKey of each puzzle taken
+    TakenTests takenTests;
     bool failed = false;
     QElapsedTimer clock;
     qint64 lastProgress = 0;  // the first line after a quarter of a second
@@ -292,15 +307,13 @@ bool Importer::readInput(const QString& path)
     };
     auto take = [&](Candidate& c, const PuzzleLine& line) {
         const QByteArray record = cmateRecord(line);
-        const QByteArray same = sameTestKey(record, line.mirrored);
-        if (d->takenTests.contains(same)) {
+        if (!d->takenTests.insert(record, line.mirrored)) {
             ++counts_.copies;
             if (o.eachPuzzle)
                 d->out << name << ": " << c.source.label
                        << ": dropped, the same position and solution as a puzzle taken\n";
             return;
         }
-        d->takenTests.insert(same);
         ++counts_.taken;
         if (std::ranges::any_of(line.keys, [](int n) { return n > 1; })) ++counts_.severalKeys;
         ++counts_.takenByDepth[line.depth];

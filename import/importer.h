@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -123,9 +124,21 @@ QString refusalKind(const QString& reason);
 // index in the file, counted from 0), then its note, tab-separated.
 QString manifestLine(int index, const QString& note);
 
-// What makes two tests the same test: the position and the solution (both
-// in the record) and the side that was to move in the source.
-QByteArray sameTestKey(const QByteArray& record, bool mirrored);
+// The tests taken so far, to keep one of each: two tests are the same when
+// their records (the position and the solution) and the side that was to
+// move in the source are. Held as 128-bit digests, a few tens of bytes a
+// test, since an import without a layout may take millions.
+class TakenTests {
+public:
+    bool contains(const QByteArray& record, bool mirrored) const;
+    // Remembers the test; false when it was taken already.
+    bool insert(const QByteArray& record, bool mirrored);
+
+private:
+    using Digest = std::pair<size_t, size_t>;
+    static Digest digest(const QByteArray& record, bool mirrored);
+    QSet<Digest> seen_;
+};
 
 // quorvane-build numbers the records of each block of ten it stores as
 // tests 2, 3, ..., 10, 1 of a book, and those of a last block of fewer than
