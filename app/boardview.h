@@ -35,6 +35,16 @@ public:
     QPoint cursorSquare() const { return cursor_; }
     void hideCursor();
 
+    // Window pixels per board pixel: 1 at the designed size, more when the
+    // window has grown the board.
+    qreal boardScale() const;
+    // Device pixels per board pixel, the scale the board is drawn at.
+    qreal deviceScale() const { return devicePixelRatioF() * boardScale(); }
+    // A rectangle of board pixels as the window pixels that show it, and
+    // the board pixel shown at a point of the window.
+    QRect toView(const QRect& board) const;
+    QPoint toBoard(QPointF at) const;
+
     // The index of screen square (x, y) among the board's accessible
     // children: a row at a time from the top left.
     static int squareIndex(int x, int y);
@@ -49,7 +59,7 @@ signals:
     // Space or Enter on the cursor's screen square.
     void squareChosen(int x, int y);
     // The board is shown at a scale other than its surface's: device pixels
-    // per pixel of the window.
+    // per board pixel.
     void deviceScaleChanged(qreal scale);
 
 protected:

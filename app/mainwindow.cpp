@@ -23,6 +23,7 @@
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/sysinfo.h"
+#include "app/layout/growinglayout.h"
 #include "app/layout/layout.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
@@ -302,6 +303,14 @@ void MainWindow::buildControls()
     MSFlexGrid1 = new FlexGrid(client);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(twipsRect(7260, 240, 1215, 1035));
+
+    // A larger window grows the board, and the columns beside it follow.
+    new GrowingLayout(client, {PicBoard,
+                               {Frame1, Frame2, cmdShowMe},
+                               cmdShowMe,
+                               {Frame5, MSFlexGrid1, Frame3},
+                               Frame3,
+                               lblTalk});
 }
 
 void MainWindow::buildMenus()
@@ -435,7 +444,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
-        applyDeviceScale(devicePixelRatioF());
+        applyDeviceScale(PicBoard->deviceScale());
         Form_Load();
     }
     QMainWindow::showEvent(event);
