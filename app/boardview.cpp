@@ -199,6 +199,34 @@ QPoint BoardView::toBoard(QPointF at) const
     return QPoint(pixel(at.x()), pixel(at.y()));
 }
 
+void BoardView::setCoordinates(bool shown, bool turned)
+{
+    if (shown == coordinates_ && turned == turned_) return;
+    coordinates_ = shown;
+    turned_ = turned;
+    update();
+}
+
+void BoardView::paintCoordinates(QPainter& painter) const
+{
+    // In the frame around the squares: the ranks between the left band and
+    // the first file, the files below the shadow, on the frame's own grey. Light grey on the
+    // frame's dark grey, small enough to keep clear of the squares.
+    QFont font = this->font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(192, 192, 192));
+    for (int i = 0; i < 8; ++i) {
+        const int file = turned_ ? 7 - i : i;
+        const int rank = turned_ ? i : 7 - i;
+        painter.drawText(QRect(20 + 46 * i, 397, 46, 17), Qt::AlignCenter,
+                         QString(QChar(u'a' + file)));
+        painter.drawText(QRect(9, 20 + 46 * i, 11, 46), Qt::AlignCenter,
+                         QString(QChar(u'1' + rank)));
+    }
+}
+
 void BoardView::setSurface(Surface* surface)
 {
     surface_ = surface;
@@ -224,6 +252,7 @@ void BoardView::paintEvent(QPaintEvent* event)
         // its own device pixels, one for one when the scales agree.
         painter.drawImage(QPointF(0, 0), surface_->image());
     }
+    if (coordinates_) paintCoordinates(painter);
     if (cursorShown_) {
         // Drawn over the surface, never into it: the pieces and the frames
         // drawn on the board stay as they are, and the next paint of the

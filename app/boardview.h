@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 namespace quorvane {
 
 class Position;
@@ -45,6 +47,12 @@ public:
     QRect toView(const QRect& board) const;
     QPoint toBoard(QPointF at) const;
 
+    // Files and ranks along the board's left and bottom edges, drawn over
+    // the frame around the squares; `turned` when black's side is at the
+    // bottom (files h to a, ranks 1 to 8 downwards).
+    void setCoordinates(bool shown, bool turned = false);
+    bool coordinatesShown() const { return coordinates_; }
+
     // The index of screen square (x, y) among the board's accessible
     // children: a row at a time from the top left.
     static int squareIndex(int x, int y);
@@ -73,6 +81,8 @@ protected:
 
 private:
     void moveCursor(int dx, int dy);
+    // In board pixels.
+    void paintCoordinates(QPainter& painter) const;
     void cursorChanged(QPoint before);
 
     Surface* surface_ = nullptr;
@@ -81,6 +91,8 @@ private:
     QPoint cursor_{5, 5};
     bool cursorShown_ = false;
     bool scaleChangePending_ = false;
+    bool coordinates_ = false;
+    bool turned_ = false;
 };
 
 }  // namespace quorvane

@@ -145,6 +145,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     trainer_->setDeviceScale(sprites_.scale());
     trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
+    PicBoard->setCoordinates(trainer_->preferences().boardCoordinates);
 
     collections_ =
         new CollectionSwitch(this, toolkit_, *trainer_,
@@ -621,6 +622,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
+    PicBoard->setCoordinates(chosen.boardCoordinates);
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));
