@@ -26,6 +26,7 @@
 #include "app/dialogs/sysinfo.h"
 #include "app/layout/growinglayout.h"
 #include "app/layout/layout.h"
+#include "app/sourceline.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
@@ -152,6 +153,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                              [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
+        source_->readFrom(collections_->folder());
         if (access_) access_->narrator()->collectionOpened(title);
     });
     connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
@@ -166,6 +168,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                             route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
                         }});
 
+    source_ = std::make_unique<SourceLine>(statusBar());
     connectRoutes();
     setUpKeyboardAndReader();
 
@@ -419,6 +422,10 @@ void MainWindow::route(const std::function<void()>& handler)
 {
     try {
         handler();
+        // Every command may bring another test, or solve this one.
+        if (source_)
+            source_->showTest(trainer_->currentBook(), trainer_->currentPuzzle(),
+                              trainer_->lineFinished());
     } catch (const DatabaseError& error) {
         toolkit_.fatalError(error.message());
     } catch (const std::exception& error) {
@@ -511,6 +518,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 
 void MainWindow::Form_Load()
 {
+    source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
 }
 

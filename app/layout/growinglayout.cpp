@@ -29,6 +29,9 @@ GrowingLayout::GrowingLayout(QWidget* client, Controls controls)
             designedRight_ = std::max(designedRight_, widget->geometry().right() + 1);
     }
     designedBoard_ = controls_.board->geometry();
+    // Never smaller than designed, also with a line below it (the test's
+    // source): the window grows to make room.
+    client_->setMinimumSize(designedRight_, designedBoard_.bottom() + 1);
     client_->installEventFilter(this);
 }
 
