@@ -69,6 +69,7 @@ private slots:
     void clicksFollowTheGrownBoard_data();
     void clicksFollowTheGrownBoard();
     void accessibleSquaresFollowTheGrownBoard();
+    void cursorFollowsTheGrownBoard();
     void resizedWhileAPieceSlides();
     void coordinatesAlongTheEdges();
 };
@@ -210,6 +211,38 @@ void TestBoardGrowth::accessibleSquaresFollowTheGrownBoard()
     }
 }
 
+// The keyboard's square cursor is drawn on the square it stands on, in the
+// grown board's pixels, and nowhere else.
+void TestBoardGrowth::cursorFollowsTheGrownBoard()
+{
+    WindowFixture w(test::fullBooks(1, QStringLiteral("x")));
+    MainWindow& window = *w.window;
+    QVERIFY(w.exposed());
+    QVERIFY(resizeClient(window, QSize(1024, 746)));
+    QVERIFY(drawnAtViewScale(window));
+    BoardView* view = window.PicBoard;
+    const QImage before = shownBoard(view);
+    QTest::keyClick(view, Qt::Key_Left);
+    QVERIFY(view->cursorShown());
+    const QPoint at = view->cursorSquare();
+    const QImage shown = shownBoard(view);
+    const qreal ratio = view->devicePixelRatioF();
+    const QRect frame = view->toView(BoardView::cursorFrame(at.x(), at.y()));
+    const QRect area = QRectF(QPointF(frame.topLeft()) * ratio, QSizeF(frame.size()) * ratio)
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == before.pixel(x, y)) continue;
+            ++changed;
+            QVERIFY2(area.contains(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+    // Two frames of a board pixel each, all round.
+    QVERIFY(changed > 4 * (frame.width() - 4) * ratio * ratio);
+}
+
 // The window changes size while the answer slides: the move ends on a board
 // drawn at the new scale, the same as the position drawn there afresh.
 void TestBoardGrowth::resizedWhileAPieceSlides()
@@ -265,11 +298,16 @@ void TestBoardGrowth::coordinatesAlongTheEdges()
         QVERIFY(withCoordinates.copy(label) != board.copy(label));
     QVERIFY(withCoordinates.copy(fileA) != withCoordinates.copy(fileH));
 
-    // Turned: file a under the last column, rank 8 at the bottom.
+    // Turned: file a under the last column, rank 8 at the bottom. Letter
+    // for letter alike where both places start on a whole device pixel.
     view->setCoordinates(true, true);
     const QImage turned = shownBoard(view);
-    QCOMPARE(turned.copy(fileH), withCoordinates.copy(fileA));
-    QCOMPARE(turned.copy(rank1), withCoordinates.copy(rank8));
+    if (ratio == std::floor(ratio)) {
+        QCOMPARE(turned.copy(fileH), withCoordinates.copy(fileA));
+        QCOMPARE(turned.copy(rank1), withCoordinates.copy(rank8));
+    }
+    QVERIFY(turned.copy(fileH) != withCoordinates.copy(fileH));
+    QVERIFY(turned.copy(rank1) != withCoordinates.copy(rank1));
 
     view->setCoordinates(false);
     QCOMPARE(shownBoard(view), board);
