@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -877,6 +878,21 @@ void TestKeyboard::questionsAreNeverAnswers()
     window.mnuPosition->actions().at(2)->trigger();
     QTRY_COMPARE(record.shown.size(), 1);
     QVERIFY(record.shown.first().startsWith(QStringLiteral("White: queen, 2 rooks")));
+    QTimer::singleShot(0, [] {
+        auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(ask);
+        ask->setTextValue(QStringLiteral(" K "));
+        ask->accept();
+    });
+    window.findChild<QAction*>(QStringLiteral("mnuAsk"))->trigger();
+    QTRY_COMPARE(record.shown.size(), 2);
+    QCOMPARE(record.shown.last(), QStringLiteral("White king: e1. Black king: e8."));
+    // F2 reads the position whole, as /w does.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    press(window, Qt::Key_F2);
+    QTRY_COMPARE(record.shown.size(), 3);
+    QVERIFY(record.shown.last().startsWith(QStringLiteral("White to move and mate in 2. White: ")));
 
     // After the question the keys answer again.
     typeText(window, QStringLiteral("e4"));
