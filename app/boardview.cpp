@@ -214,9 +214,9 @@ void BoardView::setCoordinates(bool shown, bool turned)
 
 void BoardView::paintCoordinates(QPainter& painter) const
 {
-    // In the frame around the squares: the ranks between the left band and
-    // the first file, the files below the shadow, on the frame's own grey. Light grey on the
-    // frame's dark grey, small enough to keep clear of the squares.
+    // In the frame around the squares, on its own dark grey: the ranks
+    // between the left band and the first file, the files below the shadow.
+    // Light grey, and small enough to keep clear of the squares.
     QFont font = this->font();
     font.setPixelSize(10);
     font.setBold(true);
