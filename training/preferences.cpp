@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 
 QSettings settingsFile()
 {
@@ -40,6 +41,10 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
     return preferences;
 }
 
@@ -47,6 +52,7 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kBoardCoordinates, boardCoordinates);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

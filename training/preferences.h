@@ -19,6 +19,8 @@ struct Preferences {
     // After a miss the position stays as it was and the player must find
     // the right square; by default the program plays it at once.
     bool findMoveAfterMiss = false;
+    // Files and ranks along the board's edges.
+    bool boardCoordinates = false;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

@@ -23,6 +23,12 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    boardCoordinates =
+        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
+    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
+    boardCoordinates->setChecked(current.boardCoordinates);
+    layout->addWidget(boardCoordinates);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -35,6 +41,7 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.boardCoordinates = boardCoordinates->isChecked();
     return preferences;
 }
 

@@ -23,6 +23,7 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    QCheckBox* boardCoordinates;
 
 private:
     Preferences shown_;
