@@ -589,6 +589,7 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
                     game.moveNumber(p.ply),
                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
                     proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
+                    QString(),  // the themes of a puzzle file
                     keysText(proof.line.keys)}
             .join(u'\t');
     list.append({record, note});

@@ -321,24 +321,22 @@ bool Importer::readInput(const QString& path)
             d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
-        const QString note =
-            QStringList{
-                manifestField(c.name),
-                manifestField(c.source.label),
-                QString::number(line.depth),
-                c.source.rating ? QString::number(*c.source.rating) : QString(),
-                manifestField(t.value(QStringLiteral("White"))),
-                manifestField(t.value(QStringLiteral("Black"))),
-                manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                manifestField(t.value(QStringLiteral("Date"))),
-                // Event, Round, move number, move played, found: a game's own.
-                QString(),
-                QString(),
-                QString(),
-                QString(),
-                QString(),
-                keysText(line.keys)}
-                .join(u'\t');
+        // The fields of own games (Event to Found) stay empty; a line ends
+        // with the last field that has a value.
+        QStringList fields(manifest::FieldCount);
+        fields[manifest::File] = manifestField(c.name);
+        fields[manifest::Place] = manifestField(c.source.label);
+        fields[manifest::Depth] = QString::number(line.depth);
+        if (c.source.rating) fields[manifest::Rating] = QString::number(*c.source.rating);
+        fields[manifest::White] = manifestField(t.value(QStringLiteral("White")));
+        fields[manifest::Black] = manifestField(t.value(QStringLiteral("Black")));
+        fields[manifest::Site] =
+            manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl"))));
+        fields[manifest::Date] = manifestField(t.value(QStringLiteral("Date")));
+        fields[manifest::Themes] = manifestField(c.source.themes.join(u' '));
+        fields[manifest::Keys] = keysText(line.keys);
+        while (fields.size() > manifest::Date + 1 && fields.last().isEmpty()) fields.removeLast();
+        const QString note = fields.join(u'\t');
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
             return;

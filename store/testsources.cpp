@@ -4,37 +4,21 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <functional>
 
 namespace quorvane {
 
+using namespace manifest;
+
 namespace {
 
-// The manifest's fields after book and test.
-enum Field {
-    File,
-    Place,
-    Depth,
-    Rating,
-    White,
-    Black,
-    Site,
-    Date,
-    Event,
-    Round,
-    MoveNumber,
-    Played,
-    Found,
-    Keys,
-};
+const auto known = knownTag;
 
-// PGN writes "?" for a tag not known, and "????.??.??" for a date.
-bool known(const QString& value)
+}  // namespace
+
+bool knownTag(const QString& value)
 {
     return !value.isEmpty() && value != QLatin1String("?") && !value.startsWith(u"????");
 }
-
-}  // namespace
 
 QString manifestField(QString text)
 {
@@ -51,14 +35,14 @@ QString manifestField(QString text)
 
 QString testSource(const QStringList& fields)
 {
-    const auto field = [&](Field f) { return manifestField(fields.value(f)).trimmed(); };
+    const auto field = [&](manifest::Field f) { return manifestField(fields.value(f)).trimmed(); };
     QString text;
     if (known(field(White)) || known(field(Black))) {
         text =
             QStringLiteral("%1 - %2").arg(known(field(White)) ? field(White) : QStringLiteral("?"),
                                           known(field(Black)) ? field(Black) : QStringLiteral("?"));
         QStringList about;
-        for (Field f : {Event, Date})
+        for (manifest::Field f : {Event, Date})
             if (known(field(f))) about << field(f);
         if (known(field(Round))) about << QStringLiteral("round ") + field(Round);
         if (!about.isEmpty()) text += QStringLiteral(", ") + about.join(QStringLiteral(", "));
@@ -66,23 +50,17 @@ QString testSource(const QStringList& fields)
         text = field(File) +
                (field(Place).isEmpty() ? QString() : QStringLiteral(", ") + field(Place));
     }
-    if (!field(MoveNumber).isEmpty())
+    if (fields.size() > Found && !field(MoveNumber).isEmpty())
         text += QStringLiteral(": %1 %2, mate in %3 %4")
                     .arg(field(MoveNumber), field(Played), field(Depth), field(Found));
     return text;
 }
 
-namespace {
-
-// Each line of the manifest in `folder` whose book and test can be read:
-// (book, test) to what `text` makes of the fields after them, where it
-// makes a text.
-QMap<QPair<int, int>, QString> readManifest(
-    const QString& folder, const std::function<QString(const QStringList&)>& text)
+QMap<QPair<int, int>, QStringList> readManifest(const QString& folder)
 {
-    QMap<QPair<int, int>, QString> texts;
+    QMap<QPair<int, int>, QStringList> lines;
     QFile file(folder + QStringLiteral("/manifest.tsv"));
-    if (!file.open(QIODevice::ReadOnly)) return texts;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
     while (!file.atEnd()) {
         QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
         if (fields.size() < 3) continue;
@@ -90,27 +68,33 @@ QMap<QPair<int, int>, QString> readManifest(
         const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
         if (!bookOk || !testOk) continue;
         fields.remove(0, 2);
-        const QString made = text(fields);
-        if (!made.isEmpty()) texts.insert({book, test}, made);
+        lines.insert({book, test}, fields);
     }
-    return texts;
+    return lines;
 }
-
-}  // namespace
 
 QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
 {
-    return readManifest(folder, testSource);
+    QMap<QPair<int, int>, QString> sources;
+    const auto lines = readManifest(folder);
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        const QString source = testSource(line.value());
+        if (!source.isEmpty()) sources.insert(line.key(), source);
+    }
+    return sources;
 }
 
 QMap<QPair<int, int>, QString> readTestKeys(const QString& folder)
 {
     // Only counts: a field that holds anything else was not written here.
     static const QRegularExpression counts(QStringLiteral("^[1-9]\\d*(,[1-9]\\d*)*$"));
-    return readManifest(folder, [](const QStringList& fields) {
-        const QString keys = fields.value(Keys).trimmed();
-        return counts.match(keys).hasMatch() ? keys : QString();
-    });
+    QMap<QPair<int, int>, QString> keys;
+    const auto lines = readManifest(folder);
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        const QString counted = line.value().value(Keys).trimmed();
+        if (counts.match(counted).hasMatch()) keys.insert(line.key(), counted);
+    }
+    return keys;
 }
 
 }  // namespace quorvane

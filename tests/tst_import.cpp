@@ -326,7 +326,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QStringList written;
         for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty()) written << QString::fromUtf8(line).split(u'\t').value(15);
+            if (!line.isEmpty()) written << QString::fromUtf8(line).split(u'\t').value(16);
         QCOMPARE(written, keys);
         QCOMPARE(run.records.size(), 459 * keys.size());
     }

@@ -55,7 +55,7 @@ QStringList manifestSummary(const QString& folder)
         if (line.isEmpty()) continue;
         const QStringList f = QString::fromUtf8(line).split(u'\t');
         lines << QStringList{f.value(3), f.value(4), f.value(12), f.value(13), f.value(14),
-                             f.value(15)}
+                             f.value(16)}
                      .join(u'|');
     }
     return lines;
