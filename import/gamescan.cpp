@@ -515,8 +515,7 @@ void GameScanner::Private::proveFirst(PendingMate& mate)
     const KeyRule keys = options.keys;
     mate.proof = solvers->submit<MateProof>(
         [game = mate.game, i, answer, layout, minDepth, maxDepth, keys](MateSolver& solver) {
-            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth,
-                             keys);
+            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth, keys);
         });
 }
 

@@ -172,7 +172,8 @@ TakenTests::Digest TakenTests::digest(const QByteArray& record, bool mirrored)
     const qsizetype end = moves.indexOf("  ");
     const QByteArrayView used = end < 0 ? moves : moves.first(end);
     const QByteArrayView board = view.sliced(395);
-    return {qHashMulti(size_t(1), used, board, mirrored), qHashMulti(size_t(2), used, board, mirrored)};
+    return {qHashMulti(size_t(1), used, board, mirrored),
+            qHashMulti(size_t(2), used, board, mirrored)};
 }
 
 bool TakenTests::contains(const QByteArray& record, bool mirrored) const

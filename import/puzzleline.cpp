@@ -89,8 +89,7 @@ bool findKey(MateSolver& solver, WhiteNode* node, const Move* sourceMove, QStrin
 // checking there is no shorter mate. With KeyRule::Unique a second square
 // is a fault, and the search stops at the first one (moves to the key's
 // square need no search).
-bool countKeys(MateSolver& solver, const WhiteNode& node, KeyRule rule, int* keys,
-               QString* error)
+bool countKeys(MateSolver& solver, const WhiteNode& node, KeyRule rule, int* keys, QString* error)
 {
     const Board& board = node.board;
     const int k = node.k;

@@ -237,10 +237,9 @@ private slots:
     // the importer writes the first puzzle of each full block last.
     void writesBooksInTheBuildersOrder()
     {
-        const ImportRun run =
-            runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.csv",
-                         kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn",
-                         kFixtures + "kings.pgn"});
+        const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.csv",
+                                           kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn",
+                                           kFixtures + "kings.pgn"});
         QCOMPARE(run.exitCode, 0);
         // Taken as tests 1 to 10: two from the CSV, four from the PGN, none
         // from the same PGN again, four from kings.pgn.
@@ -250,8 +249,8 @@ private slots:
             return record("1181 ", firstRank + kBackRankBoard.mid(8));
         };
         const QList<QByteArray> expected = {
-            kKingInCorner, kBackRank, kBackRank,          kQueenSideCastling, kKingSideCastling,
-            kingOn(3),     kingOn(4), kingOn(5),          kingOn(7),          kKingInCorner,
+            kKingInCorner, kBackRank, kBackRank, kQueenSideCastling, kKingSideCastling,
+            kingOn(3),     kingOn(4), kingOn(5), kingOn(7),          kKingInCorner,
         };
         QCOMPARE(run.records, expected.join());
         QVERIFY2(run.err.contains("10 taken, 21 refused, 4 copies dropped"), qPrintable(run.err));
@@ -333,8 +332,8 @@ private slots:
 
     void wrongKeys()
     {
-        const ImportRun run = runImporter(
-            {QStringLiteral("--keys"), QStringLiteral("some"), kFixtures + "keys.pgn"});
+        const ImportRun run =
+            runImporter({QStringLiteral("--keys"), QStringLiteral("some"), kFixtures + "keys.pgn"});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("--keys wants any or unique"), qPrintable(run.err));
     }

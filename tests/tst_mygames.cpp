@@ -54,8 +54,8 @@ QStringList manifestSummary(const QString& folder)
     for (const QByteArray& line : readAll(folder + QStringLiteral("/manifest.tsv")).split('\n')) {
         if (line.isEmpty()) continue;
         const QStringList f = QString::fromUtf8(line).split(u'\t');
-        lines << QStringList{f.value(3), f.value(4), f.value(12), f.value(13), f.value(14),
-                             f.value(16)}
+        lines << QStringList{f.value(3),  f.value(4),  f.value(12),
+                             f.value(13), f.value(14), f.value(16)}
                      .join(u'|');
     }
     return lines;
@@ -145,8 +145,7 @@ private slots:
              {QStringList{QStringLiteral("--keys"), QStringLiteral("any")}, QStringList{}})
             QTest::newRow(keys.isEmpty() ? "copies, keys any by default" : "copies, keys any")
                 << "copies.pgn" << keys
-                << QStringList{copyKept, mirrorKept,
-                               QStringLiteral("game 4|2|1.|Qe1|missed|3,1")}
+                << QStringList{copyKept, mirrorKept, QStringLiteral("game 4|2|1.|Qe1|missed|3,1")}
                 << QStringList{QStringLiteral("3 taken (3 missed in the game, 0 found), 0 "
                                               "refused, 1 copies dropped"),
                                QStringLiteral("more than one square mating at a move: 1")};
@@ -327,11 +326,28 @@ private slots:
         // An override would turn the rest of the line around in the window,
         // a line separator break it; a joiner is part of a Persian name.
         QTest::newRow("bidirectional overrides and line separators")
-            << QStringList{"g.pgn", "game 1", "2", "", "\u202eJos\u00e9\u2028Roe", "Ali\u2067Nemo",
-                           "?", "?", "Blitz\u2029Cup", "?", "7.", "Qh5", "missed", "1,1"}
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u202eJos\u00e9\u2028Roe",
+                           "Ali\u2067Nemo",
+                           "?",
+                           "?",
+                           "Blitz\u2029Cup",
+                           "?",
+                           "7.",
+                           "Qh5",
+                           "missed",
+                           "1,1"}
             << "\uFFFDJos\u00e9 Roe - Ali\uFFFDNemo, Blitz Cup: 7. Qh5, mate in 2 missed";
         QTest::newRow("joiners stay")
-            << QStringList{"g.pgn", "game 1", "2", "", "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645", "?"}
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+                           "?"}
             << "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 - ?";
         QTest::newRow("nothing") << QStringList{} << "";
     }

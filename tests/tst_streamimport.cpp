@@ -58,9 +58,8 @@ QByteArray row(const QByteArray& id, int depth, int rating = 1500)
     const int position = positions.value(id, int(positions.size()));
     positions.insert(id, position);
     return id + ',' + quorvane::test::backRankFen(position) + ',' + lines[depth] + ',' +
-           QByteArray::number(rating) +
-           ",80,90,1000,mate mateIn" + QByteArray::number(depth) + ",https://example.org/" + id +
-           ",\n";
+           QByteArray::number(rating) + ",80,90,1000,mate mateIn" + QByteArray::number(depth) +
+           ",https://example.org/" + id + ",\n";
 }
 
 QByteArray generated(int rows)
