@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -77,11 +78,13 @@ struct Game {
     }
 };
 
-// The depths a scan looks for: every position is asked for a mate within
-// `limit`, and a mate of a depth not wanted only links the mating sequence.
-struct MateDepths {
+// The mates a scan looks for: every position is asked for a mate within
+// `limit`, a mate of a depth not wanted only links the mating sequence, and
+// each proof holds the keys to the rule asked.
+struct MatesWanted {
     int limit = 0;
     bool wanted[5] = {};
+    KeyRule keys = KeyRule::Any;
 };
 
 struct MateProof {
@@ -165,7 +168,8 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
 // move played mates in time. Where it does, the game's own moves are the
 // source's line as far as each of the mating side's moves still mates in
 // time, so that black's defence is the one played where it is a longest.
-MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p, int depth)
+MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p, int depth,
+                    KeyRule keys)
 {
     MateProof proof;
     const bool mirrored = p.board.sideToMove() == Side::Black;
@@ -181,7 +185,7 @@ MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p,
         board = board.after(move);
     }
     proof.found = !proof.line.moves.empty();
-    proof.ok = proveLine(solver, &proof.line, &proof.why);
+    proof.ok = proveLine(solver, &proof.line, &proof.why, keys);
     return proof;
 }
 
@@ -189,7 +193,7 @@ MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p,
 // the side to move within the depths searched, or none. Nothing is left to
 // a guess, so every mate of a depth wanted is seen at the move where it
 // stood; then each mating sequence is proven as above.
-GameMates searchGame(MateSolver& solver, const Game& game, const MateDepths& depths,
+GameMates searchGame(MateSolver& solver, const Game& game, const MatesWanted& wanted,
                      std::atomic<qint64>& searched)
 {
     // The positions of each sequence with a mate of a depth wanted, and
@@ -199,13 +203,13 @@ GameMates searchGame(MateSolver& solver, const Game& game, const MateDepths& dep
     int open[2] = {-1, -1};
     for (size_t i = 0; i < game.positions.size(); ++i) {
         const GamePosition& p = game.positions[i];
-        const int depth = solver.shortestMate(p.board, depths.limit);
+        const int depth = solver.shortestMate(p.board, wanted.limit);
         ++searched;
         if (depth == 0) continue;
         const int side = p.board.sideToMove() == Side::White ? 0 : 1;
         if (lastMatePly[side] != p.ply - 2) open[side] = -1;
         lastMatePly[side] = p.ply;
-        if (!depths.wanted[depth]) continue;
+        if (!wanted.wanted[depth]) continue;
         if (open[side] < 0) {
             open[side] = int(sequences.size());
             sequences.emplace_back();
@@ -220,7 +224,7 @@ GameMates searchGame(MateSolver& solver, const Game& game, const MateDepths& dep
                 sequence.later.push_back({i, depth, {}});
                 continue;
             }
-            GameMate mate{i, depth, proveMate(solver, game, game.positions[i], depth)};
+            GameMate mate{i, depth, proveMate(solver, game, game.positions[i], depth, wanted.keys)};
             if (mate.proof.ok)
                 sequence.taken = std::move(mate);
             else
@@ -278,7 +282,7 @@ struct GameScanner::Private {
     QTextStream& out;
     QTextStream& err;
     ScanCounts counts;
-    MateDepths depths;
+    MatesWanted wanted;
     std::unique_ptr<ToolPool<MateSolver>> solvers;
     std::deque<PendingGame> games;
     std::atomic<qint64> searched{0};
@@ -289,6 +293,7 @@ struct GameScanner::Private {
         QString note;
     };
     QMap<int, QList<Taken>> missed, found;
+    TakenTests takenTests;
 
     QElapsedTimer clock;
     qint64 lastProgress = -1000;
@@ -306,9 +311,10 @@ struct GameScanner::Private {
             if ((options.minDepth && depth < options.minDepth) ||
                 (options.maxDepth && depth > options.maxDepth) || !options.layout.wanted(depth))
                 continue;
-            depths.wanted[depth] = true;
-            depths.limit = depth;
+            wanted.wanted[depth] = true;
+            wanted.limit = depth;
         }
+        wanted.keys = options.keys;
         // A small table: what one position's search asks again stays in
         // the processor's cache, and a table of 16 MiB was no faster.
         std::vector<std::unique_ptr<MateSolver>> tools;
@@ -411,8 +417,8 @@ bool GameScanner::readInput(const QString& path)
         game->tags = read.tags;
         if (!replay(read, game.get(), &why)) {
             ++d->counts.unreadable;
-            d->err << name << ": " << read.label << " (" << game->players() << "): skipped: " << why
-                   << "\n";
+            d->err << name << ": " << read.label << " (" << game->players()
+                   << "): skipped: " << oneLine(why) << "\n";
             continue;
         }
         std::erase_if(game->positions, [&](const GamePosition& p) {
@@ -421,10 +427,10 @@ bool GameScanner::readInput(const QString& path)
         if (game->positions.empty()) continue;
         if (!d->searchClock.isValid()) d->searchClock.start();
         std::shared_ptr<const Game> shared = game;
-        const MateDepths depths = d->depths;
+        const MatesWanted wanted = d->wanted;
         d->games.push_back(
-            {shared, d->solvers->submit<GameMates>([shared, depths, this](MateSolver& solver) {
-                 return searchGame(solver, *shared, depths, d->searched);
+            {shared, d->solvers->submit<GameMates>([shared, wanted, this](MateSolver& solver) {
+                 return searchGame(solver, *shared, wanted, d->searched);
              })});
         while (qsizetype(d->games.size()) > 2 * jobs) d->settleGame();
     }
@@ -476,6 +482,15 @@ void GameScanner::Private::settleGame()
 void GameScanner::Private::take(const Game& game, const GamePosition& p, const MateProof& proof)
 {
     const int depth = proof.line.depth;
+    const QByteArray record = cmateRecord(proof.line);
+    if (takenTests.contains(record, proof.line.mirrored)) {
+        ++counts.copies;
+        if (options.eachMate)
+            err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
+                << game.moveNumber(p.ply) << ": mate in " << depth
+                << " dropped, the same position and solution as a mate taken\n";
+        return;
+    }
     QList<Taken>& list = (proof.found ? found : missed)[depth];
     if (list.size() >= options.layout.wanted(depth)) {
         ++counts.notNeeded;
@@ -485,9 +500,11 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
                 << (proof.found ? "found" : "missed") << ", not needed: its depth is full\n";
         return;
     }
+    takenTests.insert(record, proof.line.mirrored);
     ++counts.taken;
     ++counts.takenByDepth[depth];
     if (!proof.found) ++counts.takenMissed;
+    if (std::ranges::any_of(proof.line.keys, [](int n) { return n > 1; })) ++counts.severalKeys;
     auto tag = [&](const char* name) {
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
@@ -504,9 +521,11 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
                     tag("Round"),
                     game.moveNumber(p.ply),
                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
-                    proof.found ? QStringLiteral("found") : QStringLiteral("missed")}
+                    proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
+                    QString(),  // the themes of a puzzle file
+                    keysText(proof.line.keys)}
             .join(u'\t');
-    list.append({cmateRecord(proof.line), note});
+    list.append({record, note});
     if (options.eachMate)
         err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
             << game.moveNumber(p.ply) << ": mate in " << depth << ", "
@@ -574,11 +593,11 @@ QStringList GameScanner::summary() const
     QStringList lines;
     lines << QStringLiteral(
                  "%1: %2 games read, %3 positions searched, %4 mates found, %5 taken "
-                 "(%6 missed in the game, %7 found), %8 refused")
+                 "(%6 missed in the game, %7 found), %8 refused, %9 copies dropped")
                  .arg(QCoreApplication::applicationName(), thousands(c.games),
                       thousands(c.positions), thousands(c.mates), thousands(c.taken),
                       thousands(c.takenMissed), thousands(c.taken - c.takenMissed),
-                      thousands(c.refused()));
+                      thousands(c.refused()), thousands(c.copies));
     if (c.unreadable)
         lines << QStringLiteral("  games skipped, a broken tag or a move not legal: %1")
                      .arg(thousands(c.unreadable));
@@ -587,6 +606,9 @@ QStringList GameScanner::summary() const
                      .arg(thousands(c.passedOver));
     for (auto it = c.refusedBy.cbegin(); it != c.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (c.severalKeys)
+        lines << QStringLiteral("  taken with more than one square mating at a move: %1")
+                     .arg(thousands(c.severalKeys));
     if (c.sameMate)
         lines << QStringLiteral("  later moves of a mate taken: %1").arg(thousands(c.sameMate));
     if (c.notNeeded)

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "import/choice.h"
+#include "import/puzzleline.h"
 
 namespace quorvane::import {
 
@@ -35,6 +36,12 @@ struct ScanOptions {
     // (0 for a part not given).
     int sinceYear = 0, sinceMonth = 0, sinceDay = 0;
     int jobs = 1;  // solvers at work at once
+    // Whether a mate is kept only when one square mates at each move. A
+    // mate of one's own games is kept however many squares give it, every
+    // one of them right in training: keeping only those with one key at
+    // each move refused two mates in three of 300 self-play games and left
+    // the books of mates in 4 half empty.
+    KeyRule keys = KeyRule::Any;
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
     bool eachMate = false;
@@ -65,6 +72,11 @@ struct ScanCounts {
     // depth whose books are full of mates missed.
     qint64 sameMate = 0;
     qint64 notNeeded = 0;
+    // Mates whose position, side to move and solution were taken already
+    // from another game or another move.
+    qint64 copies = 0;
+    // Mates taken where more than one square mates at a move (--keys any).
+    qint64 severalKeys = 0;
     qint64 refused() const;
 };
 

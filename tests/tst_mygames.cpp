@@ -45,15 +45,17 @@ QByteArray readAll(const QString& path)
 }
 
 // The manifest's lines cut to what a test here checks: the game, the
-// depth, the move number, the move played and found or missed.
+// depth, the move number, the move played, found or missed, and the squares
+// that mate at each move.
 QStringList manifestSummary(const QString& folder)
 {
     QStringList lines;
     for (const QByteArray& line : readAll(folder + QStringLiteral("/manifest.tsv")).split('\n')) {
         if (line.isEmpty()) continue;
         const QStringList f = QString::fromUtf8(line).split(u'\t');
-        lines << QStringList{f.value(3), f.value(4), f.value(12), f.value(13), f.value(14)}.join(
-            u'|');
+        lines << QStringList{f.value(3),  f.value(4),  f.value(12),
+                             f.value(13), f.value(14), f.value(16)}
+                     .join(u'|');
     }
     return lines;
 }
@@ -85,8 +87,8 @@ private slots:
     // moves before a mate that is sound (one square mates at each move):
     // mates in 2, 3 and 4, for white and for black, found and missed. Each
     // is a test at its own move, the first of its mating sequence. Game 2
-    // passes a mate in 4 with two keys first (refused) and holds the mate
-    // in 2 after it; game 12 misses a mate in 2 and still has a mate in 3
+    // passes a mate in 4 with two keys first (refused with one key asked)
+    // and holds the mate in 2 after it; game 12 misses a mate in 2 and still has a mate in 3
     // after, the same sequence. Stockfish at depth 10 saw only the six of
     // games 2, 3, 4, 8, 11 and 12 at their moves.
     void matesOfTheGames_data()
@@ -96,10 +98,10 @@ private slots:
         QTest::addColumn<QStringList>("tests");
         QTest::addColumn<QStringList>("said");
 
-        const QString buckleMissed = QStringLiteral("game 1|2|12.|Kxd1|missed");
-        const QString blackFound = QStringLiteral("game 3|2|18...|Qb1+|found");
-        const QString evansMissed = QStringLiteral("game 2|3|20.|Qc1|missed");
-        const QString buckleFound = QStringLiteral("game 4|3|15.|Bb5+|found");
+        const QString buckleMissed = QStringLiteral("game 1|2|12.|Kxd1|missed|1,1");
+        const QString blackFound = QStringLiteral("game 3|2|18...|Qb1+|found|1,1");
+        const QString evansMissed = QStringLiteral("game 2|3|20.|Qc1|missed|1,1,1");
+        const QString buckleFound = QStringLiteral("game 4|3|15.|Bb5+|found|1,1,1");
         QTest::newRow("every game")
             << "games.pgn" << QStringList{}
             << QStringList{buckleMissed, blackFound, evansMissed, buckleFound}
@@ -109,22 +111,30 @@ private slots:
             << QStringList{QStringLiteral("--player"), QStringLiteral("hENRY buckle")}
             << QStringList{buckleMissed, blackFound, buckleFound}
             << QStringList{QStringLiteral("3 taken")};
+        QStringList planted;
+        for (const char* t :
+             {"game 6|2|55...|Nc4|missed|1,1", "game 12|2|25.|h4|missed|1,1",
+              "game 2|2|39...|Qb3|found|1,1", "game 3|2|34.|Qf6|found|1,1",
+              "game 7|3|85...|Ke3|missed|1,1,1", "game 11|3|48.|Qc6|missed|1,1,1",
+              "game 4|3|41.|Rg8|found|1,1,1", "game 8|3|56...|Nxh3|found|1,1,1",
+              "game 9|4|61...|Kf6|missed|1,1,1,1", "game 10|4|53.|Qe8|missed|1,1,1,1",
+              "game 1|4|37.|Qxg7|found|1,1,1,1", "game 5|4|145...|Kc4|found|1,1,1,1"})
+            planted << QString::fromLatin1(t);
         QTest::newRow("mates planted in 2, 3 and 4, white's and black's, found and missed")
-            << "planted.pgn" << QStringList{}
-            << QStringList{QStringLiteral("game 6|2|55...|Nc4|missed"),
-                           QStringLiteral("game 12|2|25.|h4|missed"),
-                           QStringLiteral("game 2|2|39...|Qb3|found"),
-                           QStringLiteral("game 3|2|34.|Qf6|found"),
-                           QStringLiteral("game 7|3|85...|Ke3|missed"),
-                           QStringLiteral("game 11|3|48.|Qc6|missed"),
-                           QStringLiteral("game 4|3|41.|Rg8|found"),
-                           QStringLiteral("game 8|3|56...|Nxh3|found"),
-                           QStringLiteral("game 9|4|61...|Kf6|missed"),
-                           QStringLiteral("game 10|4|53.|Qe8|missed"),
-                           QStringLiteral("game 1|4|37.|Qxg7|found"),
-                           QStringLiteral("game 5|4|145...|Kc4|found")}
+            << "planted.pgn" << QStringList{QStringLiteral("--keys"), QStringLiteral("unique")}
+            << planted
             << QStringList{QStringLiteral("12 taken (6 missed in the game, 6 found), 1 refused"),
                            QStringLiteral("later moves of a mate taken: 10")};
+        // With any number of keys game 2's mate in 4, two squares at its
+        // second move, is the first of its sequence and the mate in 2 after
+        // it a later move of the same mate.
+        QStringList plantedAnyKeys = planted;
+        plantedAnyKeys.removeAt(2);
+        plantedAnyKeys.insert(7, QStringLiteral("game 2|4|38...|Na4|missed|1,2,1,1"));
+        QTest::newRow("the same with any number of keys")
+            << "planted.pgn" << QStringList{} << plantedAnyKeys
+            << QStringList{QStringLiteral("12 taken (7 missed in the game, 5 found), 0 refused"),
+                           QStringLiteral("later moves of a mate taken: 11")};
         QTest::newRow("games since a date")
             << "games.pgn" << QStringList{QStringLiteral("--since"), QStringLiteral("2023.02.01")}
             << QStringList{evansMissed, buckleFound}
@@ -132,6 +142,26 @@ private slots:
         // A game with a move that is not legal and one with a broken tag
         // come first: each is said, counted and passed over; the escape
         // sequence in the first one's Black tag is said as text.
+        // copies.pgn: game 1's mate again in game 2, with other move
+        // counters (a copy, dropped), and mirrored in game 3 with black to
+        // move (another test); game 4, a mate in 2 with three first moves
+        // that mate, kept only with --keys any.
+        const QString copyKept = QStringLiteral("game 1|2|12.|Kxd1|missed|1,1");
+        const QString mirrorKept = QStringLiteral("game 3|2|12...|Kxd8|missed|1,1");
+        QTest::newRow("copies, keys unique")
+            << "copies.pgn" << QStringList{QStringLiteral("--keys"), QStringLiteral("unique")}
+            << QStringList{copyKept, mirrorKept}
+            << QStringList{QStringLiteral("2 taken (2 missed in the game, 0 found), 1 refused, 1 "
+                                          "copies dropped"),
+                           QStringLiteral("refused, not unique: 1")};
+        for (const QStringList& keys :
+             {QStringList{QStringLiteral("--keys"), QStringLiteral("any")}, QStringList{}})
+            QTest::newRow(keys.isEmpty() ? "copies, keys any by default" : "copies, keys any")
+                << "copies.pgn" << keys
+                << QStringList{copyKept, mirrorKept, QStringLiteral("game 4|2|1.|Qe1|missed|3,1")}
+                << QStringList{QStringLiteral("3 taken (3 missed in the game, 0 found), 0 "
+                                              "refused, 1 copies dropped"),
+                               QStringLiteral("more than one square mating at a move: 1")};
         QStringList after;
         for (QString t : {buckleMissed, blackFound, evansMissed, buckleFound})
             after << t.replace(QRegularExpression(QStringLiteral("^game (\\d)")),
@@ -182,6 +212,21 @@ private slots:
             run(home.path(), kCollection, {QStringLiteral("--list"), QStringLiteral("mine")});
         QCOMPARE(listed.exitCode, 0);
         QCOMPARE(listed.out.split(u'\n').value(1),
+                 QStringLiteral("1\t2\tnew\tPaul Morphy - Henry Buckle, Casual game, 2022.06.01: "
+                                "18... Qb1+, mate in 2 found\tkeys 1,1"));
+
+        // A manifest written before the keys were counted lists as it did.
+        const QString manifest = home.filePath(QStringLiteral("quorvane/mine/manifest.tsv"));
+        QByteArray older;
+        for (const QByteArray& line : readAll(manifest).split('\n'))
+            if (!line.isEmpty()) older += line.left(line.lastIndexOf('\t')) + '\n';
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        QCOMPARE(run(home.path(), kCollection, {QStringLiteral("--list"), QStringLiteral("mine")})
+                     .out.split(u'\n')
+                     .value(1),
                  QStringLiteral("1\t2\tnew\tPaul Morphy - Henry Buckle, Casual game, 2022.06.01: "
                                 "18... Qb1+, mate in 2 found"));
     }
@@ -284,6 +329,32 @@ private slots:
         QTest::newRow("control characters of a manifest written before")
             << QStringList{"g.pgn", "game 1", "2", "", "\x1b[31mJos\u00e9\x1b[0m", "Anna\rNemo\x7f"}
             << "\uFFFD[31mJos\u00e9\uFFFD[0m - Anna Nemo\uFFFD";
+        // An override would turn the rest of the line around in the window,
+        // a line separator break it; a joiner is part of a Persian name.
+        QTest::newRow("bidirectional overrides and line separators")
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u202eJos\u00e9\u2028Roe",
+                           "Ali\u2067Nemo",
+                           "?",
+                           "?",
+                           "Blitz\u2029Cup",
+                           "?",
+                           "7.",
+                           "Qh5",
+                           "missed",
+                           "1,1"}
+            << "\uFFFDJos\u00e9 Roe - Ali\uFFFDNemo, Blitz Cup: 7. Qh5, mate in 2 missed";
+        QTest::newRow("joiners stay")
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+                           "?"}
+            << "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 - ?";
         QTest::newRow("nothing") << QStringList{} << "";
     }
     void testSources()
@@ -305,6 +376,8 @@ private slots:
                                 << "--layout wants";
         QTest::newRow("jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0")}
                               << "--jobs wants";
+        QTest::newRow("keys") << QStringList{QStringLiteral("--keys"), QStringLiteral("all")}
+                              << "--keys wants any or unique";
         QTest::newRow("name") << QStringList{QStringLiteral("--replace")} << "";
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--players"), QStringLiteral("x")} << "Unknown option";

@@ -1,0 +1,60 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "training/preferences.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace quorvane {
+
+namespace {
+
+const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+
+QSettings settingsFile()
+{
+    return QSettings(configurationFile(), QSettings::IniFormat);
+}
+
+// A yes or no as written by save(); anything else keeps `fallback`.
+bool readFlag(const QSettings& settings, const QString& key, bool fallback)
+{
+    const QString text = settings.value(key).toString().trimmed().toLower();
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return fallback;
+}
+
+}  // namespace
+
+QString configurationFile()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/quorvane/quorvane.conf");
+}
+
+Preferences Preferences::load()
+{
+    Preferences preferences;
+    const QSettings settings = settingsFile();
+    preferences.findMoveAfterMiss =
+        readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    return preferences;
+}
+
+bool Preferences::save() const
+{
+    QSettings settings = settingsFile();
+    settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kBoardCoordinates, boardCoordinates);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}  // namespace quorvane
