@@ -38,9 +38,8 @@ struct ScanOptions {
     int jobs = 1;  // solvers at work at once
     // Whether a mate is kept only when one square mates at each move. A
     // mate of one's own games is kept however many squares give it, every
-    // one of them right in training: keeping only those with one key at
-    // each move refused two mates in three of 300 self-play games and left
-    // the books of mates in 4 half empty.
+    // one of them right in training; keeping only those with one key at
+    // each move refused three mates in four of 300 self-play games.
     KeyRule keys = KeyRule::Any;
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
