@@ -163,7 +163,7 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
     return true;
 }
 
-// The mate of the position proven as a puzzle: the one shortest mate the
+// The mate of the position proven as a puzzle: the shortest mate the
 // solver finds, the same proof as an imported puzzle's, and whether the
 // move played mates in time. Where it does, the game's own moves are the
 // source's line as far as each of the mating side's moves still mates in
