@@ -116,6 +116,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -165,6 +166,7 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    void mnuPreferences_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;
