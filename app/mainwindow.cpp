@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -335,6 +336,29 @@ void MainWindow::buildMenus()
     mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
     Filex->insertAction(Exitx, mnuPreferences);
 
+    // The questions a screen reader's user types after "/", for everyone.
+    mnuPosition = bar->addMenu(QStringLiteral("&Position"));
+    mnuPosition->setObjectName(QStringLiteral("mnuPosition"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* question;
+    } questions[] = {
+        {"mnuWhoseMove", "&Whose Move", "w"},
+        {"mnuLastMove", "&Last Move", "l"},
+        {"mnuMaterial", "&Material", "m"},
+        {"mnuQuestions", "&Questions", "?"},
+    };
+    for (const auto& q : questions) {
+        QAction* entry = makeAction(mnuPosition, q.name, QString::fromLatin1(q.caption), true);
+        mnuPosition->addAction(entry);
+        const QString question = QString::fromLatin1(q.question);
+        connect(entry, &QAction::triggered, this, [this, question] { access_->ask(question); });
+    }
+    QAction* ask = makeAction(mnuPosition, "mnuAsk", QStringLiteral("&Ask..."), true);
+    mnuPosition->insertAction(mnuPosition->actions().value(3), ask);
+    connect(ask, &QAction::triggered, this, &MainWindow::mnuAsk_Click);
+
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
     mnuReset = makeAction(bar, "mnuReset", QStringLiteral("&Reset"), true);
@@ -381,6 +405,8 @@ void MainWindow::setUpKeyboardAndReader()
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
+                          [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
@@ -599,6 +625,17 @@ void MainWindow::collectionSwitched()
 void MainWindow::mnuStatistics_Click()
 {
     route([this] { statistics_->show(); });
+}
+
+void MainWindow::mnuAsk_Click()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgAsk"));
+    dialog.setWindowTitle(QStringLiteral("Ask the Board"));
+    dialog.setLabelText(
+        QStringLiteral("A piece (K Q R B N P), a file (a-h), a rank (1-8) or a square (e4):"));
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().trimmed().isEmpty()) return;
+    access_->ask(dialog.textValue().trimmed());
 }
 
 void MainWindow::mnuDrill_Click()

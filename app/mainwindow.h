@@ -107,6 +107,8 @@ public:
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
+    // Questions asked of the board, answered in the panel.
+    QMenu* mnuPosition;
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
@@ -166,6 +168,8 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    // Asks the board the question typed in a small dialog.
+    void mnuAsk_Click();
     void mnuPreferences_Click();
 
     Toolkit& toolkit_;
