@@ -11,6 +11,7 @@ namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
 {
@@ -24,6 +25,16 @@ bool readFlag(const QSettings& settings, const QString& key, bool fallback)
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 }  // namespace
@@ -45,6 +56,8 @@ Preferences Preferences::load()
     // where the default becomes on.
     preferences.boardCoordinates =
         readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
 }
 
@@ -53,6 +66,7 @@ bool Preferences::save() const
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
     settings.setValue(kBoardCoordinates, boardCoordinates);
+    settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

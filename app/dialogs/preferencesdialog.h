@@ -10,6 +10,7 @@
 #include "training/preferences.h"
 
 class QCheckBox;
+class QSpinBox;
 
 namespace quorvane {
 
@@ -24,6 +25,7 @@ public:
 
     QCheckBox* findMoveAfterMiss;
     QCheckBox* boardCoordinates;
+    QSpinBox* retention;  // in percent
 
 private:
     Preferences shown_;
