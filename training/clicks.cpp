@@ -2,10 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Board clicks: the pointer becomes a square, the square is judged, and after
-// a miss the program judges the right square in the user's place. After
-// check mate the next click leaves the finished test.
+// a miss the program judges the right square in the user's place. A square
+// that is not the line's is the exact solver's to judge: one that still
+// mates in time is right, and black's refutation of one that does not is
+// shown before the right move. After check mate the next click leaves the
+// finished test.
 
 #include "training/commandscope.h"
+#include "training/solverjudge.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -48,17 +52,29 @@ void Trainer::judgeSquare(int x, int y)
     ClickX = static_cast<std::int16_t>(x);
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
+    const SquareVerdict verdict = solverJudge().judge(BoardGrid, line, x, y);
+    // Another move that mates in time: the line follows it from here.
+    if (verdict.kind == SquareVerdict::Mates) followSolverLine(verdict.entries);
     for (;;) {
         dochessmove();
         painter.ShowCBoard(BoardGrid);
         if (LineFinished) DrawBox();
         if (CurrentStatus != QLatin1String(kMarkMissed)) break;
-        // A miss: the right square is judged next, which plays the move.
+        // A miss: why, when the solver can tell; then the right square is
+        // judged, which plays the move, named.
+        explainMiss(verdict);
         GetRightMove();
+        rightMoveName_ = solverJudge().nextMoveName(BoardGrid, line);
+        if (!rightMoveName_.isEmpty())
+            missNotes_ << QStringLiteral("White plays %1.").arg(rightMoveName_);
         ClickX = RightX;
         ClickY = RightY;
         CurrentStatus.clear();
     }
+    // The panel keeps the lesson of a miss under its last words.
+    for (const QString& note : std::as_const(missNotes_)) Chat(note);
+    missNotes_.clear();
+    rightMoveName_.clear();
     CurrentStatus.clear();
 }
 
