@@ -52,7 +52,8 @@ void Trainer::judgeSquare(int x, int y)
     ClickX = static_cast<std::int16_t>(x);
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
-    const SquareVerdict verdict = solverJudge().judge(BoardGrid, line, x, y);
+    SquareVerdict verdict;
+    if (!line.peek().landsOn(x, y)) verdict = solverJudge().judge(BoardGrid, line, x, y);
     // Another move that mates in time: the line follows it from here.
     if (verdict.kind == SquareVerdict::Mates) followSolverLine(verdict.entries);
     for (;;) {
@@ -63,6 +64,7 @@ void Trainer::judgeSquare(int x, int y)
         // A miss: why, when the solver can tell; then the right square is
         // judged, which plays the move, named.
         explainMiss(verdict);
+        verdict = SquareVerdict{};
         GetRightMove();
         rightMoveName_ = solverJudge().nextMoveName(BoardGrid, line);
         if (!rightMoveName_.isEmpty())

@@ -162,8 +162,9 @@ void Trainer::slideTo(const MoveEntry& move, const Position& after)
     toolkit_.processEvents();
 }
 
-void Trainer::explainMiss(const SquareVerdict& verdict)
+void Trainer::explainMiss(SquareVerdict& verdict)
 {
+    solverJudge().refute(verdict);
     QString text;
     if (verdict.kind == SquareVerdict::Unreachable) {
         text = QStringLiteral("No white piece can move to %1.")

@@ -256,21 +256,39 @@ SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, 
         return verdict;
     }
 
-    // No move to the square mates in time: the first of them, and the
-    // first reply after which no mate in the moves left remains.
-    const Move wrong = moves.front();
-    const Board afterWrong = strict.after(wrong);
+    // No move to the square mates in time. Of two pieces that go there the
+    // one refuted is the more forcing: a check before a capture before a
+    // quiet move, as a player looking for mate tries them.
+    const auto forcing = [&](const Move& m) {
+        const Board after = board->after(m);
+        return after.inCheck() ? 2 : board->at(m.to) != '.' ? 1 : 0;
+    };
+    const Move* wrong = &moves.front();
+    for (const Move& m : moves) {
+        if (forcing(m) > forcing(*wrong)) wrong = &m;
+    }
     verdict.kind = SquareVerdict::Refuted;
-    verdict.wrongName = writtenMove(*board, wrong);
+    verdict.board = strict;
+    verdict.wrong = *wrong;
+    return verdict;
+}
+
+void SolverJudge::refute(SquareVerdict& verdict)
+{
+    if (verdict.kind != SquareVerdict::Refuted || !verdict.board) return;
+    const Board& board = *verdict.board;
+    const Move& wrong = verdict.wrong;
+    const Board afterWrong = board.after(wrong);
+    verdict.wrongName = writtenMove(board, wrong);
     verdict.wrongEntry = MoveEntry::parse(entryText(wrong.from, wrong.to));
     verdict.afterWrong = gridOf(afterWrong);
     bool noReply = false;
-    std::optional<Move> answer = solver_.refutation(strict, wrong, n, &noReply);
+    std::optional<Move> answer = solver_.refutation(board, wrong, verdict.movesLeft, &noReply);
     if (!answer) {
         const std::vector<Move> replies = afterWrong.legalMoves();
         if (replies.empty()) {
             verdict.stalemate = true;
-            return verdict;
+            return;
         }
         // No mate in one: any reply shows it.
         answer = replies.front();
@@ -278,7 +296,6 @@ SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, 
     verdict.answerName = writtenMove(afterWrong, *answer);
     verdict.answerEntry = MoveEntry::parse(entryText(answer->from, answer->to));
     verdict.afterAnswer = gridOf(afterWrong.after(*answer));
-    return verdict;
 }
 
 }  // namespace quorvane

@@ -34,7 +34,8 @@ struct SquareVerdict {
         Mates,
         // No white piece can move to the square.
         Unreachable,
-        // Every move of white to the square fails: `wrong` fails to `answer`.
+        // No move of white to the square mates in time; refute() tells how
+        // black answers the first of them.
         Refuted,
     };
     Kind kind = Unjudged;
@@ -43,8 +44,11 @@ struct SquareVerdict {
     // Mates: the entries that take the place of the rest of the line, the
     // user's move first, castling rooks' entries included.
     QStringList entries;
-    // Refuted: the wrong move and black's answer, written ("Qh5", "Kf8"), and
-    // the positions after each. A wrong move that stalemates has no answer.
+    // Refuted: the position and the wrong move; after refute(), the wrong
+    // move and black's answer written ("Qh5", "Kf8"), as entries, and the
+    // positions after each. A wrong move that stalemates has no answer.
+    std::optional<chess::Board> board;
+    chess::Move wrong;
     QString wrongName;
     QString answerName;
     MoveEntry wrongEntry;
@@ -76,6 +80,9 @@ public:
     // The solver's word on a click on screen square (x, y) when the line's
     // next entry, after `line.MoveIndex`, is white's move on `grid`.
     SquareVerdict judge(const Position& grid, const Line& line, int x, int y);
+    // Black's refutation of a Refuted verdict's wrong move: the first reply
+    // after which no mate in the moves left remains.
+    void refute(SquareVerdict& verdict);
 
     // The line's next move written with its sign ("Nf6+"), when the solver
     // can read the test; empty otherwise.

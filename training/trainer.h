@@ -297,7 +297,7 @@ private:
     bool followSolverLine(const QStringList& entries);
     // After a miss: says why the square was wrong, plays the wrong move and
     // black's refutation, and takes them back (moveexecution.cpp).
-    void explainMiss(const SquareVerdict& verdict);
+    void explainMiss(SquareVerdict& verdict);
     void slideTo(const MoveEntry& move, const Position& after);
     // The right move played in the user's place, written ("Nf6+"); empty
     // while the user's own square is played.
