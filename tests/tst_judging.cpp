@@ -170,6 +170,11 @@ void TestJudging::wrongMoveIsRefuted_data()
     QTest::newRow("no piece gets there")
         << kQueenMate << kQueenMateLine << "e5" << "No white piece can move to e5."
         << QStringList{} << "Qc8#" << QStringList{"c1c8"};
+    // Rook and queen both go to c6: the queen's check is the one refuted.
+    QTest::newRow("two pieces, the check refuted")
+        << QStringLiteral("k7/8/1K5Q/8/8/8/8/2R5 w - - 0 1") << "6888" << "c6"
+        << "Qc6+? Black answers Kb8: no mate in 1." << QStringList{"h6c6", "a8b8"} << "Qh8#"
+        << QStringList{"h6h8"};
     // After Qb5 black's queen meets white's on c6: Qe8+ is blocked, and
     // Nd7+ lets the king out to c7.
     QTest::newRow("mate in 2") << kTwoSacrifices << kTwoSacrificesLine << "b5"
