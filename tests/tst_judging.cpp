@@ -77,6 +77,7 @@ private slots:
     void blackDefendsLongest();
     void wrongMoveIsRefuted_data();
     void wrongMoveIsRefuted();
+    void deepLineJudgedByItsLine();
     void lastMoveStaysMarked();
     void writtenMoves_data();
     void writtenMoves();
@@ -234,6 +235,24 @@ void TestJudging::wrongMoveIsRefuted()
     QVERIFY(at >= 0);
     QVERIFY(shown.indexOf(gridAfter(fen, played.mid(0, 1)), at) > at);
     QCOMPARE(t.boardGrid(), gridAfter(fen, played));
+}
+
+void TestJudging::deepLineJudgedByItsLine()
+{
+    // A legal line from the start that mates at white's fifth move: the
+    // solver is not asked (a mate in 5 can take it seconds), so the wrong
+    // square is a miss as ever, with the right move named.
+    QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"),
+                                         QStringLiteral("2535 7161 2131 7262 2232 7666 1643 7757 1458"));
+    Session s(rows);
+    Trainer& t = *s.trainer;
+    t.SetGame();
+    s.lblTalk.history.clear();
+    t.BoardMouseDown(sx("d4"), sy("d4"));
+    QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+    QCOMPARE(panelSays(s), (QStringList{"White will not land there.", "White plays e3.",
+                                        "Black moves...", "Ready."}));
+    QVERIFY(s.lblTalk.caption().endsWith(QStringLiteral("Ready.\r\rWhite plays e3.\r")));
 }
 
 void TestJudging::lastMoveStaysMarked()

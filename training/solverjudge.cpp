@@ -12,6 +12,10 @@ using chess::Move;
 
 namespace {
 
+// The longest mate judged: the solver answers a mate in 4 in milliseconds,
+// but a deeper search can take seconds, which a click must not wait for.
+constexpr int kMovesJudgedAtMost = 4;
+
 // Trainer letters against FEN letters, white first.
 constexpr char kTrainerLetters[] = "cqrbkpCQRBKP";
 constexpr char kFenLetters[] = "KQRBNPkqrbnp";
@@ -185,7 +189,7 @@ SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, 
     const std::optional<Board> board = solverBoard(grid);
     if (!board) return verdict;
     const std::optional<int> movesLeft = movesLeftOnLine(*board, line);
-    if (!movesLeft) return verdict;
+    if (!movesLeft || *movesLeft > kMovesJudgedAtMost) return verdict;
     verdict.movesLeft = *movesLeft;
     const int n = *movesLeft;
 

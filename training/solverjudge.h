@@ -7,8 +7,8 @@
 // then follows, black defending longest), and how black refutes a move that
 // does not. It speaks only of a test it can read: a board that is a position
 // of chess with white to move, and the rest of the line its legal moves,
-// ending with white's mate. Any other test is judged against its line alone,
-// as it always was.
+// ending with white's mate in at most four moves. Any other test is judged
+// against its line alone, as it always was.
 //
 // The board text says nothing of castling or of the last move: white may
 // castle where the king and rook stand at home, black may not (the line has
