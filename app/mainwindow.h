@@ -107,6 +107,8 @@ public:
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
+    // Questions asked of the board, answered in the panel.
+    QMenu* mnuPosition;
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
@@ -116,6 +118,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -165,6 +168,9 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    // Asks the board the question typed in a small dialog.
+    void mnuAsk_Click();
+    void mnuPreferences_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;

@@ -77,6 +77,7 @@ private slots:
     void blackDefendsLongest();
     void wrongMoveIsRefuted_data();
     void wrongMoveIsRefuted();
+    void refutedThenTryAgain();
     void deepLineJudgedByItsLine();
     void lastMoveStaysMarked();
     void writtenMoves_data();
@@ -235,6 +236,31 @@ void TestJudging::wrongMoveIsRefuted()
     QVERIFY(at >= 0);
     QVERIFY(shown.indexOf(gridAfter(fen, played.mid(0, 1)), at) > at);
     QCOMPARE(t.boardGrid(), gridAfter(fen, played));
+    // A line that ended is in the history as missed, its wrong square counted.
+    if (t.lineFinished()) {
+        const History history = t.storedHistory();
+        QCOMPARE(history.attempts.size(), 1);
+        QCOMPARE(history.attempts[0].result, QStringLiteral("missed"));
+        QCOMPARE(history.attempts[0].wrong, 1);
+    }
+}
+
+void TestJudging::refutedThenTryAgain()
+{
+    Session s(firstTest(kQueenMate, kQueenMateLine));
+    Trainer& t = *s.trainer;
+    Preferences preferences;
+    preferences.findMoveAfterMiss = true;
+    t.setPreferences(preferences);
+    t.SetGame();
+    t.BoardMouseDown(sx("c6"), sy("c6"));
+    QCOMPARE(s.lblTalk.caption(),
+             QStringLiteral("White will not land there.\r\rMiss.\r"
+                            "Qc6+? Black answers Kb8: no mate in 1.\rTry again.\r"));
+    QCOMPARE(t.boardGrid(), gridOfFen(kQueenMate));
+    QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+    t.BoardMouseDown(sx("c8"), sy("c8"));
+    QVERIFY(t.lineFinished());
 }
 
 void TestJudging::deepLineJudgedByItsLine()

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Board clicks: the pointer becomes a square, the square is judged, and after
-// a miss the program judges the right square in the user's place. A square
-// that is not the line's is the exact solver's to judge: one that still
-// mates in time is right, and black's refutation of one that does not is
-// shown before the right move. After check mate the next click leaves the
-// finished test.
+// a miss the program judges the right square in the user's place (or leaves
+// it to the user, as the preferences say). A square that is not the line's
+// is the exact solver's to judge: one that still mates in time is right, and
+// black's refutation of one that does not is shown after the miss. After
+// check mate the next click leaves the finished test.
 
 #include "training/commandscope.h"
 #include "training/solverjudge.h"
@@ -61,10 +61,17 @@ void Trainer::judgeSquare(int x, int y)
         painter.ShowCBoard(BoardGrid);
         if (LineFinished) DrawBox();
         if (CurrentStatus != QLatin1String(kMarkMissed)) break;
-        // A miss: why, when the solver can tell; then the right square is
-        // judged, which plays the move, named.
+        // A miss: why, when the solver can tell. Then the player looks
+        // again, when the preferences say so; otherwise the right square is
+        // judged next, which plays the move, named.
         explainMiss(verdict);
         verdict = SquareVerdict{};
+        if (preferences_.findMoveAfterMiss) {
+            // The explanation stands above it already.
+            missNotes_.clear();
+            Chat(QStringLiteral("Try again."));
+            break;
+        }
         GetRightMove();
         rightMoveName_ = solverJudge().nextMoveName(BoardGrid, line);
         if (!rightMoveName_.isEmpty())
