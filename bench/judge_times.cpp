@@ -56,7 +56,8 @@ int main(int argc, char** argv)
                 chess::MateSolver fresh(18);
                 QElapsedTimer clock;
                 clock.start();
-                const bool mates = fresh.moveMatesWithin(*board, *moveOfEntry(*board, key), line.depth);
+                const bool mates =
+                    fresh.moveMatesWithin(*board, *moveOfEntry(*board, key), line.depth);
                 out << "floor " << clock.nsecsElapsed() / 1000 << (mates ? "" : " unsound") << '\n';
             }
             const std::vector<chess::Move> moves = board->legalMoves();
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
                 clock.start();
                 SquareVerdict verdict = judge.judge(grid, held, x, y);
                 const qint64 judged = clock.nsecsElapsed() / 1000;
-                out << (verdict.kind == SquareVerdict::Mates ? "mates " : "judge ") << judged << '\n';
+                out << (verdict.kind == SquareVerdict::Mates ? "mates " : "judge ") << judged
+                    << '\n';
                 if (verdict.kind != SquareVerdict::Refuted) continue;
                 clock.restart();
                 judge.refute(verdict);

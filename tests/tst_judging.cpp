@@ -27,7 +27,8 @@ const QString kQueenMate = QStringLiteral("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1");
 const QString kQueenMateLine = QStringLiteral("1383");
 // A mate in 2 with two queen sacrifices: the line's Qe8+ Rxe8 Nd7#, and
 // Qc8+ Rxc8 Nd7#.
-const QString kTwoSacrifices = QStringLiteral("rk5r/pp1Qbp1p/1q2pN2/8/8/6P1/PP3PBP/2R3K1 w - - 1 2");
+const QString kTwoSacrifices =
+    QStringLiteral("rk5r/pp1Qbp1p/1q2pN2/8/8/6P1/PP3PBP/2R3K1 w - - 1 2");
 const QString kTwoSacrificesLine = QStringLiteral("7485 8885 6674");
 
 Position gridOfFen(const QString& fen)
@@ -54,8 +55,14 @@ QVector<FixtureRow> firstTest(const QString& fen, const QString& moves)
 }
 
 // Screen square of a square name.
-int sx(const char* square) { return squareCentre(square[0] - 'a' + 1); }
-int sy(const char* square) { return squareCentre(9 - (square[1] - '0')); }
+int sx(const char* square)
+{
+    return squareCentre(square[0] - 'a' + 1);
+}
+int sy(const char* square)
+{
+    return squareCentre(9 - (square[1] - '0'));
+}
 
 QStringList panelSays(const Session& s)
 {
@@ -164,17 +171,19 @@ void TestJudging::wrongMoveIsRefuted_data()
     QTest::addColumn<QString>("rightMove");
     QTest::addColumn<QStringList>("played");
     QTest::newRow("check that lets the king out")
-        << kQueenMate << kQueenMateLine << "c6" << "Qc6+? Black answers Kb8: no mate in 1."
-        << QStringList{"c1c6", "a8b8"} << "Qc8#" << QStringList{"c1c8"};
+        << kQueenMate << kQueenMateLine << "c6"
+        << "Qc6+? Black answers Kb8: no mate in 1." << QStringList{"c1c6", "a8b8"} << "Qc8#"
+        << QStringList{"c1c8"};
     QTest::newRow("stalemate") << kQueenMate << kQueenMateLine << "c7"
-                               << "Qc7? Stalemate: no mate in 1." << QStringList{"c1c7"}
-                               << "Qc8#" << QStringList{"c1c8"};
+                               << "Qc7? Stalemate: no mate in 1." << QStringList{"c1c7"} << "Qc8#"
+                               << QStringList{"c1c8"};
     QTest::newRow("no piece gets there")
-        << kQueenMate << kQueenMateLine << "e5" << "No white piece can move to e5."
-        << QStringList{} << "Qc8#" << QStringList{"c1c8"};
+        << kQueenMate << kQueenMateLine << "e5"
+        << "No white piece can move to e5." << QStringList{} << "Qc8#" << QStringList{"c1c8"};
     // Rook and queen both go to c6: the queen's check is the one refuted.
     QTest::newRow("two pieces, the check refuted")
-        << QStringLiteral("k7/8/1K5Q/8/8/8/8/2R5 w - - 0 1") << "6888" << "c6"
+        << QStringLiteral("k7/8/1K5Q/8/8/8/8/2R5 w - - 0 1") << "6888"
+        << "c6"
         << "Qc6+? Black answers Kb8: no mate in 1." << QStringList{"h6c6", "a8b8"} << "Qh8#"
         << QStringList{"h6h8"};
     // After Qb5 black's queen meets white's on c6: Qe8+ is blocked, and
@@ -268,8 +277,8 @@ void TestJudging::deepLineJudgedByItsLine()
     // A legal line from the start that mates at white's fifth move: the
     // solver is not asked (a mate in 5 can take it seconds), so the wrong
     // square is a miss as ever, with the right move named.
-    QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"),
-                                         QStringLiteral("2535 7161 2131 7262 2232 7666 1643 7757 1458"));
+    QVector<FixtureRow> rows = fullBooks(
+        2, QStringLiteral("x"), QStringLiteral("2535 7161 2131 7262 2232 7666 1643 7757 1458"));
     Session s(rows);
     Trainer& t = *s.trainer;
     t.SetGame();
@@ -314,17 +323,22 @@ void TestJudging::writtenMoves_data()
     QTest::addColumn<QString>("fen");
     QTest::addColumn<QString>("uci");
     QTest::addColumn<QString>("written");
-    QTest::newRow("mate") << kQueenMate << "c1c8" << "Qc8#";
-    QTest::newRow("check") << kQueenMate << "c1c6" << "Qc6+";
-    QTest::newRow("capture, check") << kTwoSacrifices << "d7e8" << "Qe8+";
+    QTest::newRow("mate") << kQueenMate << "c1c8"
+                          << "Qc8#";
+    QTest::newRow("check") << kQueenMate << "c1c6"
+                           << "Qc6+";
+    QTest::newRow("capture, check") << kTwoSacrifices << "d7e8"
+                                    << "Qe8+";
     QTest::newRow("two rooks, told by file")
-        << QStringLiteral("7k/8/6K1/8/8/8/8/R4R2 w - - 0 1") << "a1d1" << "Rad1";
+        << QStringLiteral("7k/8/6K1/8/8/8/8/R4R2 w - - 0 1") << "a1d1"
+        << "Rad1";
     QTest::newRow("two rooks, told by rank")
-        << QStringLiteral("7k/8/6K1/R7/8/8/8/R7 w - - 0 1") << "a1a3" << "R1a3";
+        << QStringLiteral("7k/8/6K1/R7/8/8/8/R7 w - - 0 1") << "a1a3"
+        << "R1a3";
     QTest::newRow("pawn takes") << QStringLiteral("7k/8/6K1/3p4/4P3/8/8/8 w - - 0 1") << "e4d5"
                                 << "exd5";
-    QTest::newRow("promotion mates") << QStringLiteral("7k/1P6/6K1/8/8/8/8/8 w - - 0 1")
-                                     << "b7b8q" << "b8=Q#";
+    QTest::newRow("promotion mates") << QStringLiteral("7k/1P6/6K1/8/8/8/8/8 w - - 0 1") << "b7b8q"
+                                     << "b8=Q#";
     QTest::newRow("castling") << QStringLiteral("k7/8/8/8/8/8/8/4K2R w K - 0 1") << "e1g1"
                               << "O-O";
 }

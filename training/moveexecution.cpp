@@ -169,14 +169,14 @@ void Trainer::explainMiss(SquareVerdict& verdict)
     if (verdict.kind == SquareVerdict::Unreachable) {
         text = QStringLiteral("No white piece can move to %1.")
                    .arg(chess::squareName((8 - ClickY) * 8 + ClickX - 1));
+    } else if (verdict.kind == SquareVerdict::Refuted && verdict.stalemate) {
+        text = QStringLiteral("%1? Stalemate: no mate in %2.")
+                   .arg(verdict.wrongName)
+                   .arg(verdict.movesLeft);
     } else if (verdict.kind == SquareVerdict::Refuted) {
-        text = verdict.stalemate
-                   ? QStringLiteral("%1? Stalemate: no mate in %2.")
-                         .arg(verdict.wrongName)
-                         .arg(verdict.movesLeft)
-                   : QStringLiteral("%1? Black answers %2: no mate in %3.")
-                         .arg(verdict.wrongName, verdict.answerName)
-                         .arg(verdict.movesLeft);
+        text = QStringLiteral("%1? Black answers %2: no mate in %3.")
+                   .arg(verdict.wrongName, verdict.answerName)
+                   .arg(verdict.movesLeft);
     }
     if (text.isEmpty()) return;
     Chat(text);

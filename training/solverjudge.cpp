@@ -41,7 +41,8 @@ void addEntries(QStringList& entries, const Move& m)
     entries << entryText(m.from, m.to);
     if (m.castling) {
         const bool kingSide = m.to > m.from;
-        entries << entryText(kingSide ? m.from + 3 : m.from - 4, kingSide ? m.from + 1 : m.from - 1);
+        entries << entryText(kingSide ? m.from + 3 : m.from - 4,
+                             kingSide ? m.from + 1 : m.from - 1);
     }
 }
 
@@ -73,8 +74,8 @@ std::optional<int> movesLeftOnLine(Board board, const Line& line)
         // The rook's entry of a castling belongs to the king's move.
         if (m->castling) {
             const bool kingSide = m->to > m->from;
-            if (line.entry(i + 1).text !=
-                entryText(kingSide ? m->from + 3 : m->from - 4, kingSide ? m->from + 1 : m->from - 1))
+            if (line.entry(i + 1).text != entryText(kingSide ? m->from + 3 : m->from - 4,
+                                                    kingSide ? m->from + 1 : m->from - 1))
                 return std::nullopt;
             ++i;
         }
@@ -97,9 +98,8 @@ std::optional<Board> solverBoard(const Position& grid)
                 ++empty;
                 continue;
             }
-            const char* letter = cell.unicode() < 128
-                                     ? std::strchr(kTrainerLetters, char(cell.unicode()))
-                                     : nullptr;
+            const char* letter =
+                cell.unicode() < 128 ? std::strchr(kTrainerLetters, char(cell.unicode())) : nullptr;
             if (!letter || cell.unicode() == 0) return std::nullopt;
             if (empty) fen += QString::number(empty);
             empty = 0;
@@ -149,15 +149,19 @@ QString writtenMove(const Board& board, const Move& m)
             // Another piece of the kind that can go there too.
             bool other = false, sameFile = false, sameRank = false;
             for (const Move& o : board.legalMoves()) {
-                if (o.to != m.to || o.from == m.from || board.at(o.from) != board.at(m.from)) continue;
+                if (o.to != m.to || o.from == m.from || board.at(o.from) != board.at(m.from))
+                    continue;
                 other = true;
                 sameFile |= chess::fileOf(o.from) == chess::fileOf(m.from);
                 sameRank |= chess::rankOf(o.from) == chess::rankOf(m.from);
             }
             const QString from = chess::squareName(m.from);
-            if (other && !sameFile) text += from[0];
-            else if (other && !sameRank) text += from[1];
-            else if (other) text += from;
+            if (other && !sameFile)
+                text += from[0];
+            else if (other && !sameRank)
+                text += from[1];
+            else if (other)
+                text += from;
         } else if (captures) {
             text += chess::squareName(m.from)[0];
         }
@@ -166,8 +170,10 @@ QString writtenMove(const Board& board, const Move& m)
         if (m.promotion) text += u'=' + QChar(QLatin1Char(char(std::toupper(m.promotion))));
     }
     const Board after = board.after(m);
-    if (after.isCheckmate()) text += u'#';
-    else if (after.inCheck()) text += u'+';
+    if (after.isCheckmate())
+        text += u'#';
+    else if (after.inCheck())
+        text += u'+';
     return text;
 }
 
@@ -179,6 +185,43 @@ QString SolverJudge::nextMoveName(const Position& grid, const Line& line)
     if (!board || !movesLeftOnLine(*board, line)) return {};
     const std::optional<Move> next = moveOfEntry(*board, line.peek());
     return next ? writtenMove(*board, *next) : QString();
+}
+
+std::optional<QStringList> SolverJudge::lineAfter(const Board& board, const Move& move, int n)
+{
+    // Black's longest defence, then white's first key that keeps the
+    // shortest mate, to the end; nothing when the trainer could not play it.
+    QStringList entries;
+    addEntries(entries, move);
+    Board at = board.after(move);
+    int left = n - 1;
+    while (!at.isCheckmate()) {
+        std::optional<Move> defence;
+        int longest = 0;
+        for (const Move& reply : at.legalMoves()) {
+            if (!trainerCanPlay(at, reply)) continue;
+            const int mate = solver_.shortestMate(at.after(reply), left);
+            if (mate > longest) {
+                longest = mate;
+                defence = reply;
+            }
+        }
+        if (!defence) return std::nullopt;
+        addEntries(entries, *defence);
+        at = at.after(*defence);
+        std::optional<Move> key;
+        for (const Move& k : solver_.keys(at, longest)) {
+            if (trainerCanPlay(at, k)) {
+                key = k;
+                break;
+            }
+        }
+        if (!key) return std::nullopt;
+        addEntries(entries, *key);
+        at = at.after(*key);
+        left = longest - 1;
+    }
+    return entries;
 }
 
 SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, int y)
@@ -215,49 +258,11 @@ SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, 
 
     for (const Move& m : moves) {
         if (!solver_.moveMatesWithin(strict, m, n)) continue;
-        // The line from here: black's longest defence, then white's first
-        // key that keeps the shortest mate, to the end.
-        QStringList entries;
-        addEntries(entries, m);
-        Board at = board->after(m);
-        int left = n - 1;
-        bool shown = true;
-        while (shown && !at.isCheckmate()) {
-            std::optional<Move> defence;
-            int longest = 0;
-            for (const Move& reply : at.legalMoves()) {
-                if (!trainerCanPlay(at, reply)) continue;
-                const int mate = solver_.shortestMate(at.after(reply), left);
-                if (mate > longest) {
-                    longest = mate;
-                    defence = reply;
-                }
-            }
-            if (!defence) {
-                shown = false;
-                break;
-            }
-            addEntries(entries, *defence);
-            at = at.after(*defence);
-            std::optional<Move> key;
-            for (const Move& k : solver_.keys(at, longest)) {
-                if (trainerCanPlay(at, k)) {
-                    key = k;
-                    break;
-                }
-            }
-            if (!key) {
-                shown = false;
-                break;
-            }
-            addEntries(entries, *key);
-            at = at.after(*key);
-            left = longest - 1;
+        if (std::optional<QStringList> entries = lineAfter(*board, m, n)) {
+            verdict.kind = SquareVerdict::Mates;
+            verdict.entries = *entries;
+            return verdict;
         }
-        if (!shown) continue;
-        verdict.kind = SquareVerdict::Mates;
-        verdict.entries = entries;
-        return verdict;
     }
 
     // No move to the square mates in time. Of two pieces that go there the

@@ -91,6 +91,9 @@ public:
     chess::MateSolver& solver() { return solver_; }
 
 private:
+    // The entries from `move`, which mates within n, to the mate.
+    std::optional<QStringList> lineAfter(const chess::Board& board, const chess::Move& move, int n);
+
     chess::MateSolver solver_;
 };
 
