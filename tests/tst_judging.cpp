@@ -104,6 +104,11 @@ void TestJudging::anotherMateIsRight_data()
     QTest::newRow("a pawn that becomes a queen")
         << QStringLiteral("7k/1P6/6K1/8/8/8/8/R7 w - - 0 1") << "1181" << QStringList{"b8"}
         << QStringList{"b7b8q"};
+    // The line castles into mate (the king's entry, then the rook's); the
+    // rook going there alone mates as well.
+    QTest::newRow("the rook without the castling")
+        << QStringLiteral("2rkr3/2p1p3/8/8/8/8/8/R3K3 w Q - 0 1") << "1513 1114"
+        << QStringList{"d1"} << QStringList{"a1d1"};
     // Black's only defence is the solver's, then the line follows it.
     QTest::newRow("mate in 2, the other sacrifice")
         << kTwoSacrifices << kTwoSacrificesLine << QStringList{"c8", "d7"}
