@@ -10,6 +10,8 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
 {
@@ -23,6 +25,16 @@ bool readFlag(const QSettings& settings, const QString& key, bool fallback)
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 }  // namespace
@@ -40,6 +52,12 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
 }
 
@@ -47,6 +65,8 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kBoardCoordinates, boardCoordinates);
+    settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }
