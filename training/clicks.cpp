@@ -26,7 +26,7 @@ int squareAt(int pixel)
 
 void Trainer::BoardMouseDown(int x, int y)
 {
-    if (busy()) return;
+    if (dropsInput()) return;
     CommandScope scope(CommandInProgress);
 
     if (LineFinished) {

@@ -25,6 +25,7 @@ void Trainer::LoadChess()
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
 
     painter.ShowCBoard(BoardGrid);
+    testShownAt_ = toolkit_.timer();
 
     // However this test came (a click after check mate, a grid click,
     // Reset), a panel that still tells the user to click anywhere for the

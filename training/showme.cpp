@@ -11,7 +11,7 @@ namespace quorvane {
 
 void Trainer::ShowMeClick()
 {
-    if (busy()) return;
+    if (dropsInput()) return;
     CommandScope scope(CommandInProgress);
 
     const QString nextTest = QString::fromLatin1(kNextTestInstruction);

@@ -184,6 +184,10 @@ public:
     // handled (its waits and animations let events through), a piece
     // slides, a Reset runs, or a write waits for another program.
     bool busy() const;
+    // Board input, Show and Hint are dropped now: busy(), or the test on
+    // the board appeared so shortly ago (the toolkit's input settling time)
+    // that the input was meant for the test before it.
+    bool dropsInput();
     // A write of the history or of a mark is under way (it may be waiting
     // for another program to let go of the file).
     bool writing() const { return writing_; }
@@ -264,6 +268,8 @@ private:
     // True from the start to the end of a command's handling: a board or
     // grid click, Show, Reset or a book button.
     bool CommandInProgress = false;
+    // When the test on the board appeared, on the toolkit's clock.
+    double testShownAt_ = -1e9;
 
     BoardPainter painter;
     PieceAnimator animator;
