@@ -245,6 +245,9 @@ void MainWindow::buildControls()
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
     cmdShowMe->setIcon(builtInIcon("show.png"));
     cmdShowMe->setIconSize(QSize(32, 32));
+    // Help that costs less than Show, in the free strip above the State
+    // frame (Alt+I: Alt+H opens Help).
+    cmdHint = makeButton(client, "cmdHint", QStringLiteral("H&int"), twipsRect(120, 15, 675, 330));
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
                        twipsRect(7200, 3720, 2235, 2475));
@@ -343,6 +346,7 @@ void MainWindow::connectRoutes()
     connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
     connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
+    connect(cmdHint, &QPushButton::clicked, this, &MainWindow::cmdHint_Click);
     for (int index = 0; index < 4; ++index)
         connect(cmdOrder[index], &QPushButton::clicked, this,
                 [this, index] { cmdOrder_Click(index); });
@@ -518,6 +522,11 @@ void MainWindow::PicBoard_MouseDown(int x, int y)
 void MainWindow::cmdShowMe_Click()
 {
     route([this] { trainer_->ShowMeClick(); });
+}
+
+void MainWindow::cmdHint_Click()
+{
+    route([this] { trainer_->HintClick(); });
 }
 
 void MainWindow::cmdOrder_Click(int Index)

@@ -88,6 +88,7 @@ public:
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
+    ClassicButton* cmdHint;
     QGroupBox* Frame3;
     QLabel* lblTalk;
     ClassicButton* cmdMakeDatabase;
@@ -152,6 +153,7 @@ private:
     void Form_Unload();
     void PicBoard_MouseDown(int x, int y);
     void cmdShowMe_Click();
+    void cmdHint_Click();
     void cmdOrder_Click(int Index);
     void cmdMakeDatabase_Click();
     void MSFlexGrid1_MouseDown();

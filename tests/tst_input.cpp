@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/session.h"
+#include "training/historyfigures.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -31,6 +32,14 @@ QVector<FixtureRow> twoTests()
     rows[0].moves = QStringLiteral("7578");
     rows[1].board = board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}});
     rows[1].moves = QStringLiteral("1213 8685 0");
+    return rows;
+}
+
+QVector<FixtureRow> book(const QString& boardText, const QString& moves)
+{
+    QVector<FixtureRow> rows = fullBooks(2, QStringLiteral("x"));
+    rows[0].board = boardText;
+    rows[0].moves = moves;
     return rows;
 }
 
@@ -70,6 +79,67 @@ private slots:
         s.toolkit.now += 0.1;
         t.BoardMouseDown(px(4), py(4));
         QCOMPARE(s.stored(1, 2), QStringLiteral("X"));
+    }
+
+    // Hint: the piece first, at no cost but the clean mark; then the
+    // square, as Show, with the miss.
+    void hintFramesThePieceThenTheSquare()
+    {
+        // Kb1-c1, Bf8-e8, then Kc1-b1 and the line's end.
+        Session s(book(board({{1, 2, u'k'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 1312 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        const Surface& b = t.boardPainter().PicBoard;
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White moves this piece.\r\r"));
+        for (int d : {19, 20, 21, 65, 66, 67}) {
+            QCOMPARE(b.pixel(46 + d, 46 * 7 + 40), qRgb(255, 0, 255));  // b1's frame
+            QCOMPARE(b.pixel(46 + 40, 46 * 7 + d), qRgb(255, 0, 255));
+        }
+        QVERIFY(b.pixel(46 * 2 + 40, 46 * 7 + 19) != qRgb(255, 0, 0));  // c1 not framed
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(t.puzzleMissed(), std::int16_t(0));
+
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White should move here.\r\rMiss.\r"));
+        QCOMPARE(b.pixel(46 * 2 + 40, 46 * 7 + 19), qRgb(255, 0, 0));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+
+        // The next move of the line starts with the piece again.
+        t.BoardMouseDown(px(3), py(1));
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White moves this piece.\r\r"));
+        QCOMPARE(b.pixel(46 * 2 + 19, 46 * 7 + 40), qRgb(255, 0, 255));  // c1's frame
+    }
+
+    // A hinted test solved without a wrong square is done, but its attempt
+    // says so and the figures do not count it clean.
+    void hintedTestIsDoneButNotClean()
+    {
+        Session s(twoTests());
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.HintClick();
+        t.BoardMouseDown(px(8), py(7));
+        QVERIFY(t.lineFinished());
+        QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
+        const History history = t.storedHistory();
+        QCOMPARE(history.attempts.size(), 1);
+        QCOMPARE(history.attempts[0].result, QStringLiteral("hinted"));
+        QCOMPARE(history.attempts[0].wrong, 0);
+        const QVector<CycleFigures> figures = cycleFigures(history, QDateTime::currentDateTimeUtc());
+        QCOMPARE(figures.size(), 1);
+        QCOMPARE(figures[0].testsDone, 1);
+        QCOMPARE(figures[0].cleanPercent.value_or(-1), 0.0);
+        const QVector<TestFigure> drill = drillQueue(history);
+        QCOMPARE(drill.size(), 1);
+        QCOMPARE(drill[0].result, QStringLiteral("hinted"));
+
+        // After the mate there is nothing to hint.
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
+        QVERIFY(s.toolkit.messages.isEmpty());
     }
 };
 

@@ -466,7 +466,8 @@ void TestKeyboard::accessKeysAndTab()
         press(window, Qt::Key_Tab);
         if (QWidget* focus = QApplication::focusWidget()) reached << focus->objectName();
     }
-    QCOMPARE(reached, (QSet<QString>{"cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
+    QCOMPARE(reached,
+             (QSet<QString>{"cmdHint", "cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
 
     // Every menu entry the user sees has an access key of its own within
     // its menu (the bar's and the Files menu's are separate: the latter work
@@ -632,6 +633,11 @@ void TestKeyboard::spokenMessages_data()
                "a3: wrong square, missed. White plays e4, check mate. Space for the next "
                "test.",
                "Book 1, test 2. " + start};
+    // Hint names the piece; the second Hint is Show.
+    QTest::newRow("hint twice, then the move")
+        << kLine << QStringList{"<hint>", "<hint>", "e4"}
+        << QStringList{"Hint: the white pawn on e2 moves.", "White moves to e4; counted as missed.",
+                       "Good! Black plays e5."};
     // The drill tells its count with the test it brings.
     QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
                            << QStringList{
@@ -669,6 +675,8 @@ void TestKeyboard::spokenMessages()
             press(window, Qt::Key_Space);
         } else if (step == u"<show>") {
             press(window, Qt::Key_S, Qt::AltModifier);
+        } else if (step == u"<hint>") {
+            press(window, Qt::Key_I, Qt::AltModifier);
         } else if (step == u"<reset>") {
             window.mnuReset->trigger();
         } else if (step == u"<drill>") {

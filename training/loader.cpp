@@ -18,6 +18,7 @@ void Trainer::LoadChess()
     // left the follow-on set; it belongs to that line only.
     CastleFollowOn = 0;
     line.MoveIndex = 0;
+    hintedAt_ = -1;
 
     SetStatus();
 

@@ -48,6 +48,8 @@ public:
     virtual void checkMate() {}
     // Show framed screen square (x, y).
     virtual void answerShown(int /*x*/, int /*y*/) {}
+    // Hint framed the piece on screen square (x, y), the one white moves.
+    virtual void pieceHinted(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
     virtual void testLoaded() {}
     // Every test of `book` is done.
@@ -82,6 +84,9 @@ public:
     void BoardMouseDown(int x, int y);
     // Click of the Show button.
     void ShowMeClick();
+    // Click of the Hint button: the first frames the piece white moves,
+    // the next one its square, as Show does.
+    void HintClick();
     // Mouse-down on the score grid (its current row is the book chosen).
     void GridMouseDown();
     // Goes to test `puzzle` of `book`, as a grid click goes to a book (the
@@ -152,6 +157,8 @@ public:
     // A wrong square was clicked, or Show was used, on the test on the board.
     void AttemptWrongSquare();
     void AttemptShown();
+    // Hint framed the piece to move.
+    void AttemptHinted();
     // The user's move and black's replies are played: no thinking time.
     void MovesPlaying(bool playing);
     // The main window became active or inactive: the clock runs only while
@@ -283,6 +290,10 @@ private:
     void followRow();
     void leaveFinishedTest();
     void judgeSquare(int x, int y);
+    // Show's work, for Show and the second Hint.
+    void showAnswer();
+    // The MoveIndex at which Hint framed the piece; -1 when it has not.
+    std::int16_t hintedAt_ = -1;
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);
@@ -299,6 +310,7 @@ private:
     Attempt attempt_;
     bool attemptRunning_ = false;
     bool attemptShown_ = false;
+    bool attemptHinted_ = false;
     bool windowActive_ = true;
     bool movesPlaying_ = false;
     double thinking_ = 0;

@@ -63,6 +63,8 @@ void AccessLayer::describeControls(QWidget* window)
     const Described described[] = {
         {"cmdShowMe", "Show",
          "Frames the square white should move to, and counts the test as missed."},
+        {"cmdHint", "Hint",
+         "Frames the piece white should move; pressed again, its square, as Show does."},
         {"lblTalk", "", "Instructions"},
         {"lblStatus", "", "Score of the test on the board"},
         {"lblBook", "", "Book"},

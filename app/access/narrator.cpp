@@ -157,6 +157,12 @@ void Narrator::answerShown(int x, int y)
     add(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
 }
 
+void Narrator::pieceHinted(int x, int y)
+{
+    add(QStringLiteral("Hint: the %1 on %2 moves.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
 void Narrator::testLoaded()
 {
     // Only the test the command ends on is told.

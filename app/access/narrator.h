@@ -48,6 +48,7 @@ public:
     void movePlayed(const Position& before, const MoveEntry& move) override;
     void checkMate() override;
     void answerShown(int x, int y) override;
+    void pieceHinted(int x, int y) override;
     void testLoaded() override;
     void bookDone(int book) override;
     void allBooksDone() override;
