@@ -22,6 +22,7 @@
 #include "app/collections/collectionswitch.h"
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/preferencesdialog.h"
 #include "app/dialogs/sysinfo.h"
 #include "app/layout/layout.h"
 #include "app/statistics/statisticscommand.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                                                   *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
                                   sprites_);
     trainer_->setDeviceScale(sprites_.scale());
+    trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
 
     collections_ =
@@ -332,6 +334,9 @@ void MainWindow::buildMenus()
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
     Filex->insertActions(Exitx, {mnuStatistics, mnuDrill});
+    // The player's own choices, beside the Options dialog's.
+    mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
+    Filex->insertAction(Exitx, mnuPreferences);
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -365,6 +370,7 @@ void MainWindow::connectRoutes()
             &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
+    connect(mnuPreferences, &QAction::triggered, this, &MainWindow::mnuPreferences_Click);
     // An open statistics window shows every attempt as it is written.
     trainer_->setAttemptWrittenHandler([this] {
         if (statistics_) statistics_->refresh();
@@ -607,6 +613,17 @@ void MainWindow::mnuStatistics_Click()
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
+}
+
+void MainWindow::mnuPreferences_Click()
+{
+    PreferencesDialog dialog(trainer_->preferences(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const Preferences chosen = dialog.chosen();
+    trainer_->setPreferences(chosen);
+    if (!chosen.save())
+        toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
+                            configurationFile() + QStringLiteral("."));
 }
 
 }  // namespace quorvane

@@ -117,6 +117,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -167,6 +168,7 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    void mnuPreferences_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;

@@ -4,6 +4,7 @@
 // The options dialog and its file Options.Dat: what the dialog shows for
 // each first line, what OK, Apply and Cancel write, and a failed write.
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/preferencesdialog.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 
@@ -60,6 +62,7 @@ private slots:
     void leavingWithoutSavingWritesNothing();
     void failedWriteIsReported_data();
     void failedWriteIsReported();
+    void preferencesAreKeptApartFromTheOptions();
 };
 
 void TestOptions::controls_data()
@@ -279,4 +282,29 @@ void TestOptions::failedWriteIsReported()
 }
 
 QTEST_MAIN(TestOptions)
+// The preferences live in the user's configuration folder, not in
+// Options.Dat; a value not understood reads as the default.
+void TestOptions::preferencesAreKeptApartFromTheOptions()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nfindMoveAfterMiss=maybe\n");
+    }
+    QVERIFY(!Preferences::load().findMoveAfterMiss);
+
+    PreferencesDialog dialog(Preferences::load());
+    QVERIFY(!dialog.findMoveAfterMiss->isChecked());
+    dialog.findMoveAfterMiss->click();
+    QVERIFY(dialog.chosen().findMoveAfterMiss);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(Preferences::load().findMoveAfterMiss);
+    QCOMPARE(readOptions(dir), QByteArray("<missing>"));
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 #include "tst_options.moc"

@@ -26,6 +26,7 @@
 #include "scores/scoresheet.h"
 #include "store/database.h"
 #include "store/historywriter.h"
+#include "training/preferences.h"
 #include "toolkit/toolkit.h"
 
 namespace quorvane {
@@ -186,6 +187,9 @@ public:
     }
     // Told of every step; none: nobody listens.
     void setObserver(TrainingObserver* told) { observer = told; }
+    // The player's preferences; the defaults until set.
+    const Preferences& preferences() const { return preferences_; }
+    void setPreferences(const Preferences& preferences) { preferences_ = preferences; }
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece
@@ -283,6 +287,7 @@ private:
 
     std::function<void()> onAttemptWritten;
     TrainingObserver* observer = nullptr;
+    Preferences preferences_;
 
     // CurrentPuzzle becomes the Puzzle of the row adoGamesRS stands on, so
     // the labels and the grid name the test that is loaded, whatever

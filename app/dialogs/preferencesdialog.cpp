@@ -1,0 +1,41 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/dialogs/preferencesdialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
+    : QDialog(owner), shown_(current)
+{
+    setObjectName(QStringLiteral("frmPreferences"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+
+    findMoveAfterMiss =
+        new QCheckBox(QStringLiteral("&Let me find the right move after a miss"), this);
+    findMoveAfterMiss->setObjectName(QStringLiteral("chkFindMoveAfterMiss"));
+    findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
+    layout->addWidget(findMoveAfterMiss);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+Preferences PreferencesDialog::chosen() const
+{
+    // Starts from what was shown, so a preference without a control here
+    // keeps its value.
+    Preferences preferences = shown_;
+    preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    return preferences;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "training/preferences.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace quorvane {
+
+namespace {
+
+const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+
+QSettings settingsFile()
+{
+    return QSettings(configurationFile(), QSettings::IniFormat);
+}
+
+// A yes or no as written by save(); anything else keeps `fallback`.
+bool readFlag(const QSettings& settings, const QString& key, bool fallback)
+{
+    const QString text = settings.value(key).toString().trimmed().toLower();
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return fallback;
+}
+
+}  // namespace
+
+QString configurationFile()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/quorvane/quorvane.conf");
+}
+
+Preferences Preferences::load()
+{
+    Preferences preferences;
+    const QSettings settings = settingsFile();
+    preferences.findMoveAfterMiss =
+        readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    return preferences;
+}
+
+bool Preferences::save() const
+{
+    QSettings settings = settingsFile();
+    settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}  // namespace quorvane
