@@ -141,6 +141,32 @@ private slots:
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
         QVERIFY(s.toolkit.messages.isEmpty());
     }
+
+    // Looking for the move after a miss: every wrong square counts in the
+    // attempt, Hint and Show still help, and the test ends missed.
+    void tryAgainCountsEveryMissAndShowStillGivesTheMove()
+    {
+        Session s(twoTests());
+        Trainer& t = *s.trainer;
+        Preferences find;
+        find.findMoveAfterMiss = true;
+        t.setPreferences(find);
+        t.SetGame();
+        t.BoardMouseDown(px(4), py(4));
+        t.BoardMouseDown(px(5), py(8));  // the rook's own column, still wrong
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White moves this piece.\r\r"));
+        t.HintClick();
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("White should move here.\r\rMiss.\r"));
+        t.BoardMouseDown(px(8), py(7));
+        QVERIFY(t.lineFinished());
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        const History history = t.storedHistory();
+        QCOMPARE(history.attempts.size(), 1);
+        QCOMPARE(history.attempts[0].wrong, 2);
+        QCOMPARE(history.attempts[0].result, QStringLiteral("shown"));
+    }
 };
 
 QTEST_MAIN(TestInput)

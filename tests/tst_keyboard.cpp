@@ -638,6 +638,11 @@ void TestKeyboard::spokenMessages_data()
         << kLine << QStringList{"<hint>", "<hint>", "e4"}
         << QStringList{"Hint: the white pawn on e2 moves.", "White moves to e4; counted as missed.",
                        "Good! Black plays e5."};
+    // With "Let me find the right move after a miss" nothing is played
+    // after the miss.
+    QTest::newRow("miss, try again")
+        << kLine << QStringList{"<find>", "d4", "e4"}
+        << QStringList{"d4: wrong square, missed. Try again.", "Good! Black plays e5."};
     // The drill tells its count with the test it brings.
     QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
                            << QStringList{
@@ -670,6 +675,12 @@ void TestKeyboard::spokenMessages()
     record.shown.clear();
 
     for (const QString& step : steps) {
+        if (step == u"<find>") {
+            Preferences find;
+            find.findMoveAfterMiss = true;
+            w.trainer().setPreferences(find);
+            continue;
+        }
         const int before = static_cast<int>(record.shown.size());
         if (step == u"<space>") {
             press(window, Qt::Key_Space);

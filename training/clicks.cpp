@@ -58,6 +58,7 @@ void Trainer::judgeSquare(int x, int y)
         // otherwise the right square is judged next, which plays the move.
         if (preferences_.findMoveAfterMiss) {
             Chat(QStringLiteral("Try again."));
+            if (observer) observer->tryAgain();
             break;
         }
         GetRightMove();

@@ -125,6 +125,11 @@ void Narrator::wrongSquare(int x, int y)
     add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
 }
 
+void Narrator::tryAgain()
+{
+    add(QStringLiteral("Try again."));
+}
+
 void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 {
     const QChar piece = before(move.r1, move.c1);

@@ -45,6 +45,7 @@ public:
 
     // TrainingObserver
     void wrongSquare(int x, int y) override;
+    void tryAgain() override;
     void movePlayed(const Position& before, const MoveEntry& move) override;
     void checkMate() override;
     void answerShown(int x, int y) override;
