@@ -382,6 +382,10 @@ void MainWindow::setUpKeyboardAndReader()
 {
     access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
+    connect(access_.get(), &AccessLayer::moveRefused, this,
+            [this](const QString& why, int x, int y) {
+                route([this, &why, x, y] { trainer_->RefuseTypedMove(why, x, y); });
+            });
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });

@@ -162,6 +162,8 @@ private slots:
 
     void typedInput_data();
     void typedInput();
+    void refusedMoves_data();
+    void refusedMoves();
     void moveTexts_data();
     void moveTexts();
     void positionReadOut();
@@ -169,6 +171,7 @@ private slots:
     void wholeBookByKeys();
     void typedSquareIsTheClick();
     void ignoredWhileBusy();
+    void refusedMoveStoresNothing();
     void cursorFrameLeavesBoardAlone();
     void gridEnterChoosesBook();
     void accessKeysAndTab();
@@ -231,6 +234,46 @@ void TestKeyboard::typedInput()
     const auto square = typed.enter(start);
     QCOMPARE(square ? squareName(square->x(), square->y()) : QStringLiteral("-"), entered);
     QVERIFY(!typed.pending());
+}
+
+void TestKeyboard::refusedMoves_data()
+{
+    // A board (empty: the starting position), a move typed whole, and why
+    // it is refused ("" taken: judged as typed).
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("why");
+    const auto board = [](const QVector<std::tuple<int, int, QChar>>& pieces) {
+        Position grid;
+        grid.fill(u'*');
+        for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
+        return test::boardText(grid);
+    };
+    QTest::newRow("legal, wrong or not") << "" << "Nf3" << "";
+    QTest::newRow("capture mark on an empty square") << "" << "Nxf3+" << "";
+    QTest::newRow("no such piece can go there") << "" << "Nf4" << "No white knight can move to f4.";
+    QTest::newRow("a blocked queen") << "" << "Qh5" << "No white queen can move to h5.";
+    QTest::newRow("onto its own piece") << "" << "Nbd2" << "No white knight can move to d2.";
+    QTest::newRow("castling, pieces between") << "" << "O-O" << "White cannot castle king side here.";
+    QTest::newRow("castling, zeros") << "" << "0-0-0" << "White cannot castle queen side here.";
+    const QString pawns = board({{1, 5, u'c'}, {4, 4, u'p'}, {4, 5, u'p'}, {8, 5, u'C'}});
+    QTest::newRow("another pawn can") << pawns << "exd5" << "exd5 is no legal move here.";
+    QTest::newRow("no pawn can") << pawns << "e6" << "No white pawn can move to e6.";
+    const QString knights = board({{1, 5, u'c'}, {1, 2, u'k'}, {1, 6, u'k'}, {8, 5, u'C'}});
+    QTest::newRow("two knights can") << knights << "Nd2" << "";
+    QTest::newRow("en passant") << board({{1, 5, u'c'}, {5, 5, u'p'}, {5, 4, u'P'}, {8, 5, u'C'}})
+                                << "exd6" << "";
+    QTest::newRow("no kings: judged as typed") << board({{7, 5, u'r'}}) << "Ra7" << "";
+}
+
+void TestKeyboard::refusedMoves()
+{
+    QFETCH(QString, board);
+    QFETCH(QString, move);
+    QFETCH(QString, why);
+    const Position grid =
+        Position::fromBoardText(board.isEmpty() ? test::startingBoardText() : board);
+    QCOMPARE(refusal(move, grid), why);
 }
 
 void TestKeyboard::moveTexts_data()
@@ -377,15 +420,36 @@ void TestKeyboard::ignoredWhileBusy()
     QVERIFY(window.keyboard()->typed().pending());
     press(window, Qt::Key_Escape);
     QVERIFY(!window.keyboard()->typed().pending());
-    typeText(window, QStringLiteral("Qh6"));
+    typeText(window, QStringLiteral("Nf4"));
     press(window, Qt::Key_Backspace);
-    QCOMPARE(window.keyboard()->typed().text(), QStringLiteral("Qh"));
-    typeText(window, QStringLiteral("5"));
+    QCOMPARE(window.keyboard()->typed().text(), QStringLiteral("Nf"));
+    typeText(window, QStringLiteral("3"));
     press(window, Qt::Key_Enter);
-    // h5 is a miss on the first move: the right move and the reply follow.
+    // Nf3 is a miss on the first move: the right move and the reply follow.
     QCOMPARE(w.trainer().puzzleMissed(), 1);
     QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
     QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
+}
+
+// A typed move that the position does not allow is refused in the panel,
+// and nothing is stored; the line's own move is judged however it is typed.
+void TestKeyboard::refusedMoveStoresNothing()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    typeText(window, QStringLiteral("Nf4"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(w.trainer().controls().lblTalk.caption(),
+             QStringLiteral("No white knight can move to f4.\r\r"));
+    QCOMPARE(w.trainer().puzzleMissed(), 0);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+    QCOMPARE(window.lblStatus->text(), QStringLiteral("new"));
+
+    typeText(window, QStringLiteral("Pe4"));  // no such letter: "e4", a square
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
 }
 
 void TestKeyboard::cursorFrameLeavesBoardAlone()
@@ -643,6 +707,10 @@ void TestKeyboard::spokenMessages_data()
     QTest::newRow("miss, try again")
         << kLine << QStringList{"<find>", "d4", "e4"}
         << QStringList{"d4: wrong square, missed. Try again.", "Good! Black plays e5."};
+    // A typed move no piece can make is refused and said, and stores nothing.
+    QTest::newRow("impossible typed move")
+        << kLine << QStringList{"Nf4<enter>", "e4"}
+        << QStringList{"No white knight can move to f4.", "Good! Black plays e5."};
     // The drill tells its count with the test it brings.
     QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
                            << QStringList{

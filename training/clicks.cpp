@@ -114,4 +114,19 @@ void Trainer::DrawBox()
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
 }
 
+void Trainer::RefuseTypedMove(const QString& why, int x, int y)
+{
+    if (dropsInput()) return;
+    // After the mate any square goes on; and a board made by hand may break
+    // the rules where its line does not.
+    const MoveEntry next = line.peek();
+    if (LineFinished || (next.isMove() && next.landsOn(x, y))) {
+        BoardMouseDown(46 * x - 3, 46 * y - 3);
+        return;
+    }
+    CommandScope scope(CommandInProgress);
+    Say(why);
+    if (observer) observer->moveRefused(why);
+}
+
 }  // namespace quorvane

@@ -51,6 +51,8 @@ public:
     virtual void checkMate() {}
     // Show framed screen square (x, y).
     virtual void answerShown(int /*x*/, int /*y*/) {}
+    // A typed move was refused, and why.
+    virtual void moveRefused(const QString& /*why*/) {}
     // Hint framed the piece on screen square (x, y), the one white moves.
     virtual void pieceHinted(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
@@ -87,6 +89,10 @@ public:
     void BoardMouseDown(int x, int y);
     // Click of the Show button.
     void ShowMeClick();
+    // A move typed whole to screen square (x, y) that the position does not
+    // allow: refused with `why`, and no miss. The square the line goes to
+    // is judged all the same, as a click on it.
+    void RefuseTypedMove(const QString& why, int x, int y);
     // Click of the Hint button: the first frames the piece white moves,
     // the next one its square, as Show does.
     void HintClick();

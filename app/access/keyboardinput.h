@@ -29,6 +29,9 @@ public:
         std::function<const Position&()> position;
         // A click on the centre of screen square (x, y).
         std::function<void(int x, int y)> click;
+        // A move typed whole that the position does not allow, to screen
+        // square (x, y), and why.
+        std::function<void(const QString& why, int x, int y)> refuse;
     };
 
     KeyboardInput(QWidget* window, Session session);

@@ -168,6 +168,11 @@ void Narrator::pieceHinted(int x, int y)
             .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
 }
 
+void Narrator::moveRefused(const QString& why)
+{
+    add(why);
+}
+
 void Narrator::testLoaded()
 {
     // Only the test the command ends on is told.

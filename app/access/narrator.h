@@ -50,6 +50,7 @@ public:
     void checkMate() override;
     void answerShown(int x, int y) override;
     void pieceHinted(int x, int y) override;
+    void moveRefused(const QString& why) override;
     void testLoaded() override;
     void bookDone(int book) override;
     void allBooksDone() override;
