@@ -81,6 +81,44 @@ private slots:
         QCOMPARE(s.stored(1, 2), QStringLiteral("X"));
     }
 
+    // Whatever the program plays after a click (the move, black's reply, a
+    // refutation) plays within the click's command: input meanwhile is
+    // dropped, the keyboard's and the buttons' included.
+    void inputWhileACommandPlaysIsDropped()
+    {
+        Session s(twoTests());
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.toolkit.now += 1;
+        t.BoardMouseDown(px(8), py(7));
+        t.BoardMouseDown(px(1), py(1));  // test 2: Kb1-c1, Bf8-e8
+        s.toolkit.now += 1;
+        int injected = 0;
+        s.toolkit.onProcessEvents = [&] {
+            if (!t.busy()) return;
+            ++injected;
+            t.BoardMouseDown(px(4), py(4));
+            t.HintClick();
+            t.ShowMeClick();
+            t.RefuseTypedMove(QStringLiteral("No white queen can move to d4."), 4, 5);
+        };
+        t.BoardMouseDown(px(4), py(4));  // wrong: the right move is played
+        s.toolkit.onProcessEvents = nullptr;
+        QVERIFY(injected > 10);
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Ready.\r\r"));
+        for (const QString& panel : s.lblTalk.history) {
+            QVERIFY(!panel.startsWith(QLatin1String("No white")));
+            QVERIFY(!panel.startsWith(QLatin1String("White moves this piece.")));
+            QVERIFY(!panel.startsWith(QLatin1String("White should move here.")));
+        }
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        t.BoardMouseDown(px(1), py(1));  // the line ended with the reply
+        const History history = t.storedHistory();
+        QCOMPARE(history.attempts.size(), 2);
+        QCOMPARE(history.attempts[1].wrong, 1);
+        QCOMPARE(history.attempts[1].result, QStringLiteral("missed"));
+    }
+
     // Hint: the piece first, at no cost but the clean mark; then the
     // square, as Show, with the miss.
     void hintFramesThePieceThenTheSquare()
