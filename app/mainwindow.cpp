@@ -17,6 +17,7 @@
 #include "app/access/accesslayer.h"
 #include "app/access/announcer.h"
 #include "app/access/narrator.h"
+#include "app/access/typedmoves.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collections/collectionswitch.h"
@@ -384,12 +385,14 @@ void MainWindow::setUpKeyboardAndReader()
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
     connect(access_.get(), &AccessLayer::moveRefused, this,
             [this](const QString& why, int x, int y) {
-                route([this, &why, x, y] { trainer_->RefuseTypedMove(why, x, y); });
+                route([this, &why, x, y] { trainer_->RefuseMove(why, x, y); });
             });
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+    connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
+    applyPiecePicking();
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
         if (access_) access_->announcer()->panelChanged(before, after);
@@ -539,6 +542,31 @@ void MainWindow::cmdHint_Click()
     route([this] { trainer_->HintClick(); });
 }
 
+void MainWindow::PicBoard_PieceMoved(QPoint from, QPoint to)
+{
+    const QString why = refusal(from, to, trainer_->boardGrid());
+    route([this, &why, from, to] {
+        if (why.isEmpty())
+            trainer_->PieceMoved(from.x(), from.y(), to.x(), to.y());
+        else
+            trainer_->RefuseMove(why, to.x(), to.y(), from.x(), from.y());
+    });
+}
+
+void MainWindow::applyPiecePicking()
+{
+    if (!trainer_->preferences().movePiece) {
+        PicBoard->setPiecePicking(nullptr);
+        return;
+    }
+    // A white piece, while a test waits for its move.
+    PicBoard->setPiecePicking([this](QPoint square) {
+        const QChar piece = trainer_->boardGrid()(9 - square.y(), square.x());
+        return !trainer_->busy() && !trainer_->lineFinished() &&
+               QStringLiteral("cqrbkp").contains(piece);
+    });
+}
+
 void MainWindow::cmdOrder_Click(int Index)
 {
     route([this, Index] { trainer_->BookButtonClick(Index); });
@@ -625,6 +653,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
+    applyPiecePicking();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));

@@ -100,7 +100,8 @@ private slots:
             t.BoardMouseDown(px(4), py(4));
             t.HintClick();
             t.ShowMeClick();
-            t.RefuseTypedMove(QStringLiteral("No white queen can move to d4."), 4, 5);
+            t.RefuseMove(QStringLiteral("No white queen can move to d4."), 4, 5);
+            t.PieceMoved(2, 8, 4, 5);
         };
         t.BoardMouseDown(px(4), py(4));  // wrong: the right move is played
         s.toolkit.onProcessEvents = nullptr;
@@ -117,6 +118,55 @@ private slots:
         QCOMPARE(history.attempts.size(), 2);
         QCOMPARE(history.attempts[1].wrong, 1);
         QCOMPARE(history.attempts[1].result, QStringLiteral("missed"));
+    }
+
+    // A piece moved by the player: the line's piece is judged on its square
+    // as a click there; another piece is a miss even on the right square.
+    void pieceMovedIsJudgedWithItsPiece_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the line's piece, its square") << QPoint(2, 8) << QPoint(3, 8) << "x";
+        QTest::newRow("another piece, the right square") << QPoint(3, 7) << QPoint(3, 8) << "X";
+        QTest::newRow("the line's piece, another square") << QPoint(2, 8) << QPoint(1, 8) << "X";
+    }
+
+    void pieceMovedIsJudgedWithItsPiece()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QString, stored);
+        // The knight b1 goes to c1 (as the line says), a rook stands on c2.
+        Session s(book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.PieceMoved(from.x(), from.y(), to.x(), to.y());
+        QCOMPARE(s.stored(1, 1), stored);
+        // Right or wrong, the line's move and the reply are on the board.
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        QCOMPARE(t.boardGrid()(1, 3), QChar(u'k'));
+        QCOMPARE(t.boardGrid()(2, 3), QChar(u'r'));
+    }
+
+    // A move the rules refuse is said and stores nothing, unless it is the
+    // line's own move (a board made by hand may break the rules).
+    void refusedMoveIsNoMiss()
+    {
+        Session s(book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                       QStringLiteral("1213 8685 0")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        t.RefuseMove(QStringLiteral("The white rook on c2 cannot move to d1."), 4, 8, 3, 7);
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("The white rook on c2 cannot move to d1.\r\r"));
+        t.RefuseMove(QStringLiteral("No white rook can move to e4."), 5, 5);
+        QCOMPARE(s.lblTalk.caption(), QStringLiteral("No white rook can move to e4.\r\r"));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+        t.RefuseMove(QStringLiteral("The white knight on b1 cannot move to c1."), 3, 8, 2, 8);
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
     }
 
     // Hint: the piece first, at no cost but the clean mark; then the

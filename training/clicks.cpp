@@ -114,14 +114,30 @@ void Trainer::DrawBox()
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
 }
 
-void Trainer::RefuseTypedMove(const QString& why, int x, int y)
+void Trainer::PieceMoved(int fromX, int fromY, int x, int y)
+{
+    if (dropsInput()) return;
+    if (LineFinished) {
+        BoardMouseDown(46 * x - 3, 46 * y - 3);
+        return;
+    }
+    CommandScope scope(CommandInProgress);
+    ChosenX = static_cast<std::int16_t>(fromX);
+    ChosenY = static_cast<std::int16_t>(fromY);
+    judgeSquare(x, y);
+}
+
+void Trainer::RefuseMove(const QString& why, int x, int y, int fromX, int fromY)
 {
     if (dropsInput()) return;
     // After the mate any square goes on; and a board made by hand may break
     // the rules where its line does not.
     const MoveEntry next = line.peek();
-    if (LineFinished || (next.isMove() && next.landsOn(x, y))) {
-        BoardMouseDown(46 * x - 3, 46 * y - 3);
+    const bool lines = next.isMove() && next.landsOn(x, y) &&
+                       (fromX == 0 || (next.startX() == fromX && next.startY() == fromY));
+    if (LineFinished || lines) {
+        if (fromX == 0) BoardMouseDown(46 * x - 3, 46 * y - 3);
+        else PieceMoved(fromX, fromY, x, y);
         return;
     }
     CommandScope scope(CommandInProgress);

@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kMovePiece = QStringLiteral("preferences/movePiece");
 
 QSettings settingsFile()
 {
@@ -40,6 +41,7 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
     return preferences;
 }
 
@@ -47,6 +49,7 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kMovePiece, movePiece);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

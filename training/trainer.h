@@ -89,10 +89,14 @@ public:
     void BoardMouseDown(int x, int y);
     // Click of the Show button.
     void ShowMeClick();
-    // A move typed whole to screen square (x, y) that the position does not
-    // allow: refused with `why`, and no miss. The square the line goes to
-    // is judged all the same, as a click on it.
-    void RefuseTypedMove(const QString& why, int x, int y);
+    // The user moved the piece on screen square (fromX, fromY) to (x, y)
+    // (as the preferences allow): judged as a click on (x, y), where another
+    // piece than the line's is a miss.
+    void PieceMoved(int fromX, int fromY, int x, int y);
+    // A move to screen square (x, y) that the position does not allow,
+    // typed whole or of the piece on (fromX, fromY): refused with `why`,
+    // and no miss. The line's own move is judged all the same.
+    void RefuseMove(const QString& why, int x, int y, int fromX = 0, int fromY = 0);
     // Click of the Hint button: the first frames the piece white moves,
     // the next one its square, as Show does.
     void HintClick();
@@ -278,6 +282,9 @@ private:
     ScoreSheet scores;  // PuzzleMarks
 
     std::int16_t ClickX = 0, ClickY = 0;
+    // The screen square of the piece the user moved, for the next judging
+    // only; 0 when the user clicked the square alone.
+    std::int16_t ChosenX = 0, ChosenY = 0;
     std::int16_t RightX = 0, RightY = 0;
     std::int16_t DestX = 0, DestY = 0;
     std::int16_t CastleFollowOn = 0;

@@ -129,6 +129,30 @@ QString refusal(const QString& typed, const Position& grid)
         .arg(QLatin1String(pieceName(kind)), destination);
 }
 
+QString refusal(QPoint from, QPoint to, const Position& grid)
+{
+    const auto board = boardOf(grid);
+    if (!board) return QString();
+    const auto square = [](QPoint screen) { return chess::squareOf(screen.x() - 1, 8 - screen.y()); };
+    const auto moves = [&](const chess::Board& position) {
+        for (const chess::Move& move : position.legalMoves()) {
+            if (move.from == square(from) && move.to == square(to)) return true;
+        }
+        return false;
+    };
+    if (moves(*board)) return QString();
+    // A pawn's capture on the sixth row may be en passant.
+    const QString destination = chess::squareName(square(to));
+    if (destination[1] == u'6') {
+        const auto passing = boardOf(grid, destination);
+        if (passing && moves(*passing)) return QString();
+    }
+    const QChar piece = QChar(board->at(square(from)));
+    return QStringLiteral("The white %1 on %2 cannot move to %3.")
+        .arg(QLatin1String(pieceName(piece.toUpper())), chess::squareName(square(from)),
+             destination);
+}
+
 TypedMoves::Outcome TypedMoves::type(QChar character)
 {
     QString longer = text_ + character;

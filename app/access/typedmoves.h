@@ -25,6 +25,11 @@ namespace quorvane {
 // typed.
 QString refusal(const QString& typed, const Position& grid);
 
+// Why the piece on screen square `from` may not move to screen square `to`
+// on `grid`, white to move: "The white knight on g1 cannot move to e5.";
+// empty when it may, and when the rules cannot read the board.
+QString refusal(QPoint from, QPoint to, const Position& grid);
+
 class TypedMoves {
 public:
     enum class Outcome {

@@ -23,6 +23,12 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    movePiece = new QCheckBox(
+        QStringLiteral("&Move the piece myself: click it, then its square, or drag it"), this);
+    movePiece->setObjectName(QStringLiteral("chkMovePiece"));
+    movePiece->setChecked(current.movePiece);
+    layout->addWidget(movePiece);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -35,6 +41,7 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.movePiece = movePiece->isChecked();
     return preferences;
 }
 

@@ -23,6 +23,7 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    QCheckBox* movePiece;
 
 private:
     Preferences shown_;
