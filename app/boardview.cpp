@@ -283,6 +283,7 @@ void BoardView::mousePressEvent(QMouseEvent* event)
         picked_ = square;
         pressedAt_ = at;
         update();
+        if (!putBackOnRelease_) emit piecePicked(square);
         return;
     }
     if (!picked_.isNull() && !square.isNull()) {
@@ -364,7 +365,18 @@ void BoardView::keyPressEvent(QKeyEvent* event)
                 QWidget::keyPressEvent(event);
                 return;
             }
-            emit squareChosen(cursor_.x(), cursor_.y());
+            // Picking up a piece works from the keyboard too.
+            if (canPick_ && canPick_(cursor_)) {
+                picked_ = picked_ == cursor_ ? QPoint() : cursor_;
+                update();
+                if (!picked_.isNull()) emit piecePicked(picked_);
+            } else if (!picked_.isNull()) {
+                const QPoint from = picked_;
+                dropPicked();
+                emit pieceMoved(from, cursor_);
+            } else {
+                emit squareChosen(cursor_.x(), cursor_.y());
+            }
             break;
         default:
             QWidget::keyPressEvent(event);

@@ -34,7 +34,8 @@ public:
     // screen square pressed, the press picks up the piece there instead of
     // being a mouse-down; the next press elsewhere, or letting go of it
     // dragged onto another square, moves it (pieceMoved). Unset: every press
-    // is a mouse-down.
+    // is a mouse-down. Space or Enter on the cursor's square picks up and
+    // moves in the same way.
     void setPiecePicking(std::function<bool(QPoint square)> canPick);
     // The screen square of the piece picked up; (0, 0) when none is.
     QPoint picked() const { return picked_; }
@@ -63,6 +64,8 @@ signals:
     void mouseDown(int x, int y);
     // Space or Enter on the cursor's screen square.
     void squareChosen(int x, int y);
+    // The piece on screen square `square` was picked up.
+    void piecePicked(QPoint square);
     // The piece on screen square `from` was moved to screen square `to`.
     void pieceMoved(QPoint from, QPoint to);
     // The board is shown at a scale other than its surface's: device pixels

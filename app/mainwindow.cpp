@@ -392,6 +392,8 @@ void MainWindow::setUpKeyboardAndReader()
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
     connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
+    connect(PicBoard, &BoardView::piecePicked, this,
+            [this](QPoint square) { access_->narrator()->piecePicked(square.x(), square.y()); });
     applyPiecePicking();
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {

@@ -11,12 +11,14 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "app/access/announcer.h"
+#include "training/preferences.h"
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
@@ -181,6 +183,7 @@ private slots:
     void spokenMessages_data();
     void spokenMessages();
     void boardSquaresTakeTheFocus();
+    void piecesPickedByKeys();
     void tabLeavesTables();
     void focusComesBack();
 };
@@ -780,6 +783,37 @@ void TestKeyboard::spokenMessages()
         QAccessible::queryAccessibleInterface(window.narrator()->notice());
     QCOMPARE(notice->role(), QAccessible::Notification);
     QCOMPARE(notice->text(QAccessible::Name), spoken.last());
+}
+
+// With the preference to move the piece itself, Space on the cursor's
+// square picks up a white piece and moves it, and the reader is told.
+void TestKeyboard::piecesPickedByKeys()
+{
+    Recording record;
+    test::WindowFixture w(test::fullBooks(2, QStringLiteral("x"), kLine), test::Start::Later);
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nmovePiece=true\n");
+    }
+    MainWindow& window = w.make();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(record.shown.size(), 1);  // the first test
+    QVERIFY(tabToBoard(window));
+    cursorTo(window, 5, 7);
+    record.shown.clear();
+    press(window, Qt::Key_Space);
+    QCOMPARE(window.PicBoard->picked(), QPoint(5, 7));
+    QTRY_COMPARE(record.shown, QStringList{"Picked up the white pawn on e2."});
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    cursorTo(window, 5, 5);
+    press(window, Qt::Key_Space);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QTRY_COMPARE(record.shown,
+                 (QStringList{"Picked up the white pawn on e2.", "Good! Black plays e5."}));
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
 }
 
 void TestKeyboard::boardSquaresTakeTheFocus()

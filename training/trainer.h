@@ -204,8 +204,9 @@ public:
     void setPreferences(const Preferences& preferences) { preferences_ = preferences; }
 
     // A user command that arrives now is ignored: another command is being
-    // handled (its waits and animations let events through), a piece
-    // slides, a Reset runs, or a write waits for another program.
+    // handled (its waits and animations let events through, and whatever
+    // it plays after a click, a refutation included, plays within it), a
+    // piece slides, a Reset runs, or a write waits for another program.
     bool busy() const;
     // Board input, Show and Hint are dropped now: busy(), or the test on
     // the board appeared so shortly ago (the toolkit's input settling time)

@@ -119,6 +119,12 @@ void Narrator::collectionOpened(const QString& title)
     add(QStringLiteral("Opened %1.").arg(title));
 }
 
+void Narrator::piecePicked(int x, int y)
+{
+    add(QStringLiteral("Picked up the %1 on %2.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
 void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;

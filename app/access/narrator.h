@@ -32,6 +32,8 @@ public:
 
     // A collection was opened: said before its first test.
     void collectionOpened(const QString& title);
+    // The player picked up the piece on screen square (x, y), to move it.
+    void piecePicked(int x, int y);
 
     // The message being put together, and the last one spoken.
     QString pending() const;
