@@ -3,8 +3,8 @@
 #include "app/boardview.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -178,10 +178,11 @@ void BoardView::setSurface(Surface* surface)
     surface_ = surface;
     // A piece picked up is put back whenever the board changes (a move, a
     // frame, the next test): it was picked on the board as it was.
-    if (surface_) surface_->setChangedCallback([this] {
-        dropPicked();
-        update();
-    });
+    if (surface_)
+        surface_->setChangedCallback([this] {
+            dropPicked();
+            update();
+        });
     update();
 }
 

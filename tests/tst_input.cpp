@@ -43,8 +43,14 @@ QVector<FixtureRow> book(const QString& boardText, const QString& moves)
     return rows;
 }
 
-int px(int column) { return squareCentre(column); }
-int py(int row) { return squareCentre(9 - row); }
+int px(int column)
+{
+    return squareCentre(column);
+}
+int py(int row)
+{
+    return squareCentre(9 - row);
+}
 
 }  // namespace
 
@@ -138,10 +144,17 @@ private slots:
         QFETCH(QPoint, to);
         QFETCH(QString, stored);
         // The knight b1 goes to c1 (as the line says), a rook stands on c2.
-        Session s(book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
-                       QStringLiteral("1213 8685 0")));
+        Session s(
+            book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                 QStringLiteral("1213 8685 0")));
         Trainer& t = *s.trainer;
+        Preferences pieces;
+        pieces.movePiece = true;
+        t.setPreferences(pieces);
         t.SetGame();
+        t.ActivateGame();
+        QVERIFY(
+            s.lblTalk.caption().contains(QStringLiteral("Or click the piece, then its square.")));
         t.PieceMoved(from.x(), from.y(), to.x(), to.y());
         QCOMPARE(s.stored(1, 1), stored);
         // Right or wrong, the line's move and the reply are on the board.
@@ -154,12 +167,14 @@ private slots:
     // line's own move (a board made by hand may break the rules).
     void refusedMoveIsNoMiss()
     {
-        Session s(book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
-                       QStringLiteral("1213 8685 0")));
+        Session s(
+            book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
+                 QStringLiteral("1213 8685 0")));
         Trainer& t = *s.trainer;
         t.SetGame();
         t.RefuseMove(QStringLiteral("The white rook on c2 cannot move to d1."), 4, 8, 3, 7);
-        QCOMPARE(s.lblTalk.caption(), QStringLiteral("The white rook on c2 cannot move to d1.\r\r"));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("The white rook on c2 cannot move to d1.\r\r"));
         t.RefuseMove(QStringLiteral("No white rook can move to e4."), 5, 5);
         QCOMPARE(s.lblTalk.caption(), QStringLiteral("No white rook can move to e4.\r\r"));
         QCOMPARE(s.stored(1, 1), QStringLiteral("x"));
@@ -216,7 +231,8 @@ private slots:
         QCOMPARE(history.attempts.size(), 1);
         QCOMPARE(history.attempts[0].result, QStringLiteral("hinted"));
         QCOMPARE(history.attempts[0].wrong, 0);
-        const QVector<CycleFigures> figures = cycleFigures(history, QDateTime::currentDateTimeUtc());
+        const QVector<CycleFigures> figures =
+            cycleFigures(history, QDateTime::currentDateTimeUtc());
         QCOMPARE(figures.size(), 1);
         QCOMPARE(figures[0].testsDone, 1);
         QCOMPARE(figures[0].cleanPercent.value_or(-1), 0.0);
@@ -226,7 +242,8 @@ private slots:
 
         // After the mate there is nothing to hint.
         t.HintClick();
-        QCOMPARE(s.lblTalk.caption(), QStringLiteral("Click anywhere on the board for the next test.\r\r"));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("Click anywhere on the board for the next test.\r\r"));
         QVERIFY(s.toolkit.messages.isEmpty());
     }
 

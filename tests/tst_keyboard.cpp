@@ -18,7 +18,6 @@
 #include <QtTest>
 
 #include "app/access/announcer.h"
-#include "training/preferences.h"
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
@@ -38,6 +37,7 @@
 #include "support/testdb.h"
 #include "support/trainerinternals.h"
 #include "support/window.h"
+#include "training/preferences.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
@@ -252,21 +252,40 @@ void TestKeyboard::refusedMoves_data()
         for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
         return test::boardText(grid);
     };
-    QTest::newRow("legal, wrong or not") << "" << "Nf3" << "";
-    QTest::newRow("capture mark on an empty square") << "" << "Nxf3+" << "";
-    QTest::newRow("no such piece can go there") << "" << "Nf4" << "No white knight can move to f4.";
-    QTest::newRow("a blocked queen") << "" << "Qh5" << "No white queen can move to h5.";
-    QTest::newRow("onto its own piece") << "" << "Nbd2" << "No white knight can move to d2.";
-    QTest::newRow("castling, pieces between") << "" << "O-O" << "White cannot castle king side here.";
-    QTest::newRow("castling, zeros") << "" << "0-0-0" << "White cannot castle queen side here.";
+    QTest::newRow("legal, wrong or not") << ""
+                                         << "Nf3"
+                                         << "";
+    QTest::newRow("capture mark on an empty square") << ""
+                                                     << "Nxf3+"
+                                                     << "";
+    QTest::newRow("no such piece can go there") << ""
+                                                << "Nf4"
+                                                << "No white knight can move to f4.";
+    QTest::newRow("a blocked queen") << ""
+                                     << "Qh5"
+                                     << "No white queen can move to h5.";
+    QTest::newRow("onto its own piece") << ""
+                                        << "Nbd2"
+                                        << "No white knight can move to d2.";
+    QTest::newRow("castling, pieces between") << ""
+                                              << "O-O"
+                                              << "White cannot castle king side here.";
+    QTest::newRow("castling, zeros") << ""
+                                     << "0-0-0"
+                                     << "White cannot castle queen side here.";
     const QString pawns = board({{1, 5, u'c'}, {4, 4, u'p'}, {4, 5, u'p'}, {8, 5, u'C'}});
-    QTest::newRow("another pawn can") << pawns << "exd5" << "exd5 is no legal move here.";
-    QTest::newRow("no pawn can") << pawns << "e6" << "No white pawn can move to e6.";
+    QTest::newRow("another pawn can") << pawns << "exd5"
+                                      << "exd5 is no legal move here.";
+    QTest::newRow("no pawn can") << pawns << "e6"
+                                 << "No white pawn can move to e6.";
     const QString knights = board({{1, 5, u'c'}, {1, 2, u'k'}, {1, 6, u'k'}, {8, 5, u'C'}});
-    QTest::newRow("two knights can") << knights << "Nd2" << "";
+    QTest::newRow("two knights can") << knights << "Nd2"
+                                     << "";
     QTest::newRow("en passant") << board({{1, 5, u'c'}, {5, 5, u'p'}, {5, 4, u'P'}, {8, 5, u'C'}})
-                                << "exd6" << "";
-    QTest::newRow("no kings: judged as typed") << board({{7, 5, u'r'}}) << "Ra7" << "";
+                                << "exd6"
+                                << "";
+    QTest::newRow("no kings: judged as typed") << board({{7, 5, u'r'}}) << "Ra7"
+                                               << "";
 }
 
 void TestKeyboard::refusedMoves()

@@ -36,8 +36,8 @@ void Trainer::TestStarted()
     // twice): the attempt goes on.
     // A drill attempt does not go on as a training one, nor the other way.
     if (attemptRunning_ && !attempt_.ended && attempt_.id == 0 && attempt_.wrong == 0 &&
-        !attemptShown_ && !attemptHinted_ && attempt_.book == CurrentBook && attempt_.puzzle == CurrentPuzzle &&
-        attempt_.key == key && attempt_.drill == drilling_)
+        !attemptShown_ && !attemptHinted_ && attempt_.book == CurrentBook &&
+        attempt_.puzzle == CurrentPuzzle && attempt_.key == key && attempt_.drill == drilling_)
         return;
     if (attemptRunning_ && !attempt_.ended) TestLeft();
 

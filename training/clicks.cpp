@@ -136,8 +136,10 @@ void Trainer::RefuseMove(const QString& why, int x, int y, int fromX, int fromY)
     const bool lines = next.isMove() && next.landsOn(x, y) &&
                        (fromX == 0 || (next.startX() == fromX && next.startY() == fromY));
     if (LineFinished || lines) {
-        if (fromX == 0) BoardMouseDown(46 * x - 3, 46 * y - 3);
-        else PieceMoved(fromX, fromY, x, y);
+        if (fromX == 0)
+            BoardMouseDown(46 * x - 3, 46 * y - 3);
+        else
+            PieceMoved(fromX, fromY, x, y);
         return;
     }
     CommandScope scope(CommandInProgress);

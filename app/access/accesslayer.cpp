@@ -19,12 +19,11 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
 {
     Trainer& t = trainer_;
     keyboard_ = new KeyboardInput(
-        window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
-                                       [&t]() -> const Position& { return t.boardGrid(); },
-                                       [this](int x, int y) { emit squareTyped(x, y); },
-                                       [this](const QString& why, int x, int y) {
-                                           emit moveRefused(why, x, y);
-                                       }});
+        window,
+        KeyboardInput::Session{
+            [&t] { return t.lineFinished(); }, [&t]() -> const Position& { return t.boardGrid(); },
+            [this](int x, int y) { emit squareTyped(x, y); },
+            [this](const QString& why, int x, int y) { emit moveRefused(why, x, y); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);

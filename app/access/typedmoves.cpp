@@ -85,12 +85,18 @@ std::optional<chess::Board> boardOf(const Position& grid, const QString& enPassa
 const char* pieceName(QChar sanLetter)
 {
     switch (sanLetter.unicode()) {
-        case u'K': return "king";
-        case u'Q': return "queen";
-        case u'R': return "rook";
-        case u'B': return "bishop";
-        case u'N': return "knight";
-        default: return "pawn";
+        case u'K':
+            return "king";
+        case u'Q':
+            return "queen";
+        case u'R':
+            return "rook";
+        case u'B':
+            return "bishop";
+        case u'N':
+            return "knight";
+        default:
+            return "pawn";
     }
 }
 
@@ -120,7 +126,8 @@ QString refusal(const QString& typed, const Position& grid)
         if (passing && passing->parseSan(text)) return QString();
     }
     const QChar kind = text[0].isUpper() ? text[0] : QChar(u'P');
-    const int to = chess::squareOf(destination[0].unicode() - u'a', destination[1].digitValue() - 1);
+    const int to =
+        chess::squareOf(destination[0].unicode() - u'a', destination[1].digitValue() - 1);
     for (const chess::Move& move : board->legalMoves()) {
         if (move.to == to && QChar(board->at(move.from)) == kind)
             return QStringLiteral("%1 is no legal move here.").arg(typed);
@@ -133,7 +140,9 @@ QString refusal(QPoint from, QPoint to, const Position& grid)
 {
     const auto board = boardOf(grid);
     if (!board) return QString();
-    const auto square = [](QPoint screen) { return chess::squareOf(screen.x() - 1, 8 - screen.y()); };
+    const auto square = [](QPoint screen) {
+        return chess::squareOf(screen.x() - 1, 8 - screen.y());
+    };
     const auto moves = [&](const chess::Board& position) {
         for (const chess::Move& move : position.legalMoves()) {
             if (move.from == square(from) && move.to == square(to)) return true;
