@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,7 +26,9 @@
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/preferencesdialog.h"
 #include "app/dialogs/sysinfo.h"
+#include "app/layout/growinglayout.h"
 #include "app/layout/layout.h"
+#include "app/sourceline.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
@@ -145,12 +148,14 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     trainer_->setDeviceScale(sprites_.scale());
     trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
+    PicBoard->setCoordinates(trainer_->preferences().boardCoordinates);
 
     collections_ =
         new CollectionSwitch(this, toolkit_, *trainer_,
                              [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
+        source_->readFrom(collections_->folder());
         if (access_) access_->narrator()->collectionOpened(title);
     });
     connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
@@ -165,6 +170,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                             route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
                         }});
 
+    source_ = std::make_unique<SourceLine>(statusBar());
     connectRoutes();
     setUpKeyboardAndReader();
 
@@ -308,6 +314,14 @@ void MainWindow::buildControls()
     MSFlexGrid1 = new FlexGrid(client);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(twipsRect(7260, 240, 1215, 1035));
+
+    // A larger window grows the board, and the columns beside it follow.
+    new GrowingLayout(client, {PicBoard,
+                               {Frame1, Frame2, cmdShowMe, cmdHint},
+                               cmdShowMe,
+                               {Frame5, MSFlexGrid1, Frame3},
+                               Frame3,
+                               lblTalk});
 }
 
 void MainWindow::buildMenus()
@@ -338,6 +352,29 @@ void MainWindow::buildMenus()
     // The player's own choices, beside the Options dialog's.
     mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
     Filex->insertAction(Exitx, mnuPreferences);
+
+    // The questions a screen reader's user types after "/", for everyone.
+    mnuPosition = bar->addMenu(QStringLiteral("&Position"));
+    mnuPosition->setObjectName(QStringLiteral("mnuPosition"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* question;
+    } questions[] = {
+        {"mnuWhoseMove", "&Whose Move", "w"},
+        {"mnuLastMove", "&Last Move", "l"},
+        {"mnuMaterial", "&Material", "m"},
+        {"mnuQuestions", "&Questions", "?"},
+    };
+    for (const auto& q : questions) {
+        QAction* entry = makeAction(mnuPosition, q.name, QString::fromLatin1(q.caption), true);
+        mnuPosition->addAction(entry);
+        const QString question = QString::fromLatin1(q.question);
+        connect(entry, &QAction::triggered, this, [this, question] { access_->ask(question); });
+    }
+    QAction* ask = makeAction(mnuPosition, "mnuAsk", QStringLiteral("&Ask..."), true);
+    mnuPosition->insertAction(mnuPosition->actions().value(3), ask);
+    connect(ask, &QAction::triggered, this, &MainWindow::mnuAsk_Click);
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -390,6 +427,8 @@ void MainWindow::setUpKeyboardAndReader()
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
+                          [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
     connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
     connect(PicBoard, &BoardView::piecePicked, this,
@@ -422,6 +461,10 @@ void MainWindow::route(const std::function<void()>& handler)
 {
     try {
         handler();
+        // Every command may bring another test, or solve this one.
+        if (source_)
+            source_->showTest(trainer_->currentBook(), trainer_->currentPuzzle(),
+                              trainer_->lineFinished());
     } catch (const DatabaseError& error) {
         toolkit_.fatalError(error.message());
     } catch (const std::exception& error) {
@@ -454,7 +497,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
-        applyDeviceScale(devicePixelRatioF());
+        applyDeviceScale(PicBoard->deviceScale());
         Form_Load();
     }
     QMainWindow::showEvent(event);
@@ -514,6 +557,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 
 void MainWindow::Form_Load()
 {
+    source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
 }
 
@@ -644,6 +688,17 @@ void MainWindow::mnuStatistics_Click()
     route([this] { statistics_->show(); });
 }
 
+void MainWindow::mnuAsk_Click()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgAsk"));
+    dialog.setWindowTitle(QStringLiteral("Ask the Board"));
+    dialog.setLabelText(
+        QStringLiteral("A piece (K Q R B N P), a file (a-h), a rank (1-8) or a square (e4):"));
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().trimmed().isEmpty()) return;
+    access_->ask(dialog.textValue().trimmed());
+}
+
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
@@ -655,6 +710,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
+    PicBoard->setCoordinates(chosen.boardCoordinates);
     applyPiecePicking();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +

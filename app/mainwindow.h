@@ -31,6 +31,7 @@ class Announcer;
 class CollectionSwitch;
 class MyGamesDialog;
 class Narrator;
+class SourceLine;
 class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
@@ -108,6 +109,8 @@ public:
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
+    // Questions asked of the board, answered in the panel.
+    QMenu* mnuPosition;
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
@@ -172,6 +175,8 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    // Asks the board the question typed in a small dialog.
+    void mnuAsk_Click();
     void mnuPreferences_Click();
 
     Toolkit& toolkit_;
@@ -188,6 +193,8 @@ private:
     CollectionSwitch* collections_ = nullptr;
     std::unique_ptr<AccessLayer> access_;
     std::unique_ptr<StatisticsCommand> statistics_;
+    // Where the test on the board came from.
+    std::unique_ptr<SourceLine> source_;
 
     bool loaded_ = false;
     int activations_ = 0;

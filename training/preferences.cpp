@@ -11,6 +11,7 @@ namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
 const QString kMovePiece = QStringLiteral("preferences/movePiece");
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 
 QSettings settingsFile()
 {
@@ -42,6 +43,10 @@ Preferences Preferences::load()
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
     preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
     return preferences;
 }
 
@@ -50,6 +55,7 @@ bool Preferences::save() const
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
     settings.setValue(kMovePiece, movePiece);
+    settings.setValue(kBoardCoordinates, boardCoordinates);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -23,6 +23,8 @@ struct Preferences {
     // drag it there. By default only the square is clicked, and a click on
     // a white piece is judged as a square like any other.
     bool movePiece = false;
+    // Files and ranks along the board's edges.
+    bool boardCoordinates = false;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

@@ -125,6 +125,11 @@ void Narrator::piecePicked(int x, int y)
             .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
 }
 
+void Narrator::answer(const QString& text)
+{
+    add(text);
+}
+
 void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
@@ -140,6 +145,12 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 {
     const QChar piece = before(move.r1, move.c1);
     const QString text = moveText(before, move);
+    const bool rookOfCastling = castled_ && piece.toLower() == u'r';
+    castled_ = text.startsWith(QLatin1String("O-O"));
+    if (!rookOfCastling)
+        lastMove_ = (piece.isUpper() ? QStringLiteral("Black played %1.")
+                                     : QStringLiteral("White played %1."))
+                        .arg(text);
     if (piece.isUpper()) {
         add(QStringLiteral("Black plays %1.").arg(text));
         return;
@@ -181,6 +192,8 @@ void Narrator::moveRefused(const QString& why)
 
 void Narrator::testLoaded()
 {
+    lastMove_.clear();
+    castled_ = false;
     // Only the test the command ends on is told.
     test_ = QStringLiteral("Book %1, test %2.")
                 .arg(trainer_.currentBook())

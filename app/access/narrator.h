@@ -34,6 +34,12 @@ public:
     void collectionOpened(const QString& title);
     // The player picked up the piece on screen square (x, y), to move it.
     void piecePicked(int x, int y);
+    // The answer to a question asked of the board, said as soon as the
+    // program is idle.
+    void answer(const QString& text);
+    // The last move played on the board since the test appeared, with its
+    // side ("Black played Kh8."); empty before any.
+    QString lastMove() const { return lastMove_; }
 
     // The message being put together, and the last one spoken.
     QString pending() const;
@@ -81,6 +87,10 @@ private:
     bool whiteMoved_ = false;
     int inactiveWaits_ = 0;
     QString lastSpoken_;
+    QString lastMove_;
+    // The last move was a king's castling: the rook's move that follows it
+    // is part of it.
+    bool castled_ = false;
 };
 
 }  // namespace quorvane

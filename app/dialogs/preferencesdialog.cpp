@@ -28,6 +28,11 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     movePiece->setObjectName(QStringLiteral("chkMovePiece"));
     movePiece->setChecked(current.movePiece);
     layout->addWidget(movePiece);
+    boardCoordinates =
+        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
+    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
+    boardCoordinates->setChecked(current.boardCoordinates);
+    layout->addWidget(boardCoordinates);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -42,6 +47,7 @@ Preferences PreferencesDialog::chosen() const
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
     preferences.movePiece = movePiece->isChecked();
+    preferences.boardCoordinates = boardCoordinates->isChecked();
     return preferences;
 }
 

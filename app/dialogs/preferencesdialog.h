@@ -24,6 +24,7 @@ public:
 
     QCheckBox* findMoveAfterMiss;
     QCheckBox* movePiece;
+    QCheckBox* boardCoordinates;
 
 private:
     Preferences shown_;
