@@ -7,7 +7,8 @@
 // "Rxe8+", "O-O", "e8=Q") is a click on its destination once Enter is
 // pressed. A character that continues nothing that can be typed is ignored.
 // A move typed whole that the position does not allow is refused before it
-// is judged (refusal()).
+// is judged (refusal()), and so is a piece moved on the board where the
+// rules do not let it go: both read the position with the same rules.
 
 #include <QPoint>
 #include <QString>
