@@ -45,14 +45,14 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
 {
     Trainer& t = trainer_;
     keyboard_ = new KeyboardInput(
-        window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
-                                       [&t]() -> const Position& { return t.boardGrid(); },
-                                       [this](int x, int y) { emit squareTyped(x, y); },
-                                       [this](const QString& question) { ask(question); },
-                                       [this](QChar piece) { return jump(piece); },
-                                       [this](const QString& why, int x, int y) {
-                                           emit moveRefused(why, x, y);
-                                       }});
+        window,
+        KeyboardInput::Session{
+            [&t] { return t.lineFinished(); }, [&t]() -> const Position& { return t.boardGrid(); },
+            [this](int x, int y) { emit squareTyped(x, y); },
+            [this](const QString& question) { ask(question); },
+            [this](QChar piece) { return jump(piece); },
+            [this](const QString& why, int x, int y) { emit moveRefused(why, x, y); },
+            [&t] { return t.dropsInput(); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);
@@ -87,9 +87,10 @@ bool AccessLayer::jump(QChar piece)
 {
     if (!onBoard_ || !jump_ || !onBoard_()) return false;
     if (!jump_(piece))
-        narrator_->answer(QStringLiteral("No %1 %2.")
-                              .arg(piece.isLower() ? QStringLiteral("white") : QStringLiteral("black"),
-                                   pieceKindName(piece)));
+        narrator_->answer(
+            QStringLiteral("No %1 %2.")
+                .arg(piece.isLower() ? QStringLiteral("white") : QStringLiteral("black"),
+                     pieceKindName(piece)));
     return true;
 }
 

@@ -136,12 +136,17 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
         typed_.clear();
         return false;
     }
+    if (session_.dropping && session_.dropping()) {
+        typed_.clear();
+        return true;
+    }
     // With the cursor on the board, a piece letter moves it to such a piece
     // (lower case: white's; upper case: black's), again and again; it is
     // typed too, so that a square or move that starts with it ("b4",
     // "Nf3") still can be.
     const QString typed = typed_.text();
-    if (session_.jump && (typed.isEmpty() || (typed.size() == 1 && !boardLetter(typed[0]).isNull()))) {
+    if (session_.jump &&
+        (typed.isEmpty() || (typed.size() == 1 && !boardLetter(typed[0]).isNull()))) {
         const QChar white = boardLetter(text[0].toUpper());
         if (!white.isNull()) session_.jump(text[0].isLower() ? white : white.toUpper());
     }
