@@ -665,6 +665,7 @@ void TestKeyboard::everyFocusableControlIsNamed()
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
     QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Board"));
     QCOMPARE(board->text(QAccessible::Description), QStringLiteral("e4, empty"));
+
 }
 
 void TestKeyboard::announcementsInOrder()
@@ -751,8 +752,9 @@ void TestKeyboard::spokenMessages_data()
     // Questions after a slash: each answer is spoken once, and the move
     // between them is judged as ever.
     QTest::newRow("questions")
-        << kLine << QStringList{"/w<enter>", "/N<enter>", "/e3<enter>", "/l<enter>", "e4",
-                                "/l<enter>", "/m<enter>", "/5<enter>",  "/e<enter>", "/x<enter>"}
+        << kLine
+        << QStringList{"/w<enter>", "/N<enter>", "/e3<enter>", "/l<enter>", "e4", "/l<enter>",
+                       "/m<enter>", "/5<enter>", "/e<enter>", "/x<enter>"}
         << QStringList{
                "White to move and mate in 2. " + start,
                "White knights: b1, g1. Black knights: b8, g8.",
@@ -1055,18 +1057,14 @@ void TestKeyboard::questionAnswers_data()
                                   << "e5: black pawn. Attacked by white: queen h5, knight f3. "
                                      "Attacked by black: pawn d6.";
     QTest::newRow("black pawns take downwards")
-        << "c5"
-        << "c5: empty. Attacked by white: none. Attacked by black: pawn b6, pawn d6.";
+        << "c5" << "c5: empty. Attacked by white: none. Attacked by black: pawn b6, pawn d6.";
     QTest::newRow("behind a piece") << "e6"
                                     << "e6: empty. Attacked by white: none. Attacked by black: "
                                        "king e7.";
-    QTest::newRow("one and none") << "R"
-                                  << "White rook: e1. Black rooks: none.";
-    QTest::newRow("a side without a kind") << "Q"
-                                           << "White queen: h5. Black queens: none.";
+    QTest::newRow("one and none") << "R" << "White rook: e1. Black rooks: none.";
+    QTest::newRow("a side without a kind") << "Q" << "White queen: h5. Black queens: none.";
     QTest::newRow("material of a bare king")
-        << "m"
-        << "White: queen, rook, knight, 17 points. Black: 3 pawns, 3 points.";
+        << "m" << "White: queen, rook, knight, 17 points. Black: 3 pawns, 3 points.";
 }
 
 void TestKeyboard::questionAnswers()
@@ -1111,9 +1109,9 @@ void TestKeyboard::pieceLettersJumpOnTheBoard()
     QTRY_VERIFY(!window.narrator()->lastSpoken().isEmpty());
     QTest::qWait(100);
     Recording record;
-    for (const auto& [letter, square] :
-         {std::pair{'n', QPoint(2, 8)}, std::pair{'n', QPoint(7, 8)}, std::pair{'n', QPoint(2, 8)},
-          std::pair{'K', QPoint(5, 1)}, std::pair{'p', QPoint(1, 7)}}) {
+    for (const auto& [letter, square] : {std::pair{'n', QPoint(2, 8)}, std::pair{'n', QPoint(7, 8)},
+                                         std::pair{'n', QPoint(2, 8)}, std::pair{'K', QPoint(5, 1)},
+                                         std::pair{'p', QPoint(1, 7)}}) {
         typeText(window, QString(QChar(letter)));
         QCOMPARE(window.PicBoard->cursorSquare(), square);
     }

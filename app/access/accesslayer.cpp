@@ -87,10 +87,9 @@ bool AccessLayer::jump(QChar piece)
 {
     if (!onBoard_ || !jump_ || !onBoard_()) return false;
     if (!jump_(piece))
-        narrator_->answer(
-            QStringLiteral("No %1 %2.")
-                .arg(piece.isLower() ? QStringLiteral("white") : QStringLiteral("black"),
-                     pieceKindName(piece)));
+        narrator_->answer(QStringLiteral("No %1 %2.")
+                              .arg(piece.isLower() ? QStringLiteral("white") : QStringLiteral("black"),
+                                   pieceKindName(piece)));
     return true;
 }
 

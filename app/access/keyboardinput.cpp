@@ -145,8 +145,7 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
     // typed too, so that a square or move that starts with it ("b4",
     // "Nf3") still can be.
     const QString typed = typed_.text();
-    if (session_.jump &&
-        (typed.isEmpty() || (typed.size() == 1 && !boardLetter(typed[0]).isNull()))) {
+    if (session_.jump && (typed.isEmpty() || (typed.size() == 1 && !boardLetter(typed[0]).isNull()))) {
         const QChar white = boardLetter(text[0].toUpper());
         if (!white.isNull()) session_.jump(text[0].isLower() ? white : white.toUpper());
     }
