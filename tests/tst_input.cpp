@@ -133,9 +133,13 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("the line's piece, its square") << QPoint(2, 8) << QPoint(3, 8) << "x";
-        QTest::newRow("another piece, the right square") << QPoint(3, 7) << QPoint(3, 8) << "X";
-        QTest::newRow("the line's piece, another square") << QPoint(2, 8) << QPoint(1, 8) << "X";
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the line's piece, its square")
+            << QPoint(2, 8) << QPoint(3, 8) << "x" << "Good!";
+        QTest::newRow("another piece, the right square")
+            << QPoint(3, 7) << QPoint(3, 8) << "X" << "Another piece moves there.";
+        QTest::newRow("the line's piece, another square")
+            << QPoint(2, 8) << QPoint(1, 8) << "X" << "White will not land there.";
     }
 
     void pieceMovedIsJudgedWithItsPiece()
@@ -143,6 +147,7 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QString, stored);
+        QFETCH(QString, said);
         // The knight b1 goes to c1 (as the line says), a rook stands on c2.
         Session s(
             book(board({{1, 2, u'k'}, {2, 3, u'r'}, {8, 6, u'B'}, {1, 5, u'c'}, {8, 1, u'C'}}),
@@ -155,7 +160,9 @@ private slots:
         t.ActivateGame();
         QVERIFY(
             s.lblTalk.caption().contains(QStringLiteral("Or click the piece, then its square.")));
+        s.lblTalk.history.clear();
         t.PieceMoved(from.x(), from.y(), to.x(), to.y());
+        QCOMPARE(s.lblTalk.history.value(0).section(u'\r', 0, 0), said);
         QCOMPARE(s.stored(1, 1), stored);
         // Right or wrong, the line's move and the reply are on the board.
         QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));

@@ -70,8 +70,12 @@ void Trainer::dochessmove()
 
     if (!entry.landsOn(ClickX, ClickY) || !chosenPieceMoves) {
         --line.MoveIndex;
-        Say(QStringLiteral("White will not land there."));
-        if (observer) observer->wrongSquare(ClickX, ClickY);
+        // The right square with the wrong piece is said as such.
+        const bool wrongPiece = entry.landsOn(ClickX, ClickY);
+        Say(wrongPiece ? QStringLiteral("Another piece moves there.")
+                       : QStringLiteral("White will not land there."));
+        if (observer && wrongPiece) observer->wrongPiece(ClickX, ClickY);
+        if (observer && !wrongPiece) observer->wrongSquare(ClickX, ClickY);
         AttemptWrongSquare();
         SetXStatus();
         return;

@@ -42,7 +42,10 @@ public:
     virtual ~TrainingObserver() = default;
     // Screen square (x, y) was not the destination of the user's move.
     virtual void wrongSquare(int /*x*/, int /*y*/) {}
-    // After that miss the position stays: the user looks for the move again.
+    // The user moved another piece than the line's to screen square (x, y),
+    // the line's destination.
+    virtual void wrongPiece(int /*x*/, int /*y*/) {}
+    // After a miss the position stays: the user looks for the move again.
     virtual void tryAgain() {}
     // A move of the line is played on `before`: the user's (or the program's
     // in the user's place), a castling rook's, or black's reply.

@@ -136,6 +136,12 @@ void Narrator::wrongSquare(int x, int y)
     add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
 }
 
+void Narrator::wrongPiece(int x, int y)
+{
+    missed_ = true;
+    add(QStringLiteral("%1: another piece moves there, missed.").arg(squareName(x, y)));
+}
+
 void Narrator::tryAgain()
 {
     add(QStringLiteral("Try again."));

@@ -53,6 +53,7 @@ public:
 
     // TrainingObserver
     void wrongSquare(int x, int y) override;
+    void wrongPiece(int x, int y) override;
     void tryAgain() override;
     void movePlayed(const Position& before, const MoveEntry& move) override;
     void checkMate() override;
