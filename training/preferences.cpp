@@ -12,6 +12,7 @@ namespace {
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
 const QString kMovePiece = QStringLiteral("preferences/movePiece");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
 {
@@ -25,6 +26,16 @@ bool readFlag(const QSettings& settings, const QString& key, bool fallback)
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 }  // namespace
@@ -47,6 +58,8 @@ Preferences Preferences::load()
     // where the default becomes on.
     preferences.boardCoordinates =
         readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
 }
 
@@ -56,6 +69,7 @@ bool Preferences::save() const
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
     settings.setValue(kMovePiece, movePiece);
     settings.setValue(kBoardCoordinates, boardCoordinates);
+    settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

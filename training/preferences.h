@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "training/fsrs.h"
+
 namespace quorvane {
 
 // quorvane.conf in $XDG_CONFIG_HOME/quorvane (~/.config/quorvane when the
@@ -25,6 +27,9 @@ struct Preferences {
     bool movePiece = false;
     // Files and ranks along the board's edges.
     bool boardCoordinates = false;
+    // The chance of remembering a test that its next review is set for:
+    // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
+    double retention = kDefaultRetention;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

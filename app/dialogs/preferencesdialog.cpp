@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 
@@ -34,6 +37,19 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     boardCoordinates->setChecked(current.boardCoordinates);
     layout->addWidget(boardCoordinates);
 
+    auto* reviews = new QFormLayout;
+    retention = new QSpinBox(this);
+    retention->setObjectName(QStringLiteral("spnRetention"));
+    retention->setRange(int(std::lround(kLeastRetention * 100)),
+                        int(std::lround(kMostRetention * 100)));
+    retention->setSuffix(QStringLiteral(" %"));
+    retention->setValue(int(std::lround(current.retention * 100)));
+    retention->setAccessibleDescription(
+        QStringLiteral("Higher brings the reviews of due tests sooner."));
+    reviews->addRow(QStringLiteral("&Review a test when the chance of remembering it falls to"),
+                    retention);
+    layout->addLayout(reviews);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -48,6 +64,9 @@ Preferences PreferencesDialog::chosen() const
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
     preferences.movePiece = movePiece->isChecked();
     preferences.boardCoordinates = boardCoordinates->isChecked();
+    // A retention the spin box cannot show stays as it was until changed.
+    if (retention->value() != int(std::lround(shown_.retention * 100)))
+        preferences.retention = retention->value() / 100.0;
     return preferences;
 }
 

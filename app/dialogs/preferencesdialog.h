@@ -10,6 +10,7 @@
 #include "training/preferences.h"
 
 class QCheckBox;
+class QSpinBox;
 
 namespace quorvane {
 
@@ -25,6 +26,7 @@ public:
     QCheckBox* findMoveAfterMiss;
     QCheckBox* movePiece;
     QCheckBox* boardCoordinates;
+    QSpinBox* retention;  // in percent
 
 private:
     Preferences shown_;
