@@ -18,6 +18,7 @@
 #include "app/access/accesslayer.h"
 #include "app/access/announcer.h"
 #include "app/access/narrator.h"
+#include "app/access/typedmoves.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collections/collectionswitch.h"
@@ -253,6 +254,9 @@ void MainWindow::buildControls()
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
     cmdShowMe->setIcon(builtInIcon("show.png"));
     cmdShowMe->setIconSize(QSize(32, 32));
+    // Help that costs less than Show, in the free strip above the State
+    // frame (Alt+I: Alt+H opens Help).
+    cmdHint = makeButton(client, "cmdHint", QStringLiteral("H&int"), twipsRect(120, 15, 675, 330));
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
                        twipsRect(7200, 3720, 2235, 2475));
@@ -313,7 +317,7 @@ void MainWindow::buildControls()
 
     // A larger window grows the board, and the columns beside it follow.
     new GrowingLayout(client, {PicBoard,
-                               {Frame1, Frame2, cmdShowMe},
+                               {Frame1, Frame2, cmdShowMe, cmdHint},
                                cmdShowMe,
                                {Frame5, MSFlexGrid1, Frame3},
                                Frame3,
@@ -385,6 +389,7 @@ void MainWindow::connectRoutes()
     connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
     connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
+    connect(cmdHint, &QPushButton::clicked, this, &MainWindow::cmdHint_Click);
     for (int index = 0; index < 4; ++index)
         connect(cmdOrder[index], &QPushButton::clicked, this,
                 [this, index] { cmdOrder_Click(index); });
@@ -415,12 +420,20 @@ void MainWindow::setUpKeyboardAndReader()
 {
     access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
+    connect(access_.get(), &AccessLayer::moveRefused, this,
+            [this](const QString& why, int x, int y) {
+                route([this, &why, x, y] { trainer_->RefuseMove(why, x, y); });
+            });
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
                           [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+    connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
+    connect(PicBoard, &BoardView::piecePicked, this,
+            [this](QPoint square) { access_->narrator()->piecePicked(square.x(), square.y()); });
+    applyPiecePicking();
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
         if (access_) access_->announcer()->panelChanged(before, after);
@@ -570,6 +583,36 @@ void MainWindow::cmdShowMe_Click()
     route([this] { trainer_->ShowMeClick(); });
 }
 
+void MainWindow::cmdHint_Click()
+{
+    route([this] { trainer_->HintClick(); });
+}
+
+void MainWindow::PicBoard_PieceMoved(QPoint from, QPoint to)
+{
+    const QString why = refusal(from, to, trainer_->boardGrid());
+    route([this, &why, from, to] {
+        if (why.isEmpty())
+            trainer_->PieceMoved(from.x(), from.y(), to.x(), to.y());
+        else
+            trainer_->RefuseMove(why, to.x(), to.y(), from.x(), from.y());
+    });
+}
+
+void MainWindow::applyPiecePicking()
+{
+    if (!trainer_->preferences().movePiece) {
+        PicBoard->setPiecePicking(nullptr);
+        return;
+    }
+    // A white piece, while a test waits for its move.
+    PicBoard->setPiecePicking([this](QPoint square) {
+        const QChar piece = trainer_->boardGrid()(9 - square.y(), square.x());
+        return !trainer_->busy() && !trainer_->lineFinished() &&
+               QStringLiteral("cqrbkp").contains(piece);
+    });
+}
+
 void MainWindow::cmdOrder_Click(int Index)
 {
     route([this, Index] { trainer_->BookButtonClick(Index); });
@@ -668,6 +711,7 @@ void MainWindow::mnuPreferences_Click()
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
     PicBoard->setCoordinates(chosen.boardCoordinates);
+    applyPiecePicking();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));

@@ -89,6 +89,7 @@ public:
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
+    ClassicButton* cmdHint;
     QGroupBox* Frame3;
     QLabel* lblTalk;
     ClassicButton* cmdMakeDatabase;
@@ -156,6 +157,11 @@ private:
     void Form_Unload();
     void PicBoard_MouseDown(int x, int y);
     void cmdShowMe_Click();
+    void cmdHint_Click();
+    // The player moved a piece on the board (as the preferences allow).
+    void PicBoard_PieceMoved(QPoint from, QPoint to);
+    // Whether a press on the board picks up a piece, as the preferences say.
+    void applyPiecePicking();
     void cmdOrder_Click(int Index);
     void cmdMakeDatabase_Click();
     void MSFlexGrid1_MouseDown();

@@ -18,6 +18,7 @@ void Trainer::LoadChess()
     // left the follow-on set; it belongs to that line only.
     CastleFollowOn = 0;
     line.MoveIndex = 0;
+    hintedAt_ = -1;
 
     SetStatus();
 
@@ -26,6 +27,7 @@ void Trainer::LoadChess()
 
     painter.setMarkedSquares({});
     painter.ShowCBoard(BoardGrid);
+    testShownAt_ = toolkit_.timer();
 
     // However this test came (a click after check mate, a grid click,
     // Reset), a panel that still tells the user to click anywhere for the

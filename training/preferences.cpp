@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kMovePiece = QStringLiteral("preferences/movePiece");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 const QString kRetention = QStringLiteral("preferences/retention");
 
@@ -52,6 +53,7 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
     // Off by default with white at the bottom; a board turned for black is
     // where the default becomes on.
     preferences.boardCoordinates =
@@ -65,6 +67,7 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kMovePiece, movePiece);
     settings.setValue(kBoardCoordinates, boardCoordinates);
     settings.setValue(kRetention, retention);
     settings.sync();

@@ -89,7 +89,9 @@ void Trainer::ActivateGame()
     toolkit_.processEvents();
     Chat(QStringLiteral("Click the square where white will move to."));
     Chat(QString());
-    Chat(QStringLiteral("Do NOT click the piece that will move."));
+    // Unless the player moves the piece itself, as the preferences allow.
+    Chat(preferences_.movePiece ? QStringLiteral("Or click the piece, then its square.")
+                                : QStringLiteral("Do NOT click the piece that will move."));
     Chat(QString());
     Chat(QStringLiteral("<- Click on the Show button to see the answer."));
 }

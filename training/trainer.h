@@ -47,6 +47,11 @@ public:
     virtual ~TrainingObserver() = default;
     // Screen square (x, y) was not the destination of the user's move.
     virtual void wrongSquare(int /*x*/, int /*y*/) {}
+    // The user moved another piece than the line's to screen square (x, y),
+    // the line's destination.
+    virtual void wrongPiece(int /*x*/, int /*y*/) {}
+    // After a miss the position stays: the user looks for the move again.
+    virtual void tryAgain() {}
     // A move of the line is played on `before`: the user's (or the program's
     // in the user's place), a castling rook's, or black's reply.
     virtual void movePlayed(const Position& /*before*/, const MoveEntry& /*move*/) {}
@@ -57,6 +62,10 @@ public:
     virtual void missExplained(const QString& /*text*/) {}
     // Show framed screen square (x, y).
     virtual void answerShown(int /*x*/, int /*y*/) {}
+    // A typed move was refused, and why.
+    virtual void moveRefused(const QString& /*why*/) {}
+    // Hint framed the piece on screen square (x, y), the one white moves.
+    virtual void pieceHinted(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
     virtual void testLoaded() {}
     // Every test of `book` is done.
@@ -92,6 +101,17 @@ public:
     void BoardMouseDown(int x, int y);
     // Click of the Show button.
     void ShowMeClick();
+    // The user moved the piece on screen square (fromX, fromY) to (x, y)
+    // (as the preferences allow): judged as a click on (x, y), where another
+    // piece than the line's is a miss.
+    void PieceMoved(int fromX, int fromY, int x, int y);
+    // A move to screen square (x, y) that the position does not allow,
+    // typed whole or of the piece on (fromX, fromY): refused with `why`,
+    // and no miss. The line's own move is judged all the same.
+    void RefuseMove(const QString& why, int x, int y, int fromX = 0, int fromY = 0);
+    // Click of the Hint button: the first frames the piece white moves,
+    // the next one its square, as Show does.
+    void HintClick();
     // Mouse-down on the score grid (its current row is the book chosen).
     void GridMouseDown();
     // Goes to test `puzzle` of `book`, as a grid click goes to a book (the
@@ -162,6 +182,8 @@ public:
     // A wrong square was clicked, or Show was used, on the test on the board.
     void AttemptWrongSquare();
     void AttemptShown();
+    // Hint framed the piece to move.
+    void AttemptHinted();
     // The user's move and black's replies are played: no thinking time.
     void MovesPlaying(bool playing);
     // The main window became active or inactive: the clock runs only while
@@ -194,9 +216,14 @@ public:
     void setPreferences(const Preferences& preferences) { preferences_ = preferences; }
 
     // A user command that arrives now is ignored: another command is being
-    // handled (its waits and animations let events through), a piece
-    // slides, a Reset runs, or a write waits for another program.
+    // handled (its waits and animations let events through, and whatever
+    // it plays after a click, a refutation included, plays within it), a
+    // piece slides, a Reset runs, or a write waits for another program.
     bool busy() const;
+    // Board input, Show and Hint are dropped now: busy(), or the test on
+    // the board appeared so shortly ago (the toolkit's input settling time)
+    // that the input was meant for the test before it.
+    bool dropsInput();
     // A write of the history or of a mark is under way (it may be waiting
     // for another program to let go of the file).
     bool writing() const { return writing_; }
@@ -268,6 +295,9 @@ private:
     ScoreSheet scores;  // PuzzleMarks
 
     std::int16_t ClickX = 0, ClickY = 0;
+    // The screen square of the piece the user moved, for the next judging
+    // only; 0 when the user clicked the square alone.
+    std::int16_t ChosenX = 0, ChosenY = 0;
     std::int16_t RightX = 0, RightY = 0;
     std::int16_t DestX = 0, DestY = 0;
     std::int16_t CastleFollowOn = 0;
@@ -277,6 +307,8 @@ private:
     // True from the start to the end of a command's handling: a board or
     // grid click, Show, Reset or a book button.
     bool CommandInProgress = false;
+    // When the test on the board appeared, on the toolkit's clock.
+    double testShownAt_ = -1e9;
 
     BoardPainter painter;
     PieceAnimator animator;
@@ -309,6 +341,10 @@ private:
     QString rightMoveName_;
     // What the panel keeps after a miss once the moves are played.
     QStringList missNotes_;
+    // Show's work, for Show and the second Hint.
+    void showAnswer();
+    // The MoveIndex at which Hint framed the piece; -1 when it has not.
+    std::int16_t hintedAt_ = -1;
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);
@@ -325,6 +361,7 @@ private:
     Attempt attempt_;
     bool attemptRunning_ = false;
     bool attemptShown_ = false;
+    bool attemptHinted_ = false;
     bool windowActive_ = true;
     bool movesPlaying_ = false;
     double thinking_ = 0;

@@ -45,11 +45,14 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
 {
     Trainer& t = trainer_;
     keyboard_ = new KeyboardInput(
-        window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
-                                       [&t]() -> const Position& { return t.boardGrid(); },
-                                       [this](int x, int y) { emit squareTyped(x, y); },
-                                       [this](const QString& question) { ask(question); },
-                                       [this](QChar piece) { return jump(piece); }});
+        window,
+        KeyboardInput::Session{
+            [&t] { return t.lineFinished(); }, [&t]() -> const Position& { return t.boardGrid(); },
+            [this](int x, int y) { emit squareTyped(x, y); },
+            [this](const QString& question) { ask(question); },
+            [this](QChar piece) { return jump(piece); },
+            [this](const QString& why, int x, int y) { emit moveRefused(why, x, y); },
+            [&t] { return t.dropsInput(); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);
@@ -125,6 +128,8 @@ void AccessLayer::describeControls(QWidget* window)
     const Described described[] = {
         {"cmdShowMe", "Show",
          "Frames the square white should move to, and counts the test as missed."},
+        {"cmdHint", "Hint",
+         "Frames the piece white should move; pressed again, its square, as Show does."},
         {"lblTalk", "", "Instructions"},
         {"lblStatus", "", "Score of the test on the board"},
         {"lblBook", "", "Book"},

@@ -69,6 +69,9 @@ public:
 signals:
     // A click from the keyboard on the centre of screen square (x, y).
     void squareTyped(int x, int y);
+    // A move typed whole to screen square (x, y) that the position does not
+    // allow, and why.
+    void moveRefused(const QString& why, int x, int y);
 
 private:
     bool jump(QChar piece);

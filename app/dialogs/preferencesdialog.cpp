@@ -26,6 +26,11 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    movePiece = new QCheckBox(
+        QStringLiteral("&Move the piece myself: click it, then its square, or drag it"), this);
+    movePiece->setObjectName(QStringLiteral("chkMovePiece"));
+    movePiece->setChecked(current.movePiece);
+    layout->addWidget(movePiece);
     boardCoordinates =
         new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
     boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
@@ -57,6 +62,7 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.movePiece = movePiece->isChecked();
     preferences.boardCoordinates = boardCoordinates->isChecked();
     // A retention the spin box cannot show stays as it was until changed.
     if (retention->value() != int(std::lround(shown_.retention * 100)))

@@ -24,6 +24,7 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    QCheckBox* movePiece;
     QCheckBox* boardCoordinates;
     QSpinBox* retention;  // in percent
 
