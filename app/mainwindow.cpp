@@ -27,6 +27,7 @@
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
+#include "training/cycletext.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -328,7 +329,8 @@ void MainWindow::buildMenus()
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
-    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill});
+    mnuReviewDue = makeAction(Filex, "mnuReviewDue", QStringLiteral("&Review Due"), true);
+    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill, mnuReviewDue});
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -336,6 +338,21 @@ void MainWindow::buildMenus()
     mnuHelp = makeAction(bar, "mnuHelp", QStringLiteral("&Help"), true);
     mnuAbout = makeAction(bar, "mnuAbout", QStringLiteral("&About"), true);
     bar->addActions({mnuOptions, mnuReset, mnuHelp, mnuAbout});
+
+    // The running cycle, in the room the bar has to the right of its
+    // entries: every control below keeps its place.
+    lblCycle = new QLabel(bar);
+    lblCycle->setObjectName(QStringLiteral("lblCycle"));
+    lblCycle->setTextFormat(Qt::PlainText);
+    lblCycle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCycle->setContentsMargins(0, 0, 6, 0);
+    // The bar lays its corner out once: room for the longest line.
+    lblCycle->setMinimumWidth(lblCycle->fontMetrics().horizontalAdvance(QStringLiteral(
+                                  "Cycle 999: 150 of 150 done, 10:00:00, target 10:00:00")) +
+                              6);
+    // As tall as the entries, so its line stands level with theirs.
+    lblCycle->setFixedHeight(bar->actionGeometry(mnuAbout).height());
+    bar->setCornerWidget(lblCycle, Qt::TopRightCorner);
 }
 
 void MainWindow::connectRoutes()
@@ -361,10 +378,17 @@ void MainWindow::connectRoutes()
             &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
-    // An open statistics window shows every attempt as it is written.
+    connect(mnuReviewDue, &QAction::triggered, this, &MainWindow::mnuReviewDue_Click);
+    // An open statistics window shows every attempt as it is written, and
+    // the running cycle counts it at once.
     trainer_->setAttemptWrittenHandler([this] {
         if (statistics_) statistics_->refresh();
+        refreshCycle();
     });
+    // The time so far counts on while the player thinks.
+    cycleClock_ = new QTimer(this);
+    cycleClock_->setInterval(1000);
+    connect(cycleClock_, &QTimer::timeout, this, &MainWindow::refreshCycle);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -408,6 +432,8 @@ void MainWindow::route(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
     }
+    // What the command did to the running cycle shows at once.
+    refreshCycle();
 }
 
 // --- Window events ------------------------------------------------------------
@@ -496,6 +522,17 @@ void MainWindow::applyDeviceScale(qreal scale)
 void MainWindow::Form_Load()
 {
     route([this] { trainer_->SetGame(); });
+    cycleClock_->start();
+}
+
+void MainWindow::refreshCycle()
+{
+    if (!loaded_) return;
+    const CycleProgress progress = trainer_->cycleProgress();
+    lblCycle->setText(cycleProgressText(progress));
+    // The words change once a minute at most, not with every second shown.
+    const QString words = cycleProgressWords(progress);
+    if (lblCycle->accessibleName() != words) lblCycle->setAccessibleName(words);
 }
 
 void MainWindow::Form_Activate()
@@ -598,6 +635,11 @@ void MainWindow::mnuStatistics_Click()
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
+}
+
+void MainWindow::mnuReviewDue_Click()
+{
+    route([this] { trainer_->ReviewDueCommand(); });
 }
 
 }  // namespace quorvane

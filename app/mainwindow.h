@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWindow;
 
 namespace quorvane {
@@ -104,6 +105,8 @@ public:
     ClassicButton* cmdOrder[4];
     FlexGrid* MSFlexGrid1;
     QGroupBox* Frame5;
+    // The running cycle, at the right of the menu bar.
+    QLabel* lblCycle;
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
@@ -116,6 +119,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuReviewDue;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -165,6 +169,9 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    void mnuReviewDue_Click();
+    // Shows the running cycle as it stands.
+    void refreshCycle();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;
@@ -181,6 +188,7 @@ private:
     std::unique_ptr<AccessLayer> access_;
     std::unique_ptr<StatisticsCommand> statistics_;
 
+    QTimer* cycleClock_ = nullptr;
     bool loaded_ = false;
     int activations_ = 0;
     // Where the keyboard focus was among the program's windows, now and

@@ -292,7 +292,7 @@ void TestWindows::menuBarEntries()
     }
     QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...",
                                  "New Collection from &My Games...", "&Statistics...",
-                                 "&Drill Missed and Slow", "&Exit"}));
+                                 "&Drill Missed and Slow", "&Review Due", "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());
         QVERIFY(!print->isEnabled());

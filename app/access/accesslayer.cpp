@@ -42,7 +42,7 @@ QPoint AccessLayer::cursorStart() const
                                                           : QPoint(5, 5);
 }
 
-QString AccessLayer::cellSpeech(int row, int column, const QString& mark)
+QString AccessLayer::cellSpeech(int row, int column, const QString& mark, bool due)
 {
     if (row < 1 || column < 1) return QString();
     const QString word = mark == QLatin1String(" ")   ? QStringLiteral("done")
@@ -50,7 +50,10 @@ QString AccessLayer::cellSpeech(int row, int column, const QString& mark)
                          : mark == QLatin1String("X") ? QStringLiteral("missed")
                          : mark == QLatin1String("0") ? QStringLiteral("no test")
                                                       : mark;
-    return QStringLiteral("Book %1, test %2: %3").arg(row).arg(column).arg(word);
+    return QStringLiteral("Book %1, test %2: %3%4")
+        .arg(row)
+        .arg(column)
+        .arg(word, due ? QStringLiteral(", due for review") : QString());
 }
 
 void AccessLayer::describeControls(QWidget* window)
@@ -68,8 +71,9 @@ void AccessLayer::describeControls(QWidget* window)
         {"lblBook", "", "Book"},
         {"lblPuzzle", "", "Test"},
         {"MSFlexGrid1", "Score grid",
-         "One row for each book, one column for each test: x new, X missed, blank done. Enter "
-         "chooses the book of the current row."},
+         "One row for each book, one column for each test: x new, X missed, blank done; "
+         "tests due for review are shaded. Enter chooses the book of the current row."},
+        {"lblCycle", "", "The running cycle: tests done, time so far and the target"},
         {"cmdOrder_3", "", "Says which books there are."},
         {"cmdOrder_0", "", "Not available."},
         {"cmdOrder_1", "", "Not available."},
