@@ -24,8 +24,8 @@ QRect squareArea(int x, int y)
     return QRect(20 + 46 * (x - 1), 20 + 46 * (y - 1), 47, 47);
 }
 
-// The board as a screen reader sees it: named "Board", described piece by
-// piece, with its 64 squares as children, a row at a time from the top left
+// The board as a screen reader sees it: named "Board", described by the
+// square under the cursor, with its 64 squares as children, a row at a time from the top left
 // as drawn. While the cursor shows, the square under it has the focus.
 class SquareAccessible : public QAccessibleInterface {
 public:
@@ -94,8 +94,13 @@ public:
         switch (t) {
             case QAccessible::Name:
                 return QStringLiteral("Board");
-            case QAccessible::Description:
-                return view->position() ? describePosition(*view->position()) : QString();
+            case QAccessible::Description: {
+                // The square under the cursor: the position is read whole
+                // when a test appears and when asked, not on every return.
+                const QPoint square = view->cursorOrStart();
+                return view->position() ? squareText(*view->position(), square.x(), square.y())
+                                        : QString();
+            }
             default:
                 return QAccessibleWidget::text(t);
         }
@@ -286,13 +291,38 @@ void BoardView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+QPoint BoardView::cursorOrStart() const
+{
+    if (cursorShown_) return cursor_;
+    const QPoint start = cursorStart_ ? cursorStart_() : QPoint(5, 5);
+    if (start.x() < 1 || start.x() > 8 || start.y() < 1 || start.y() > 8) return QPoint(5, 5);
+    return start;
+}
+
+bool BoardView::jumpToPiece(QChar piece)
+{
+    if (!position_) return false;
+    const QPoint from = cursorOrStart();
+    const int start = squareIndex(from.x(), from.y());
+    for (int step = 1; step <= 64; ++step) {
+        const int index = (start + step) % 64;
+        const int x = index % 8 + 1;
+        const int y = index / 8 + 1;
+        if ((*position_)(9 - y, x) != piece) continue;
+        const QPoint before = cursor_;
+        cursor_ = QPoint(x, y);
+        cursorShown_ = true;
+        cursorChanged(before);
+        return true;
+    }
+    return false;
+}
+
 void BoardView::moveCursor(int dx, int dy)
 {
     const QPoint before = cursor_;
     if (!cursorShown_) {
-        cursor_ = cursorStart_ ? cursorStart_() : QPoint(5, 5);
-        if (cursor_.x() < 1 || cursor_.x() > 8 || cursor_.y() < 1 || cursor_.y() > 8)
-            cursor_ = QPoint(5, 5);
+        cursor_ = cursorOrStart();
         cursorShown_ = true;
     }
     // No wrap: the cursor stops at the board's edges.

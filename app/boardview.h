@@ -34,6 +34,12 @@ public:
     // Its screen square, (1, 1) at the top left.
     QPoint cursorSquare() const { return cursor_; }
     void hideCursor();
+    // The cursor's square, or where it will appear while it is hidden.
+    QPoint cursorOrStart() const;
+    // Moves the cursor, shown, to the next square after it (a row at a time
+    // from the top left, round to the first) that holds `piece`, a letter
+    // of the board text; false, and nothing moves, when none does.
+    bool jumpToPiece(QChar piece);
 
     // The index of screen square (x, y) among the board's accessible
     // children: a row at a time from the top left.

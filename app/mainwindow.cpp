@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "app/collections/collectionswitch.h"
 #include "app/dialogs/aboutbox.h"
 #include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/preferencesdialog.h"
 #include "app/dialogs/sysinfo.h"
 #include "app/layout/layout.h"
 #include "app/statistics/statisticscommand.h"
@@ -142,6 +144,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                                                   *lblStatusLabel_, *lblTalkLabel_, *gridAdapter_},
                                   sprites_);
     trainer_->setDeviceScale(sprites_.scale());
+    trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
 
     collections_ =
@@ -329,8 +332,34 @@ void MainWindow::buildMenus()
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
-    mnuReviewDue = makeAction(Filex, "mnuReviewDue", QStringLiteral("&Review Due"), true);
+    mnuReviewDue = makeAction(Filex, "mnuReviewDue", QStringLiteral("Re&view Due"), true);
     Filex->insertActions(Exitx, {mnuStatistics, mnuDrill, mnuReviewDue});
+    // The player's own choices, beside the Options dialog's.
+    mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
+    Filex->insertAction(Exitx, mnuPreferences);
+
+    // The questions a screen reader's user types after "/", for everyone.
+    mnuPosition = bar->addMenu(QStringLiteral("&Position"));
+    mnuPosition->setObjectName(QStringLiteral("mnuPosition"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* question;
+    } questions[] = {
+        {"mnuWhoseMove", "&Whose Move", "w"},
+        {"mnuLastMove", "&Last Move", "l"},
+        {"mnuMaterial", "&Material", "m"},
+        {"mnuQuestions", "&Questions", "?"},
+    };
+    for (const auto& q : questions) {
+        QAction* entry = makeAction(mnuPosition, q.name, QString::fromLatin1(q.caption), true);
+        mnuPosition->addAction(entry);
+        const QString question = QString::fromLatin1(q.question);
+        connect(entry, &QAction::triggered, this, [this, question] { access_->ask(question); });
+    }
+    QAction* ask = makeAction(mnuPosition, "mnuAsk", QStringLiteral("&Ask..."), true);
+    mnuPosition->insertAction(mnuPosition->actions().value(3), ask);
+    connect(ask, &QAction::triggered, this, &MainWindow::mnuAsk_Click);
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -379,6 +408,7 @@ void MainWindow::connectRoutes()
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
     connect(mnuReviewDue, &QAction::triggered, this, &MainWindow::mnuReviewDue_Click);
+    connect(mnuPreferences, &QAction::triggered, this, &MainWindow::mnuPreferences_Click);
     // An open statistics window shows every attempt as it is written, and
     // the running cycle counts it at once.
     trainer_->setAttemptWrittenHandler([this] {
@@ -399,6 +429,8 @@ void MainWindow::setUpKeyboardAndReader()
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
+                          [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
@@ -632,6 +664,17 @@ void MainWindow::mnuStatistics_Click()
     route([this] { statistics_->show(); });
 }
 
+void MainWindow::mnuAsk_Click()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgAsk"));
+    dialog.setWindowTitle(QStringLiteral("Ask the Board"));
+    dialog.setLabelText(
+        QStringLiteral("A piece (K Q R B N P), a file (a-h), a rank (1-8) or a square (e4):"));
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().trimmed().isEmpty()) return;
+    access_->ask(dialog.textValue().trimmed());
+}
+
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
@@ -640,6 +683,17 @@ void MainWindow::mnuDrill_Click()
 void MainWindow::mnuReviewDue_Click()
 {
     route([this] { trainer_->ReviewDueCommand(); });
+}
+
+void MainWindow::mnuPreferences_Click()
+{
+    PreferencesDialog dialog(trainer_->preferences(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const Preferences chosen = dialog.chosen();
+    trainer_->setPreferences(chosen);
+    if (!chosen.save())
+        toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
+                            configurationFile() + QStringLiteral("."));
 }
 
 }  // namespace quorvane

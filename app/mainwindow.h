@@ -110,6 +110,8 @@ public:
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
+    // Questions asked of the board, answered in the panel.
+    QMenu* mnuPosition;
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
@@ -120,6 +122,7 @@ public:
     QAction* mnuStatistics;
     QAction* mnuDrill;
     QAction* mnuReviewDue;
+    QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
     QAction* mnuHelp;
@@ -172,6 +175,9 @@ private:
     void mnuReviewDue_Click();
     // Shows the running cycle as it stands.
     void refreshCycle();
+    // Asks the board the question typed in a small dialog.
+    void mnuAsk_Click();
+    void mnuPreferences_Click();
 
     Toolkit& toolkit_;
     const SettingsStore& settings_;

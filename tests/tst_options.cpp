@@ -4,14 +4,18 @@
 // The options dialog and its file Options.Dat: what the dialog shows for
 // each first line, what OK, Apply and Cancel write, and a failed write.
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
 #include "app/dialogs/optionsdialog.h"
+#include "app/dialogs/preferencesdialog.h"
 #include "support/fakes.h"
 #include "support/testdb.h"
 
@@ -60,6 +64,8 @@ private slots:
     void leavingWithoutSavingWritesNothing();
     void failedWriteIsReported_data();
     void failedWriteIsReported();
+    void preferencesAreKeptApartFromTheOptions();
+    void retentionIsAPreferenceWithinBounds();
 };
 
 void TestOptions::controls_data()
@@ -279,4 +285,59 @@ void TestOptions::failedWriteIsReported()
 }
 
 QTEST_MAIN(TestOptions)
+// The preferences live in the user's configuration folder, not in
+// Options.Dat; a value not understood reads as the default.
+void TestOptions::preferencesAreKeptApartFromTheOptions()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nfindMoveAfterMiss=maybe\n");
+    }
+    QVERIFY(!Preferences::load().findMoveAfterMiss);
+
+    PreferencesDialog dialog(Preferences::load());
+    QVERIFY(!dialog.findMoveAfterMiss->isChecked());
+    dialog.findMoveAfterMiss->click();
+    QVERIFY(dialog.chosen().findMoveAfterMiss);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(Preferences::load().findMoveAfterMiss);
+    QCOMPARE(readOptions(dir), QByteArray("<missing>"));
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The retention of the memory model: read within its bounds, shown and
+// chosen in percent.
+void TestOptions::retentionIsAPreferenceWithinBounds()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    const auto write = [](const QByteArray& value) {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nretention=" + value + "\n");
+    };
+    for (const QByteArray& value : {QByteArray("0.5"), QByteArray("1"), QByteArray("ninety")}) {
+        write(value);
+        QCOMPARE(Preferences::load().retention, kDefaultRetention);
+    }
+    write("0.85");
+    QCOMPARE(Preferences::load().retention, 0.85);
+
+    PreferencesDialog dialog(Preferences::load());
+    QCOMPARE(dialog.retention->value(), 85);
+    QCOMPARE(dialog.chosen().retention, 0.85);
+    dialog.retention->setValue(95);
+    QVERIFY(dialog.chosen().save());
+    QCOMPARE(Preferences::load().retention, 0.95);
+    QCOMPARE(Preferences::load().findMoveAfterMiss, false);
+}
+
 #include "tst_options.moc"

@@ -160,6 +160,37 @@ private slots:
         QCOMPARE(t.currentPuzzle(), std::int16_t(2));
     }
 
+    // With the preference to find the move after a miss, the miss is stored
+    // and the position stays: nothing is played until the right square.
+    void missLeavesTheSearchToTheUserWhenAsked()
+    {
+        Session s(book(board({{7, 5, u'r'}, {1, 1, u'c'}, {8, 8, u'C'}}), QStringLiteral("7578")));
+        Trainer& t = *s.trainer;
+        Preferences preferences;
+        preferences.findMoveAfterMiss = true;
+        t.setPreferences(preferences);
+        t.SetGame();
+        const Position before = t.boardGrid();
+
+        s.lblTalk.history.clear();
+        t.BoardMouseDown(px(4), py(4));
+        QCOMPARE(s.lblTalk.caption(),
+                 QStringLiteral("White will not land there.\r\rMiss.\rTry again.\r"));
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(t.boardGrid(), before);
+        QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+        QVERIFY(!t.lineFinished());
+
+        // A second wrong square is a miss again; the right one ends the
+        // test, still missed.
+        t.BoardMouseDown(px(2), py(2));
+        QCOMPARE(t.boardGrid(), before);
+        t.BoardMouseDown(px(8), py(7));
+        QVERIFY(t.lineFinished());
+        QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
+        QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
+    }
+
     void castlingPlaysTheRookThenTheReply_data()
     {
         QTest::addColumn<QString>("moves");

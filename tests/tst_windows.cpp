@@ -281,10 +281,11 @@ void TestWindows::menuBarEntries()
 
     QStringList bar;
     for (QAction* action : window.menuBar()->actions()) bar << action->text();
-    QCOMPARE(bar, QStringList({"&Files", "&Options", "&Reset", "&Help", "&About"}));
-    // Only Files opens a menu; the others are commands on the bar itself.
+    QCOMPARE(bar, QStringList({"&Files", "&Position", "&Options", "&Reset", "&Help", "&About"}));
+    // Files and Position open menus; the others are commands on the bar itself.
     for (QAction* action : window.menuBar()->actions())
-        QCOMPARE(action->menu() != nullptr, action->text() == QStringLiteral("&Files"));
+        QCOMPARE(action->menu() != nullptr, action->text() == QStringLiteral("&Files") ||
+                                                action->text() == QStringLiteral("&Position"));
 
     QStringList shown;
     for (QAction* action : window.Filex->actions()) {
@@ -292,7 +293,8 @@ void TestWindows::menuBarEntries()
     }
     QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...",
                                  "New Collection from &My Games...", "&Statistics...",
-                                 "&Drill Missed and Slow", "&Review Due", "&Exit"}));
+                                 "&Drill Missed and Slow", "Re&view Due", "P&references...",
+                                 "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());
         QVERIFY(!print->isEnabled());

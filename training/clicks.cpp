@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Board clicks: the pointer becomes a square, the square is judged, and after
-// a miss the program judges the right square in the user's place. After
-// check mate the next click leaves the finished test.
+// a miss the program judges the right square in the user's place (or leaves
+// it to the user, as the preferences say). After check mate the next click
+// leaves the finished test.
 
 #include "training/commandscope.h"
 #include "training/trainer.h"
@@ -53,7 +54,12 @@ void Trainer::judgeSquare(int x, int y)
         painter.ShowCBoard(BoardGrid);
         if (LineFinished) DrawBox();
         if (CurrentStatus != QLatin1String(kMarkMissed)) break;
-        // A miss: the right square is judged next, which plays the move.
+        // A miss: the player looks again, when the preferences say so;
+        // otherwise the right square is judged next, which plays the move.
+        if (preferences_.findMoveAfterMiss) {
+            Chat(QStringLiteral("Try again."));
+            break;
+        }
         GetRightMove();
         ClickX = RightX;
         ClickY = RightY;

@@ -15,9 +15,19 @@
 
 namespace quorvane {
 
+void Trainer::setPreferences(const Preferences& preferences)
+{
+    const bool rescheduled = preferences.retention != preferences_.retention;
+    preferences_ = preferences;
+    if (!rescheduled || !adoGamesDB.isOpen()) return;
+    takeHistory();
+    if (adoScoresRS.isOpen()) RefillScores();
+}
+
 void Trainer::takeHistory()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    memories_ = TestMemories(preferences_.retention);
     try {
         const History stored = readHistory(adoGamesDB);
         cycle_.take(stored, now);

@@ -28,6 +28,7 @@
 #include "scores/scoresheet.h"
 #include "store/database.h"
 #include "store/historywriter.h"
+#include "training/preferences.h"
 #include "toolkit/toolkit.h"
 #include "training/fsrs.h"
 #include "training/runningcycle.h"
@@ -196,6 +197,10 @@ public:
     }
     // Told of every step; none: nobody listens.
     void setObserver(TrainingObserver* told) { observer = told; }
+    // The player's preferences; the defaults until set.
+    const Preferences& preferences() const { return preferences_; }
+    // Another retention sets every test's next review again (progress.cpp).
+    void setPreferences(const Preferences& preferences);
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through), a piece
@@ -287,6 +292,7 @@ private:
 
     std::function<void()> onAttemptWritten;
     TrainingObserver* observer = nullptr;
+    Preferences preferences_;
 
     // CurrentPuzzle becomes the Puzzle of the row adoGamesRS stands on, so
     // the labels and the grid name the test that is loaded, whatever

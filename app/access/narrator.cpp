@@ -119,6 +119,11 @@ void Narrator::collectionOpened(const QString& title)
     add(QStringLiteral("Opened %1.").arg(title));
 }
 
+void Narrator::answer(const QString& text)
+{
+    add(text);
+}
+
 void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
@@ -129,6 +134,12 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 {
     const QChar piece = before(move.r1, move.c1);
     const QString text = moveText(before, move);
+    const bool rookOfCastling = castled_ && piece.toLower() == u'r';
+    castled_ = text.startsWith(QLatin1String("O-O"));
+    if (!rookOfCastling)
+        lastMove_ = (piece.isUpper() ? QStringLiteral("Black played %1.")
+                                     : QStringLiteral("White played %1."))
+                        .arg(text);
     if (piece.isUpper()) {
         add(QStringLiteral("Black plays %1.").arg(text));
         return;
@@ -159,6 +170,8 @@ void Narrator::answerShown(int x, int y)
 
 void Narrator::testLoaded()
 {
+    lastMove_.clear();
+    castled_ = false;
     // Only the test the command ends on is told.
     test_ = QStringLiteral("Book %1, test %2.")
                 .arg(trainer_.currentBook())

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "store/database.h"
+#include "training/preferences.h"
 
 namespace quorvane {
 
@@ -42,9 +43,7 @@ void readMarks(CollectionInfo& info)
 
 QString rememberedCollectionFile()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/quorvane/collection");
+    return QFileInfo(configurationFile()).path() + QStringLiteral("/collection");
 }
 
 QString CollectionInfo::title() const

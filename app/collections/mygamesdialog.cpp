@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/collections/collections.h"
+#include "training/preferences.h"
 
 namespace quorvane {
 
@@ -23,12 +24,10 @@ namespace {
 
 const QString kPlayerKey = QStringLiteral("mygames/player");
 
-// Beside the remembered collection, in the user's configuration folder.
+// With the preferences, in the user's configuration folder.
 QSettings choices()
 {
-    return QSettings(
-        QFileInfo(rememberedCollectionFile()).path() + QStringLiteral("/quorvane.conf"),
-        QSettings::IniFormat);
+    return QSettings(configurationFile(), QSettings::IniFormat);
 }
 
 }  // namespace

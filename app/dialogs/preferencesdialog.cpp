@@ -1,0 +1,60 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/dialogs/preferencesdialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace quorvane {
+
+PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
+    : QDialog(owner), shown_(current)
+{
+    setObjectName(QStringLiteral("frmPreferences"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+
+    findMoveAfterMiss =
+        new QCheckBox(QStringLiteral("&Let me find the right move after a miss"), this);
+    findMoveAfterMiss->setObjectName(QStringLiteral("chkFindMoveAfterMiss"));
+    findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
+    layout->addWidget(findMoveAfterMiss);
+
+    auto* reviews = new QFormLayout;
+    retention = new QSpinBox(this);
+    retention->setObjectName(QStringLiteral("spnRetention"));
+    retention->setRange(int(std::lround(kLeastRetention * 100)),
+                        int(std::lround(kMostRetention * 100)));
+    retention->setSuffix(QStringLiteral(" %"));
+    retention->setValue(int(std::lround(current.retention * 100)));
+    retention->setAccessibleDescription(
+        QStringLiteral("Higher brings the reviews of due tests sooner."));
+    reviews->addRow(QStringLiteral("&Review a test when the chance of remembering it falls to"),
+                    retention);
+    layout->addLayout(reviews);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+Preferences PreferencesDialog::chosen() const
+{
+    // Starts from what was shown, so a preference without a control here
+    // keeps its value.
+    Preferences preferences = shown_;
+    preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    // A retention the spin box cannot show stays as it was until changed.
+    if (retention->value() != int(std::lround(shown_.retention * 100)))
+        preferences.retention = retention->value() / 100.0;
+    return preferences;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,68 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "training/preferences.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace quorvane {
+
+namespace {
+
+const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kRetention = QStringLiteral("preferences/retention");
+
+QSettings settingsFile()
+{
+    return QSettings(configurationFile(), QSettings::IniFormat);
+}
+
+// A yes or no as written by save(); anything else keeps `fallback`.
+bool readFlag(const QSettings& settings, const QString& key, bool fallback)
+{
+    const QString text = settings.value(key).toString().trimmed().toLower();
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+
+}  // namespace
+
+QString configurationFile()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/quorvane/quorvane.conf");
+}
+
+Preferences Preferences::load()
+{
+    Preferences preferences;
+    const QSettings settings = settingsFile();
+    preferences.findMoveAfterMiss =
+        readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
+    return preferences;
+}
+
+bool Preferences::save() const
+{
+    QSettings settings = settingsFile();
+    settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kRetention, retention);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,35 @@
+// Quorvane - chess training system
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The player's own choices of how the training goes, kept in the group
+// "preferences" of quorvane.conf in the user's configuration folder. The
+// Options dialog's Options.Dat stays as it is; what is chosen here is read
+// by this program alone.
+
+#include <QString>
+
+#include "training/fsrs.h"
+
+namespace quorvane {
+
+// quorvane.conf in $XDG_CONFIG_HOME/quorvane (~/.config/quorvane when the
+// variable is not set).
+QString configurationFile();
+
+struct Preferences {
+    // After a miss the position stays as it was and the player must find
+    // the right square; by default the program plays it at once.
+    bool findMoveAfterMiss = false;
+    // The chance of remembering a test that its next review is set for:
+    // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
+    double retention = kDefaultRetention;
+
+    // The preferences in configurationFile(); the default of every one
+    // the file does not hold, or holds in a form not understood.
+    static Preferences load();
+    // Writes every preference; false when the file cannot be written.
+    bool save() const;
+};
+
+}  // namespace quorvane
