@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -377,7 +377,7 @@ void MainWindow::buildMenus()
     lblCycle->setContentsMargins(0, 0, 6, 0);
     // The bar lays its corner out once: room for the longest line.
     lblCycle->setMinimumWidth(lblCycle->fontMetrics().horizontalAdvance(QStringLiteral(
-                                  "Cycle 999: 150 of 150 done, 10:00:00, target 10:00:00")) +
+                                  "Cycle 99: 150 of 150 done, 9:59:59, target 9:59:59")) +
                               6);
     // As tall as the entries, so its line stands level with theirs.
     lblCycle->setFixedHeight(bar->actionGeometry(mnuAbout).height());

@@ -437,8 +437,15 @@ void TestHistory::runningCycleAndDueTestsInTheWindow()
     MainWindow& window = w.make();
     QVERIFY(w.exposed());
     slidesOnlyClock(w);
-    // At the right of the menu bar, the time of the cycle so far.
-    QCOMPARE(window.menuBar()->cornerWidget(Qt::TopRightCorner), window.lblCycle);
+    // At the right of the menu bar, the time of the cycle so far, beside
+    // every entry of the bar and over no control.
+    QMenuBar* bar = window.menuBar();
+    QCOMPARE(bar->cornerWidget(Qt::TopRightCorner), window.lblCycle);
+    for (QAction* entry : bar->actions()) {
+        const QRect place = bar->actionGeometry(entry);
+        QVERIFY2(!place.isEmpty() && place.right() < window.lblCycle->geometry().left(),
+                 qPrintable(entry->text()));
+    }
     QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 0 of 20 done, 2:00"));
     w.toolkit.now += 65;
     solve(window);
