@@ -11,6 +11,7 @@
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
+#include "training/cycletext.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -72,6 +73,9 @@ QPoint AccessLayer::cursorStart() const
 
 QString AccessLayer::answerTo(const QString& question) const
 {
+    // The running cycle is no fact of the board: the label at the right of
+    // the menu bar says it, in the same words.
+    if (question.trimmed() == u't') return cycleProgressWords(trainer_.cycleProgress());
     const Trainer& t = trainer_;
     BoardFacts facts;
     facts.position = t.boardGrid();
