@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 #include "app/access/boardspeech.h"
 #include "display/surface.h"
@@ -55,7 +56,7 @@ public:
     QRect rect() const override
     {
         if (!view_) return QRect();
-        const QRect area = squareArea(square().x(), square().y());
+        const QRect area = view_->toView(squareArea(square().x(), square().y()));
         return QRect(view_->mapToGlobal(area.topLeft()), area.size());
     }
     QAccessible::State state() const override
@@ -128,7 +129,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const auto* view = static_cast<const BoardView*>(widget());
-        const QPoint at = view->mapFromGlobal(QPoint(x, y));
+        const QPoint at = view->toBoard(view->mapFromGlobal(QPoint(x, y)));
         for (int index = 0; index < 64; ++index) {
             if (squareArea(index % 8 + 1, index / 8 + 1).contains(at)) return child(index);
         }
@@ -176,6 +177,61 @@ QRect BoardView::cursorFrame(int x, int y)
     return QRect(23 + 46 * (x - 1), 23 + 46 * (y - 1), 41, 41);
 }
 
+qreal BoardView::boardScale() const
+{
+    const int pixels = surface_ ? surface_->width() : 414;
+    return width() > pixels ? qreal(width()) / pixels : 1.0;
+}
+
+QRect BoardView::toView(const QRect& board) const
+{
+    const qreal scale = boardScale();
+    if (scale == 1.0) return board;
+    return QRectF(QPointF(board.topLeft()) * scale, QSizeF(board.size()) * scale).toAlignedRect();
+}
+
+QPoint BoardView::toBoard(QPointF at) const
+{
+    const qreal scale = boardScale();
+    if (scale == 1.0) return at.toPoint();
+    // The board pixel drawn on the device pixel under the point: a surface
+    // gives pixel b the device pixels from round(b x scale) up to
+    // round((b + 1) x scale).
+    const qreal device = deviceScale();
+    const auto pixel = [&](qreal v) {
+        return int(std::floor((std::floor(v * devicePixelRatioF()) + 0.5) / device));
+    };
+    return QPoint(pixel(at.x()), pixel(at.y()));
+}
+
+void BoardView::setCoordinates(bool shown, bool turned)
+{
+    if (shown == coordinates_ && turned == turned_) return;
+    coordinates_ = shown;
+    turned_ = turned;
+    update();
+}
+
+void BoardView::paintCoordinates(QPainter& painter) const
+{
+    // In the frame around the squares, on its own dark grey: the ranks
+    // between the left band and the first file, the files below the shadow.
+    // Light grey, and small enough to keep clear of the squares.
+    QFont font = this->font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(192, 192, 192));
+    for (int i = 0; i < 8; ++i) {
+        const int file = turned_ ? 7 - i : i;
+        const int rank = turned_ ? i : 7 - i;
+        painter.drawText(QRect(20 + 46 * i, 397, 46, 17), Qt::AlignCenter,
+                         QString(QChar(u'a' + file)));
+        painter.drawText(QRect(9, 20 + 46 * i, 11, 46), Qt::AlignCenter,
+                         QString(QChar(u'1' + rank)));
+    }
+}
+
 void BoardView::setSurface(Surface* surface)
 {
     surface_ = surface;
@@ -188,13 +244,20 @@ void BoardView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgb(Surface::kDarkGrey));
     if (!surface_) return;
-    if (surface_->scale() == 1.0) {
+    const qreal boardScale = this->boardScale();
+    if (boardScale != 1.0) {
+        // Grown with the window: the surface is drawn at the device pixels
+        // of the larger board, so it covers them one for one too.
+        painter.drawImage(QRectF(rect()), surface_->image(), QRectF(surface_->image().rect()));
+        painter.scale(boardScale, boardScale);
+    } else if (surface_->scale() == 1.0) {
         painter.drawImage(event->rect().topLeft(), surface_->image(), event->rect());
     } else {
         // The image carries its scale, so it covers the board's pixels with
         // its own device pixels, one for one when the scales agree.
         painter.drawImage(QPointF(0, 0), surface_->image());
     }
+    if (coordinates_) paintCoordinates(painter);
     if (cursorShown_) {
         // Drawn over the surface, never into it: the pieces and the frames
         // drawn on the board stay as they are, and the next paint of the
@@ -210,17 +273,17 @@ void BoardView::paintEvent(QPaintEvent* event)
             painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
         }
     }
-    const qreal scale = devicePixelRatioF();
-    if (scale != surface_->scale() && !scaleChangePending_) {
-        // Shown on a screen of another scale than the board was drawn for:
-        // it is drawn again, once this paint is over.
+    if (deviceScale() != surface_->scale() && !scaleChangePending_) {
+        // Shown on a screen of another scale than the board was drawn for,
+        // or grown with the window: it is drawn again, once this paint is
+        // over.
         scaleChangePending_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 scaleChangePending_ = false;
-                if (surface_ && devicePixelRatioF() != surface_->scale())
-                    emit deviceScaleChanged(devicePixelRatioF());
+                if (surface_ && deviceScale() != surface_->scale())
+                    emit deviceScaleChanged(deviceScale());
             },
             Qt::QueuedConnection);
     }
@@ -236,7 +299,7 @@ bool BoardView::event(QEvent* event)
 void BoardView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toBoard(event->position());
     emit mouseDown(at.x(), at.y());
 }
 
@@ -339,8 +402,8 @@ void BoardView::hideCursor()
 
 void BoardView::cursorChanged(QPoint before)
 {
-    update(squareArea(before.x(), before.y()));
-    update(squareArea(cursor_.x(), cursor_.y()));
+    update(toView(squareArea(before.x(), before.y())));
+    update(toView(squareArea(cursor_.x(), cursor_.y())));
     // The screen reader follows the square under the cursor as the focus.
     if (cursorShown_ && hasFocus() && QAccessible::isActive()) {
         QAccessibleEvent focus(this, QAccessible::Focus);

@@ -25,7 +25,9 @@
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/preferencesdialog.h"
 #include "app/dialogs/sysinfo.h"
+#include "app/layout/growinglayout.h"
 #include "app/layout/layout.h"
+#include "app/sourceline.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
@@ -146,12 +148,14 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     trainer_->setDeviceScale(sprites_.scale());
     trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
+    PicBoard->setCoordinates(trainer_->preferences().boardCoordinates);
 
     collections_ =
         new CollectionSwitch(this, toolkit_, *trainer_,
                              [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
+        source_->readFrom(collections_->folder());
         if (access_) access_->narrator()->collectionOpened(title);
     });
     connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
@@ -166,6 +170,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                             route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
                         }});
 
+    source_ = std::make_unique<SourceLine>(statusBar());
     connectRoutes();
     setUpKeyboardAndReader();
 
@@ -306,6 +311,14 @@ void MainWindow::buildControls()
     MSFlexGrid1 = new FlexGrid(client);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(twipsRect(7260, 240, 1215, 1035));
+
+    // A larger window grows the board, and the columns beside it follow.
+    new GrowingLayout(client, {PicBoard,
+                               {Frame1, Frame2, cmdShowMe},
+                               cmdShowMe,
+                               {Frame5, MSFlexGrid1, Frame3},
+                               Frame3,
+                               lblTalk});
 }
 
 void MainWindow::buildMenus()
@@ -459,6 +472,10 @@ void MainWindow::route(const std::function<void()>& handler)
 {
     try {
         handler();
+        // Every command may bring another test, or solve this one.
+        if (source_)
+            source_->showTest(trainer_->currentBook(), trainer_->currentPuzzle(),
+                              trainer_->lineFinished());
     } catch (const DatabaseError& error) {
         toolkit_.fatalError(error.message());
     } catch (const std::exception& error) {
@@ -493,7 +510,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
-        applyDeviceScale(devicePixelRatioF());
+        applyDeviceScale(PicBoard->deviceScale());
         Form_Load();
     }
     QMainWindow::showEvent(event);
@@ -553,6 +570,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 
 void MainWindow::Form_Load()
 {
+    source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
     cycleClock_->start();
 }
@@ -691,6 +709,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
+    PicBoard->setCoordinates(chosen.boardCoordinates);
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));

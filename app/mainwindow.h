@@ -32,6 +32,7 @@ class Announcer;
 class CollectionSwitch;
 class MyGamesDialog;
 class Narrator;
+class SourceLine;
 class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
@@ -193,6 +194,8 @@ private:
     CollectionSwitch* collections_ = nullptr;
     std::unique_ptr<AccessLayer> access_;
     std::unique_ptr<StatisticsCommand> statistics_;
+    // Where the test on the board came from.
+    std::unique_ptr<SourceLine> source_;
 
     QTimer* cycleClock_ = nullptr;
     bool loaded_ = false;

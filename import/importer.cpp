@@ -283,7 +283,7 @@ bool Importer::readInput(const QString& path)
             d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
-        const QString note =
+        QString note =
             QStringList{
                 manifestField(c.name),
                 manifestField(c.source.label),
@@ -294,6 +294,10 @@ bool Importer::readInput(const QString& path)
                 manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
                 manifestField(t.value(QStringLiteral("Date")))}
                 .join(u'\t');
+        // The themes of a puzzle CSV come last, after the fields of own games.
+        if (!c.source.themes.isEmpty())
+            note += QString(manifest::Themes - manifest::Date, u'\t') +
+                    manifestField(c.source.themes.join(u' '));
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
             return;

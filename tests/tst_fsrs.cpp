@@ -422,6 +422,8 @@ void TestFsrs::dueTestsAndCounts()
     QCOMPARE(counts.dueToday, 2);
     QCOMPARE(counts.overdue, 3);
     QCOMPARE(counts.fresh, 150 - 5);
+    // A collection of fewer tests: new among its own.
+    QCOMPARE(dueCounts(memories, today, {{1, 1}, {1, 9}, {2, 5}, {3, 3}}).fresh, 2);
     // Overdue ones fall on today in the days ahead.
     QCOMPARE(dueByDay(memories, today, 4), (QVector<int>{5, 0, 1, 0}));
     QCOMPARE(dueByDay(memories, today.addDays(-6), 3), (QVector<int>{0, 1, 1}));

@@ -511,7 +511,8 @@ void TestHistoryFigures::dueListsReviewedTestsWithTotals()
                             .arg(twice.stability, 0, 'f', 2)
                             .arg(twice.difficulty, 0, 'f', 2),
                         "2\t3\t" + today.addDays(-4).toString(day) + "\t0.21\t6.41\t1",
-                        "due today\t1\toverdue\t1\tnew\t147",
+                        // New: of the 20 tests of the fixture's two books.
+                        "due today\t1\toverdue\t1\tnew\t17",
                     }));
     QCOMPARE(twice.due, today);
 

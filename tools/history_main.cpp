@@ -90,8 +90,8 @@ int main(int argc, char* argv[])
         printLine(stdout, quorvane::dueLineHeader());
         for (const quorvane::TestMemory& memory : memories.tests())
             printLine(stdout, quorvane::dueLine(memory));
-        printLine(stdout,
-                  quorvane::dueTotalsLine(quorvane::dueCounts(memories, QDate::currentDate())));
+        printLine(stdout, quorvane::dueTotalsLine(
+                              quorvane::dueCounts(memories, QDate::currentDate(), history.tests)));
         return 0;
     }
     printLine(stdout, quorvane::cycleLineHeader());

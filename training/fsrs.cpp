@@ -226,18 +226,22 @@ QVector<TestMemory> TestMemories::dueTests(const QDate& today) const
     return due;
 }
 
-DueCounts dueCounts(const TestMemories& memories, const QDate& today)
+DueCounts dueCounts(const TestMemories& memories, const QDate& today,
+                    const QVector<QPair<int, int>>& tests)
 {
     DueCounts counts;
-    int reviewed = 0;
     for (const TestMemory& memory : memories.tests()) {
         if (memory.due == today) ++counts.dueToday;
         if (memory.due < today) ++counts.overdue;
-        if (memory.book >= 1 && memory.book <= kBooksInHistory && memory.puzzle >= 1 &&
-            memory.puzzle <= kTestsInBook)
-            ++reviewed;
     }
-    counts.fresh = kBooksInHistory * kTestsInBook - reviewed;
+    if (!tests.isEmpty()) {
+        for (const auto& [book, puzzle] : tests)
+            if (!memories.find(book, puzzle)) ++counts.fresh;
+        return counts;
+    }
+    for (int book = 1; book <= kBooksInHistory; ++book)
+        for (int puzzle = 1; puzzle <= kTestsInBook; ++puzzle)
+            if (!memories.find(book, puzzle)) ++counts.fresh;
     return counts;
 }
 

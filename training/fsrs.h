@@ -125,14 +125,16 @@ private:
 };
 
 // The counts of quorvane-history --due and the statistics window: tests due
-// today, tests overdue, and tests never reviewed among the 150 of books 1 to
-// 15.
+// today, tests overdue, and tests never reviewed among `tests` (the
+// collection's, History::tests), or among the 150 of books 1 to 15 when
+// they are not known.
 struct DueCounts {
     int dueToday = 0;
     int overdue = 0;
     int fresh = 0;
 };
-DueCounts dueCounts(const TestMemories& memories, const QDate& today);
+DueCounts dueCounts(const TestMemories& memories, const QDate& today,
+                    const QVector<QPair<int, int>>& tests = {});
 
 // How many tests fall due on each of `days` days from `today` on (index 0
 // is today, overdue ones included).

@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
@@ -51,6 +52,10 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
     preferences.retention =
         readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
@@ -60,6 +65,7 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kBoardCoordinates, boardCoordinates);
     settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;

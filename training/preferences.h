@@ -21,6 +21,8 @@ struct Preferences {
     // After a miss the position stays as it was and the player must find
     // the right square; by default the program plays it at once.
     bool findMoveAfterMiss = false;
+    // Files and ranks along the board's edges.
+    bool boardCoordinates = false;
     // The chance of remembering a test that its next review is set for:
     // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
     double retention = kDefaultRetention;

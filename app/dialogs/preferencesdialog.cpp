@@ -26,6 +26,12 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    boardCoordinates =
+        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
+    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
+    boardCoordinates->setChecked(current.boardCoordinates);
+    layout->addWidget(boardCoordinates);
+
     auto* reviews = new QFormLayout;
     retention = new QSpinBox(this);
     retention->setObjectName(QStringLiteral("spnRetention"));
@@ -51,6 +57,7 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.boardCoordinates = boardCoordinates->isChecked();
     // A retention the spin box cannot show stays as it was until changed.
     if (retention->value() != int(std::lround(shown_.retention * 100)))
         preferences.retention = retention->value() / 100.0;

@@ -24,6 +24,7 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    QCheckBox* boardCoordinates;
     QSpinBox* retention;  // in percent
 
 private:

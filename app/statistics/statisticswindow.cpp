@@ -176,13 +176,14 @@ void StatisticsWindow::refresh()
     display(statistics(history, QDateTime::currentDateTimeUtc()));
     TestMemories memories(Preferences::load().retention);
     memories.replay(history);
-    showDue(memories);
+    showDue(memories, history.tests);
 }
 
-void StatisticsWindow::showDue(const TestMemories& memories)
+void StatisticsWindow::showDue(const TestMemories& memories,
+                               const QVector<QPair<int, int>>& collection)
 {
     const QDate today = QDate::currentDate();
-    const DueCounts counts = dueCounts(memories, today);
+    const DueCounts counts = dueCounts(memories, today, collection);
     due_->setText(QStringLiteral("Reviews: %1 due today, %2 overdue, %3 new.")
                       .arg(counts.dueToday)
                       .arg(counts.overdue)

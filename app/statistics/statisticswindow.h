@@ -53,7 +53,7 @@ public:
 private:
     void display(const Statistics& statistics);
     void showChart(const Statistics& statistics);
-    void showDue(const TestMemories& memories);
+    void showDue(const TestMemories& memories, const QVector<QPair<int, int>>& collection);
     void testDoubleClicked(QTableWidget* table, int row);
 
     std::function<History()> read_;
