@@ -123,7 +123,7 @@ QJsonArray oracleResults(const QVector<Sequence>& sequences, QString* why)
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
     if (node.isEmpty() || npm.isEmpty()) {
-        *why = QStringLiteral("node and npm are needed (scripts/install-deps installs them)");
+        *why = QStringLiteral("node and npm are needed (scripts/install-deps --tests installs them)");
         return {};
     }
     const ProcessRun root = runProcess(npm, {QStringLiteral("root"), QStringLiteral("-g")},
@@ -142,7 +142,7 @@ QJsonArray oracleResults(const QVector<Sequence>& sequences, QString* why)
             .withInput(QJsonDocument(input).toJson(QJsonDocument::Compact))
             .within(120000));
     if (run.exitCode != 0) {
-        *why = QStringLiteral("ts-fsrs did not run (scripts/install-deps installs it): ") + run.err;
+        *why = QStringLiteral("ts-fsrs did not run (scripts/install-deps --tests installs it): ") + run.err;
         return {};
     }
     const QJsonObject out = QJsonDocument::fromJson(run.output).object();

@@ -30,6 +30,7 @@
 #include "store/database.h"
 #include "store/testsources.h"
 #include "support/process.h"
+#include "support/puzzlerows.h"
 #include "support/readonly.h"
 
 using namespace quorvane::import;
@@ -45,16 +46,20 @@ const QString kGenerator = QStringLiteral(QUORVANE_SOURCE_DIR "/bench/gen-puzzle
 
 const QByteArray kHeader =
     "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
-const QByteArray kFen = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
-// A row of the generated kind: a legal line that ends in mate in `depth`.
+const QByteArray kFen = quorvane::test::backRankFen(0);
+// A row of the generated kind: a legal line that ends in mate in `depth`,
+// in a position of the id's own (the first id given has kFen's).
 QByteArray row(const QByteArray& id, int depth, int rating = 1500)
 {
     static const char* lines[] = {"", "g8h8 a1a8", "g8h8 g1g2 h8g8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 g3g4 h8g8 a1a8"};
-    return id + ',' + kFen + ',' + lines[depth] + ',' + QByteArray::number(rating) +
-           ",80,90,1000,mate mateIn" + QByteArray::number(depth) + ",https://example.org/" + id +
-           ",\n";
+    static QHash<QByteArray, int> positions;
+    const int position = positions.value(id, int(positions.size()));
+    positions.insert(id, position);
+    return id + ',' + quorvane::test::backRankFen(position) + ',' + lines[depth] + ',' +
+           QByteArray::number(rating) + ",80,90,1000,mate mateIn" + QByteArray::number(depth) +
+           ",https://example.org/" + id + ",\n";
 }
 
 QByteArray generated(int rows)
@@ -352,7 +357,8 @@ private slots:
         const auto lines = quorvane::readManifest(home.filePath(QStringLiteral("quorvane/mine")));
         QCOMPARE(lines.size(), 1);
         const QStringList fields = lines.value({1, 1});
-        QCOMPARE(fields.size(), quorvane::manifest::FieldCount);
+        // Up to the themes: a line not proven has no keys counted.
+        QCOMPARE(fields.size(), quorvane::manifest::Themes + 1);
         QCOMPARE(fields[quorvane::manifest::Place], QStringLiteral("puzzle a1b2"));
         QCOMPARE(fields[quorvane::manifest::Rating], QStringLiteral("1620"));
         QCOMPARE(fields[quorvane::manifest::Themes], QStringLiteral("mate mateIn2"));

@@ -24,6 +24,7 @@ void Trainer::LoadChess()
     line.load(adoGamesRS.field(QStringLiteral("Moves")));
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
 
+    painter.setMarkedSquares({});
     painter.ShowCBoard(BoardGrid);
 
     // However this test came (a click after check mate, a grid click,
