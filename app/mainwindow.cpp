@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -32,6 +32,7 @@
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
+#include "training/cycletext.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -348,7 +349,8 @@ void MainWindow::buildMenus()
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
-    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill});
+    mnuReviewDue = makeAction(Filex, "mnuReviewDue", QStringLiteral("Re&view Due"), true);
+    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill, mnuReviewDue});
     // The player's own choices, beside the Options dialog's.
     mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
     Filex->insertAction(Exitx, mnuPreferences);
@@ -382,6 +384,21 @@ void MainWindow::buildMenus()
     mnuHelp = makeAction(bar, "mnuHelp", QStringLiteral("&Help"), true);
     mnuAbout = makeAction(bar, "mnuAbout", QStringLiteral("&About"), true);
     bar->addActions({mnuOptions, mnuReset, mnuHelp, mnuAbout});
+
+    // The running cycle, in the room the bar has to the right of its
+    // entries: every control below keeps its place.
+    lblCycle = new QLabel(bar);
+    lblCycle->setObjectName(QStringLiteral("lblCycle"));
+    lblCycle->setTextFormat(Qt::PlainText);
+    lblCycle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCycle->setContentsMargins(0, 0, 6, 0);
+    // The bar lays its corner out once: room for the longest line.
+    lblCycle->setMinimumWidth(lblCycle->fontMetrics().horizontalAdvance(QStringLiteral(
+                                  "Cycle 99: 150 of 150 done, 9:59:59, target 9:59:59")) +
+                              6);
+    // As tall as the entries, so its line stands level with theirs.
+    lblCycle->setFixedHeight(bar->actionGeometry(mnuAbout).height());
+    bar->setCornerWidget(lblCycle, Qt::TopRightCorner);
 }
 
 void MainWindow::connectRoutes()
@@ -408,11 +425,18 @@ void MainWindow::connectRoutes()
             &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
+    connect(mnuReviewDue, &QAction::triggered, this, &MainWindow::mnuReviewDue_Click);
     connect(mnuPreferences, &QAction::triggered, this, &MainWindow::mnuPreferences_Click);
-    // An open statistics window shows every attempt as it is written.
+    // An open statistics window shows every attempt as it is written, and
+    // the running cycle counts it at once.
     trainer_->setAttemptWrittenHandler([this] {
         if (statistics_) statistics_->refresh();
+        refreshCycle();
     });
+    // The time so far counts on while the player thinks.
+    cycleClock_ = new QTimer(this);
+    cycleClock_->setInterval(1000);
+    connect(cycleClock_, &QTimer::timeout, this, &MainWindow::refreshCycle);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -470,6 +494,8 @@ void MainWindow::route(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
     }
+    // What the command did to the running cycle shows at once.
+    refreshCycle();
 }
 
 // --- Window events ------------------------------------------------------------
@@ -559,6 +585,17 @@ void MainWindow::Form_Load()
 {
     source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
+    cycleClock_->start();
+}
+
+void MainWindow::refreshCycle()
+{
+    if (!loaded_) return;
+    const CycleProgress progress = trainer_->cycleProgress();
+    lblCycle->setText(cycleProgressText(progress));
+    // The words change once a minute at most, not with every second shown.
+    const QString words = cycleProgressWords(progress);
+    if (lblCycle->accessibleName() != words) lblCycle->setAccessibleName(words);
 }
 
 void MainWindow::Form_Activate()
@@ -702,6 +739,11 @@ void MainWindow::mnuAsk_Click()
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
+}
+
+void MainWindow::mnuReviewDue_Click()
+{
+    route([this] { trainer_->ReviewDueCommand(); });
 }
 
 void MainWindow::mnuPreferences_Click()

@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWindow;
 
 namespace quorvane {
@@ -106,6 +107,8 @@ public:
     ClassicButton* cmdOrder[4];
     FlexGrid* MSFlexGrid1;
     QGroupBox* Frame5;
+    // The running cycle, at the right of the menu bar.
+    QLabel* lblCycle;
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
@@ -120,6 +123,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuReviewDue;
     QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
@@ -175,6 +179,9 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    void mnuReviewDue_Click();
+    // Shows the running cycle as it stands.
+    void refreshCycle();
     // Asks the board the question typed in a small dialog.
     void mnuAsk_Click();
     void mnuPreferences_Click();
@@ -196,6 +203,7 @@ private:
     // Where the test on the board came from.
     std::unique_ptr<SourceLine> source_;
 
+    QTimer* cycleClock_ = nullptr;
     bool loaded_ = false;
     int activations_ = 0;
     // Where the keyboard focus was among the program's windows, now and

@@ -767,6 +767,12 @@ void TestKeyboard::spokenMessages_data()
                "Rank 5: e5 black pawn.",
                "File e: e1 white king, e4 white pawn, e5 black pawn, e8 black king.",
                "\"x\" is no question. " + questionList()};
+    // The running cycle, asked after a solve.
+    QTest::newRow("the running cycle")
+        << kLine << QStringList{"e4", "/t<enter>"}
+        << QStringList{"Good! Black plays e5.",
+                       "Cycle 1: 0 of 20 tests done, under a minute so far; no cycle before it "
+                       "sets a target."};
     // Ten tests solved in a row: the book is done, and the next one follows.
     QStringList steps, spoken;
     for (int test = 1; test <= 10; ++test) {

@@ -329,9 +329,10 @@ void TestWindows::menuBarEntries()
     for (QAction* action : window.Filex->actions()) {
         if (action->isVisible()) shown << action->text();
     }
-    QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...",
-                                 "New Collection from &My Games...", "&Statistics...",
-                                 "&Drill Missed and Slow", "P&references...", "&Exit"}));
+    QCOMPARE(shown,
+             QStringList({"&Open Collection...", "&New Collection...",
+                          "New Collection from &My Games...", "&Statistics...",
+                          "&Drill Missed and Slow", "Re&view Due", "P&references...", "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());
         QVERIFY(!print->isEnabled());

@@ -94,6 +94,9 @@ public:
     virtual int col() const = 0;
     virtual void setFocus() = 0;
     virtual QString text(int row, int column) const = 0;
+    // Marks the cell of a test as due for review; a refill of the rows
+    // takes every mark away.
+    virtual void setDue(int /*row*/, int /*column*/, bool /*due*/) {}
 };
 
 }  // namespace quorvane

@@ -100,6 +100,11 @@ void Trainer::writeAttempt(const char* mark)
         history.writeWithMarks(attempt_, mark && !attempt_.drill ? std::function<void()>(storeMark)
                                                                  : std::function<void()>());
     });
+    // Written with its history (a damaged history writes the marks alone).
+    if (attempt_.id != 0) {
+        cycle_.attemptWritten(attempt_);
+        memories_.record(attempt_);
+    }
 }
 
 void Trainer::TestEnded(const char* mark)

@@ -59,6 +59,7 @@ void Trainer::SetGame()
     OpenGameRecordSet();
     followRow();
     OpenScoreRecordSet();
+    takeHistory();
     // Without a single test in books 1 to 15 there is nothing to train on.
     if (!scores.anyTests(adoScoresRS))
         throw DatabaseError(adoGamesDB.fileName().toStdString() +
@@ -114,6 +115,7 @@ void Trainer::followRow()
 void Trainer::RefillScores()
 {
     scores.LoadScores(adoScoresRS, controls_.grid);
+    markDueTests();
     PlaceGridCell(false);
 }
 
@@ -165,7 +167,11 @@ void Trainer::CheckForAllDone()
         }
     }
     if (observer) observer->allBooksDone();
-    toolkit_.messageBox(QStringLiteral("All Books Done!"));
+    // The cycle ends with the Reset that follows: what it came to is said
+    // first. Setting the window up ends nothing, and says nothing more.
+    const QString summary = settingUp_ ? QString() : cycleSummary();
+    toolkit_.messageBox(summary.isEmpty() ? QStringLiteral("All Books Done!")
+                                          : QStringLiteral("All Books Done!\n\n") + summary);
     // Setting the window up writes nothing: the player starts over with
     // Reset, or by the next test finished, which comes back here.
     if (settingUp_) {

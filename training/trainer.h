@@ -14,7 +14,9 @@
 // moveexecution.cpp (the line played), clicks.cpp (board clicks judged),
 // showme.cpp (Show), panel.cpp (instructions and status line),
 // gridchoice.cpp (a book chosen on the score grid), attempts.cpp (every
-// attempt timed and recorded, Reset's cycles, the drill).
+// attempt timed and recorded, Reset's cycles), drill.cpp (the drills),
+// progress.cpp (the running cycle and the tests due, as the window shows
+// them).
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,8 @@
 #include "store/historywriter.h"
 #include "training/preferences.h"
 #include "toolkit/toolkit.h"
+#include "training/fsrs.h"
+#include "training/runningcycle.h"
 
 namespace quorvane {
 
@@ -195,15 +199,28 @@ public:
     // The drill of the missed and slow tests of the last cycle (drill.cpp):
     // starts it, or leaves it and goes back to where the user was.
     void DrillCommand();
+    // The drill of the tests due for review today or before, most overdue
+    // first (drill.cpp), each once: starts it, or leaves it as above.
+    void ReviewDueCommand();
     // After a drill test: the queue moves on, or the drill is over.
     void NextDrillTest();
     // Ends the drill where it stands (another command chose a test).
     void LeaveDrill();
     bool drilling() const { return drilling_; }
+    // The drill under way is the review of the tests due.
+    bool reviewingDue() const { return drilling_ && reviewing_; }
     // Tests left in the drill's queue.
     int drillLeft() const { return static_cast<int>(drill_.size()); }
     // Thinking seconds of the running attempt so far.
     double thinkingSeconds();
+    // --- The running cycle and the tests due (progress.cpp) -----------------
+    // The running cycle as it stands now, the attempt under way included.
+    CycleProgress cycleProgress();
+    // The memory of every test, as of the last attempt written.
+    const TestMemories& memories() const { return memories_; }
+    // A test due for review today or before.
+    bool isDue(int book, int puzzle) const;
+
     // Called after every attempt that is written as ended (or left).
     void setAttemptWrittenHandler(std::function<void()> handler)
     {
@@ -213,7 +230,8 @@ public:
     void setObserver(TrainingObserver* told) { observer = told; }
     // The player's preferences; the defaults until set.
     const Preferences& preferences() const { return preferences_; }
-    void setPreferences(const Preferences& preferences) { preferences_ = preferences; }
+    // Another retention sets every test's next review again (progress.cpp).
+    void setPreferences(const Preferences& preferences);
 
     // A user command that arrives now is ignored: another command is being
     // handled (its waits and animations let events through, and whatever
@@ -348,6 +366,13 @@ private:
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);
+    // Reads the history for the running cycle and the memory of every test;
+    // a history that cannot be read leaves both empty.
+    void takeHistory();
+    // Marks the tests due on the score grid.
+    void markDueTests();
+    // What the cycle that has just ended came to.
+    QString cycleSummary();
 
     // Runs a write of marks or history, flagged as under way.
     void writing(const std::function<void()>& write);
@@ -367,6 +392,13 @@ private:
     double thinking_ = 0;
     double countingSince_ = -1;
 
+    // The running cycle and the memory of every test, read from the history
+    // when the database is set up and kept up to date by every attempt
+    // written.
+    RunningCycle cycle_;
+    TestMemories memories_;
+    bool historyUnreadable_ = false;
+
     // The drill: its queue, and the test to go back to at its end.
     struct DrillEntry {
         int book = 0;
@@ -377,6 +409,7 @@ private:
     void showDrillStatus();
     QVector<DrillEntry> drill_;
     bool drilling_ = false;
+    bool reviewing_ = false;
     std::int16_t drillReturnBook_ = 0;
     std::int16_t drillReturnPuzzle_ = 0;
 

@@ -230,7 +230,9 @@ void Narrator::resetDone()
 
 void Narrator::drillProgress(int left)
 {
-    drill_ = QStringLiteral("Drill: %1 left.").arg(left);
+    drill_ = QStringLiteral("%1: %2 left.")
+                 .arg(trainer_.reviewingDue() ? QStringLiteral("Review") : QStringLiteral("Drill"))
+                 .arg(left);
     speakWhenIdle();
 }
 

@@ -89,6 +89,9 @@ public:
     int col() const override { return col_; }
     void setFocus() override { ++focusCalls; }
     QString text(int row, int column) const override;
+    void setDue(int row, int column, bool due) override;
+    // The cells marked due, as "book/test" in book and test order.
+    QStringList dueCells() const;
 
     int width = 0;
     int height = 0;
@@ -100,6 +103,7 @@ private:
     QVector<int> widths_;
     int row_ = 1;
     int col_ = 1;
+    QVector<QPair<int, int>> due_;
 };
 
 }  // namespace quorvane::test
