@@ -183,7 +183,7 @@ struct MateSolver::Search {
         }
         PackedMoves list;
         generate(q, list);
-        std::uint32_t score[256];
+        std::uint32_t score[kMaxPseudoLegalMoves];
         for (int i = 0; i < list.size; ++i) {
             const PackedMove& m = list.moves[i];
             score[i] = history[us][m.from][m.to];

@@ -17,6 +17,10 @@ constexpr int kPieceTopRowOne = 344;
 // Only the interior of a 48 x 48 sprite is copied; its one-pixel frame is not.
 constexpr int kSpriteInterior = 46;
 
+// The tints of the last move's squares.
+constexpr QRgb kMarkOnWhite = qRgb(246, 238, 140);
+constexpr QRgb kMarkOnGrey = qRgb(204, 196, 96);
+
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
 constexpr int kBrightWhite = 15;
@@ -121,11 +125,22 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
     // Nothing to compose when the three surfaces still hold this position:
     // a move shows its last position again for a pawn's promotion, which
     // most moves are not.
-    if (lastShown_ == BoardGrid && surfaceStamps() == stampsWhenShown_) return;
+    if (lastShown_ == BoardGrid && marked_ == markedWhenShown_ &&
+        surfaceStamps() == stampsWhenShown_)
+        return;
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
     lastShown_ = BoardGrid;
+    markedWhenShown_ = marked_;
     copyWhole(picWork, picBack);
+    for (const auto& [r, c] : marked_) {
+        const int left = kBoardOrigin + kSquareSize * (c - 1);
+        const int top = kBoardOrigin + kSquareSize * (8 - r);
+        // The tint keeps the chequer: a lighter one on the white squares.
+        const bool whiteSquare = (c + (9 - r)) % 2 == 0;
+        picWork.fillBox(left, top, left + kSquareSize - 1, top + kSquareSize - 1,
+                        whiteSquare ? kMarkOnWhite : kMarkOnGrey);
+    }
     for (int c = 1; c <= 8; ++c) {
         for (int r = 1; r <= 8; ++r) {
             const SpritePair* pair = sprites_.forLetter(BoardGrid(r, c));
@@ -136,6 +151,11 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
     }
     copyWhole(PicBoard, picWork);
     stampsWhenShown_ = surfaceStamps();
+}
+
+void BoardPainter::setMarkedSquares(std::vector<std::pair<int, int>> squares)
+{
+    marked_ = std::move(squares);
 }
 
 void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "display/surface.h"
 #include "position/formats.h"
@@ -87,6 +88,10 @@ public:
     // changed since, they hold that picture already and are left as they are.
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
+    // The squares of the last moves played, (row, column): every position
+    // shown from now on has them tinted under the pieces, until they change.
+    void setMarkedSquares(std::vector<std::pair<int, int>> squares);
+    const std::vector<std::pair<int, int>>& markedSquares() const { return marked_; }
 
     // Draws one piece with its top-left corner at (x, y) of target.
     static void drawSprite(Surface& target, int x, int y, const SpritePair& pair);
@@ -109,6 +114,8 @@ private:
     bool boardDrawn_ = false;
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
+    std::vector<std::pair<int, int>> marked_;
+    std::vector<std::pair<int, int>> markedWhenShown_;
     // The change stamp of picBack when the empty board was last drawn on
     // it; none before the first drawing.
     std::optional<std::uint64_t> emptyBoardStamp_;

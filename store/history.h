@@ -33,6 +33,7 @@ inline constexpr const char* kCreateCyclesTable =
 inline constexpr const char* kResultClean = "clean";
 inline constexpr const char* kResultMissed = "missed";
 inline constexpr const char* kResultShown = "shown";
+inline constexpr const char* kResultHinted = "hinted";
 inline constexpr const char* kResultLeft = "left";
 
 // What identifies a puzzle beyond its book and test number: a rebuilt
@@ -77,6 +78,9 @@ struct History {
     // Where each test (book, test) came from, when its collection says
     // (readTestSources); not read from the database.
     QMap<QPair<int, int>, QString> sources;
+    // The tests (book, test) the puzzle database holds, read with the
+    // history: what is never reviewed of them is new.
+    QVector<QPair<int, int>> tests;
 };
 
 }  // namespace quorvane

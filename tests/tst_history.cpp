@@ -7,13 +7,18 @@
 // statistics window (its chart drawn, its figures following the play, a
 // double click choosing a book).
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -130,7 +135,9 @@ private slots:
     void switchWithStatisticsOpenToAnUnreadableHistory();
     void statisticsWindowAfterResetAndOnALongHistory();
     void drillToItsEnd();
+    void runningCycleAndDueTestsInTheWindow();
     void statisticsWindowDrawsFollowsAndChoosesABook();
+    void statisticsWindowShowsTheReviewsDue();
 };
 
 void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
@@ -410,6 +417,63 @@ void TestHistory::drillToItsEnd()
                                  "1 1/2 clean 0 1 1", "1 1/3 clean 0 1 1", "1 1/3 clean 0 1 1"}));
 }
 
+void TestHistory::runningCycleAndDueTestsInTheWindow()
+{
+    // 1/3 was solved cleanly twenty days ago: it is due for review.
+    WindowFixture w(twoBooks(), Start::Later);
+    {
+        const FixtureRow row = twoBooks().at(2);
+        SqlFile db(w.file());
+        QVERIFY(db.exec(QString::fromLatin1(kCreateAttemptsTable)));
+        QVERIFY(db.exec(QString::fromLatin1(kCreateCyclesTable)));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO Cycles VALUES (1, ?, NULL)"),
+                        {historyTime(QDateTime::currentDateTimeUtc().addDays(-21))}));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, "
+                                       "Started, Tenths, Result, Wrong, Drill, Ended) VALUES (1, "
+                                       "1, 3, ?, ?, 1200, 'clean', 0, 0, 1)"),
+                        {puzzleKey(row.board, row.moves),
+                         historyTime(QDateTime::currentDateTimeUtc().addDays(-20))}));
+    }
+    MainWindow& window = w.make();
+    QVERIFY(w.exposed());
+    slidesOnlyClock(w);
+    // At the right of the menu bar, the time of the cycle so far, beside
+    // every entry of the bar and over no control.
+    QMenuBar* bar = window.menuBar();
+    QCOMPARE(bar->cornerWidget(Qt::TopRightCorner), window.lblCycle);
+    for (QAction* entry : bar->actions()) {
+        const QRect place = bar->actionGeometry(entry);
+        QVERIFY2(!place.isEmpty() && place.right() < window.lblCycle->geometry().left(),
+                 qPrintable(entry->text()));
+    }
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 0 of 20 done, 2:00"));
+    w.toolkit.now += 65;
+    solve(window);
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 1 of 20 done, 3:05"));
+    QCOMPARE(window.lblCycle->accessibleName(),
+             QStringLiteral("Cycle 1: 1 of 20 tests done, 3 minutes so far; no cycle before it "
+                            "sets a target."));
+
+    // The due test is shaded, and said so.
+    QAccessibleTableInterface* grid =
+        QAccessible::queryAccessibleInterface(window.MSFlexGrid1)->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name),
+             QStringLiteral("Book 1, test 3: new, due for review"));
+    QCOMPARE(grid->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("Book 1, test 4: new"));
+    QVERIFY(window.MSFlexGrid1->item(1, 3)->background() !=
+            window.MSFlexGrid1->item(1, 4)->background());
+
+    // Reviewed, it is due no more.
+    window.mnuReviewDue->trigger();
+    QCOMPARE(int(window.trainer().currentPuzzle()), 3);
+    solve(window);
+    nextTest(window);
+    QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("Book 1, test 3: new"));
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 1 of 20 done, 3:05"));
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
+}
+
 void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()
 {
     WindowFixture w(twoBooks());
@@ -597,6 +661,62 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
     QCOMPARE(int(t.currentPuzzle()), 7);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
     QVERIFY(w.toolkit.fatalErrors.isEmpty());
+}
+
+// The counts and the chart of the reviews ahead, in figures and in words:
+// a clean first solve is due in two days, a miss in one, an old miss today
+// (overdue ones count today), and more than four weeks ahead off the chart.
+void TestHistory::statisticsWindowShowsTheReviewsDue()
+{
+    ScratchDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    const QDate today = QDate::currentDate();
+    const auto attempt = [&today](int book, int puzzle, int daysAgo, const char* result) {
+        Attempt a;
+        a.cycle = 1;
+        a.book = book;
+        a.puzzle = puzzle;
+        a.key = QStringLiteral("k");
+        a.started = QDateTime(today.addDays(-daysAgo), QTime(9, 0), Qt::LocalTime).toUTC();
+        a.result = QString::fromLatin1(result);
+        a.ended = true;
+        return a;
+    };
+    History history;
+    history.attempts = {attempt(1, 1, 0, "clean"), attempt(1, 2, 0, "missed"),
+                        attempt(1, 3, 6, "shown"), attempt(1, 4, 3, "missed"),
+                        attempt(1, 4, 1, "missed")};
+    StatisticsWindow stats([&history] { return history; }, {});
+    QCOMPARE(stats.dueLabel()->text(), QStringLiteral("Reviews: 1 due today, 1 overdue, 146 new."));
+    const auto bars = [&stats] {
+        const auto* series =
+            qobject_cast<QBarSeries*>(stats.dueChartView()->chart()->series().value(0));
+        QList<qreal> values;
+        if (series && !series->barSets().isEmpty())
+            for (int i = 0; i < series->barSets()[0]->count(); ++i)
+                values << series->barSets()[0]->at(i);
+        return values;
+    };
+    QList<qreal> expected(StatisticsWindow::kDueDays, 0);
+    expected[0] = 2;
+    expected[1] = 1;
+    expected[2] = 1;
+    QCOMPARE(bars(), expected);
+    QCOMPARE(
+        stats.dueChartView()->accessibleDescription(),
+        QStringLiteral("Tests due per day: today: 2, %1: 1, %2: 1.")
+            .arg(today.addDays(1).toString(u"ddd d MMM"), today.addDays(2).toString(u"ddd d MMM")));
+
+    // Solved cleanly far ahead of its day, again and again: off the chart.
+    history.attempts.clear();
+    for (int day = 200; day >= 0; day -= 20) history.attempts.append(attempt(2, 1, day, "clean"));
+    stats.refresh();
+    QCOMPARE(stats.dueLabel()->text(), QStringLiteral("Reviews: 0 due today, 0 overdue, 149 new."));
+    QCOMPARE(bars(), QList<qreal>(StatisticsWindow::kDueDays, 0));
+    QCOMPARE(stats.dueChartView()->accessibleDescription(),
+             QStringLiteral("No test falls due in the next 4 weeks."));
 }
 
 int main(int argc, char* argv[])

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
     void preferencesAreKeptApartFromTheOptions();
+    void retentionIsAPreferenceWithinBounds();
 };
 
 void TestOptions::controls_data()
@@ -301,10 +304,43 @@ void TestOptions::preferencesAreKeptApartFromTheOptions()
     QVERIFY(!dialog.findMoveAfterMiss->isChecked());
     dialog.findMoveAfterMiss->click();
     QVERIFY(dialog.chosen().findMoveAfterMiss);
+    QVERIFY(!dialog.movePiece->isChecked());
+    dialog.movePiece->click();
     QVERIFY(dialog.chosen().save());
     QVERIFY(Preferences::load().findMoveAfterMiss);
+    QVERIFY(Preferences::load().movePiece);
     QCOMPARE(readOptions(dir), QByteArray("<missing>"));
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The retention of the memory model: read within its bounds, shown and
+// chosen in percent.
+void TestOptions::retentionIsAPreferenceWithinBounds()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    const auto write = [](const QByteArray& value) {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nretention=" + value + "\n");
+    };
+    for (const QByteArray& value : {QByteArray("0.5"), QByteArray("1"), QByteArray("ninety")}) {
+        write(value);
+        QCOMPARE(Preferences::load().retention, kDefaultRetention);
+    }
+    write("0.85");
+    QCOMPARE(Preferences::load().retention, 0.85);
+
+    PreferencesDialog dialog(Preferences::load());
+    QCOMPARE(dialog.retention->value(), 85);
+    QCOMPARE(dialog.chosen().retention, 0.85);
+    dialog.retention->setValue(95);
+    QVERIFY(dialog.chosen().save());
+    QCOMPARE(Preferences::load().retention, 0.95);
+    QCOMPARE(Preferences::load().findMoveAfterMiss, false);
 }
 
 #include "tst_options.moc"

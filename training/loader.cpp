@@ -18,13 +18,16 @@ void Trainer::LoadChess()
     // left the follow-on set; it belongs to that line only.
     CastleFollowOn = 0;
     line.MoveIndex = 0;
+    hintedAt_ = -1;
 
     SetStatus();
 
     line.load(adoGamesRS.field(QStringLiteral("Moves")));
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
 
+    painter.setMarkedSquares({});
     painter.ShowCBoard(BoardGrid);
+    testShownAt_ = toolkit_.timer();
 
     // However this test came (a click after check mate, a grid click,
     // Reset), a panel that still tells the user to click anywhere for the

@@ -10,7 +10,9 @@ namespace quorvane {
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kMovePiece = QStringLiteral("preferences/movePiece");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
 {
@@ -24,6 +26,16 @@ bool readFlag(const QSettings& settings, const QString& key, bool fallback)
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 }  // namespace
@@ -41,10 +53,13 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
     // Off by default with white at the bottom; a board turned for black is
     // where the default becomes on.
     preferences.boardCoordinates =
         readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
 }
 
@@ -52,7 +67,9 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kMovePiece, movePiece);
     settings.setValue(kBoardCoordinates, boardCoordinates);
+    settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "training/fsrs.h"
+
 namespace quorvane {
 
 // quorvane.conf in $XDG_CONFIG_HOME/quorvane (~/.config/quorvane when the
@@ -19,8 +21,15 @@ struct Preferences {
     // After a miss the position stays as it was and the player must find
     // the right square; by default the program plays it at once.
     bool findMoveAfterMiss = false;
+    // The player may move the piece itself: click it, then its square, or
+    // drag it there. By default only the square is clicked, and a click on
+    // a white piece is judged as a square like any other.
+    bool movePiece = false;
     // Files and ranks along the board's edges.
     bool boardCoordinates = false;
+    // The chance of remembering a test that its next review is set for:
+    // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
+    double retention = kDefaultRetention;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

@@ -119,6 +119,12 @@ void Narrator::collectionOpened(const QString& title)
     add(QStringLiteral("Opened %1.").arg(title));
 }
 
+void Narrator::piecePicked(int x, int y)
+{
+    add(QStringLiteral("Picked up the %1 on %2.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
 void Narrator::answer(const QString& text)
 {
     add(text);
@@ -128,6 +134,17 @@ void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
     add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
+}
+
+void Narrator::wrongPiece(int x, int y)
+{
+    missed_ = true;
+    add(QStringLiteral("%1: another piece moves there, missed.").arg(squareName(x, y)));
+}
+
+void Narrator::tryAgain()
+{
+    add(QStringLiteral("Try again."));
 }
 
 void Narrator::movePlayed(const Position& before, const MoveEntry& move)
@@ -150,6 +167,11 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
     add(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
 }
 
+void Narrator::missExplained(const QString& text)
+{
+    add(text);
+}
+
 void Narrator::checkMate()
 {
     // "White plays Ra8, check mate." after a miss; "Good! Check mate." else.
@@ -166,6 +188,17 @@ void Narrator::checkMate()
 void Narrator::answerShown(int x, int y)
 {
     add(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
+}
+
+void Narrator::pieceHinted(int x, int y)
+{
+    add(QStringLiteral("Hint: the %1 on %2 moves.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
+void Narrator::moveRefused(const QString& why)
+{
+    add(why);
 }
 
 void Narrator::testLoaded()
@@ -197,7 +230,9 @@ void Narrator::resetDone()
 
 void Narrator::drillProgress(int left)
 {
-    drill_ = QStringLiteral("Drill: %1 left.").arg(left);
+    drill_ = QStringLiteral("%1: %2 left.")
+                 .arg(trainer_.reviewingDue() ? QStringLiteral("Review") : QStringLiteral("Drill"))
+                 .arg(left);
     speakWhenIdle();
 }
 

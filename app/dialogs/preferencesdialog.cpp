@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 
@@ -23,11 +26,29 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    movePiece = new QCheckBox(
+        QStringLiteral("&Move the piece myself: click it, then its square, or drag it"), this);
+    movePiece->setObjectName(QStringLiteral("chkMovePiece"));
+    movePiece->setChecked(current.movePiece);
+    layout->addWidget(movePiece);
     boardCoordinates =
         new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
     boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
     boardCoordinates->setChecked(current.boardCoordinates);
     layout->addWidget(boardCoordinates);
+
+    auto* reviews = new QFormLayout;
+    retention = new QSpinBox(this);
+    retention->setObjectName(QStringLiteral("spnRetention"));
+    retention->setRange(int(std::lround(kLeastRetention * 100)),
+                        int(std::lround(kMostRetention * 100)));
+    retention->setSuffix(QStringLiteral(" %"));
+    retention->setValue(int(std::lround(current.retention * 100)));
+    retention->setAccessibleDescription(
+        QStringLiteral("Higher brings the reviews of due tests sooner."));
+    reviews->addRow(QStringLiteral("&Review a test when the chance of remembering it falls to"),
+                    retention);
+    layout->addLayout(reviews);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -41,7 +62,11 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.movePiece = movePiece->isChecked();
     preferences.boardCoordinates = boardCoordinates->isChecked();
+    // A retention the spin box cannot show stays as it was until changed.
+    if (retention->value() != int(std::lround(shown_.retention * 100)))
+        preferences.retention = retention->value() / 100.0;
     return preferences;
 }
 

@@ -10,6 +10,7 @@
 #include "training/preferences.h"
 
 class QCheckBox;
+class QSpinBox;
 
 namespace quorvane {
 
@@ -23,7 +24,9 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    QCheckBox* movePiece;
     QCheckBox* boardCoordinates;
+    QSpinBox* retention;  // in percent
 
 private:
     Preferences shown_;
