@@ -88,9 +88,9 @@ private slots:
     // mates in 2, 3 and 4, for white and for black, found and missed. Each
     // is a test at its own move, the first of its mating sequence. Game 2
     // passes a mate in 4 with two keys first (refused with one key asked)
-    // and holds the mate in 2 after it; game 12 misses a mate in 2 and still has a mate in 3
-    // after, the same sequence. Stockfish at depth 10 saw only the six of
-    // games 2, 3, 4, 8, 11 and 12 at their moves.
+    // and holds the mate in 2 after it; game 12 misses a mate in 2 and
+    // still has a mate in 3 after, the same sequence. Stockfish at depth 10
+    // saw only the six of games 2, 3, 4, 8, 11 and 12 at their moves.
     void matesOfTheGames_data()
     {
         QTest::addColumn<QString>("file");
