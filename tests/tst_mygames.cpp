@@ -135,6 +135,18 @@ private slots:
             << "planted.pgn" << QStringList{} << plantedAnyKeys
             << QStringList{QStringLiteral("12 taken (7 missed in the game, 5 found), 0 refused"),
                            QStringLiteral("later moves of a mate taken: 11")};
+        // Mates in 4 are not searched for with --depth 2-3: a longer mate's
+        // first mate in 3 is the first of its sequence (games 1 and 5).
+        QStringList plantedTo3 = planted.mid(0, 4);
+        for (const char* t : {"game 1|3|38.|Be3|missed|1,1,1", "game 5|3|146...|Qxc2|missed|1,1,1"})
+            plantedTo3 << QString::fromLatin1(t);
+        plantedTo3 << planted.mid(4, 4);
+        QTest::newRow("mates in 2 and 3 only")
+            << "planted.pgn"
+            << QStringList{QStringLiteral("--keys"), QStringLiteral("unique"),
+                           QStringLiteral("--depth"), QStringLiteral("2-3")}
+            << plantedTo3
+            << QStringList{QStringLiteral("10 taken (6 missed in the game, 4 found)")};
         QTest::newRow("games since a date")
             << "games.pgn" << QStringList{QStringLiteral("--since"), QStringLiteral("2023.02.01")}
             << QStringList{evansMissed, buckleFound}
