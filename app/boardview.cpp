@@ -12,6 +12,7 @@
 
 #include "app/access/boardspeech.h"
 #include "display/surface.h"
+#include "position/sideview.h"
 
 namespace quorvane {
 
@@ -49,7 +50,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !view_ || !view_->position()) return QString();
-        return squareText(*view_->position(), square().x(), square().y());
+        // The square drawn here, by its real name.
+        const SideView side = view_->sideView() ? *view_->sideView() : SideView();
+        const QPoint real = side.realSquare(side.storedOfDrawn(square()));
+        return squareText(side.realPosition(*view_->position()), real.x(), real.y());
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
@@ -95,7 +99,10 @@ public:
             case QAccessible::Name:
                 return QStringLiteral("Board");
             case QAccessible::Description:
-                return view->position() ? describePosition(*view->position()) : QString();
+                if (!view->position()) return QString();
+                return describePosition(view->sideView()
+                                            ? view->sideView()->realPosition(*view->position())
+                                            : *view->position());
             default:
                 return QAccessibleWidget::text(t);
         }

@@ -247,6 +247,11 @@ void MainWindow::buildControls()
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
     cmdShowMe->setIcon(builtInIcon("show.png"));
     cmdShowMe->setIconSize(QSize(32, 32));
+    // Plays the opponent's move before the test again; shown only for a
+    // test that has one, above the State frame.
+    cmdMoveBefore = makeButton(client, "cmdMoveBefore", QStringLiteral("Re&play"),
+                               twipsRect(60, 15, 795, 330));
+    cmdMoveBefore->setVisible(false);
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
                        twipsRect(7200, 3720, 2235, 2475));
@@ -348,6 +353,8 @@ void MainWindow::connectRoutes()
     connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
     connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
+    connect(cmdMoveBefore, &QPushButton::clicked, this,
+            [this] { route([this] { trainer_->MoveBeforeClick(); }); });
     for (int index = 0; index < 4; ++index)
         connect(cmdOrder[index], &QPushButton::clicked, this,
                 [this, index] { cmdOrder_Click(index); });
@@ -380,6 +387,7 @@ void MainWindow::setUpKeyboardAndReader()
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
 
     PicBoard->setPosition(&trainer_->boardGrid());
+    PicBoard->setSideView(&trainer_->sideView());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
 
@@ -414,6 +422,21 @@ void MainWindow::route(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
     }
+    moveBeforeShown();
+}
+
+void MainWindow::moveBeforeShown()
+{
+    if (!trainer_ || !cmdMoveBefore) return;
+    // Only a test with a move before has the button, so the others look as
+    // they always did.
+    cmdMoveBefore->setVisible(trainer_->hasMoveBefore());
+    // A test just loaded plays its move before once its command is over
+    // and the board is on screen.
+    if (trainer_->moveBeforeDue())
+        QTimer::singleShot(0, this, [this] {
+            if (trainer_->moveBeforeDue()) route([this] { trainer_->PlayDueMoveBefore(); });
+        });
 }
 
 // --- Window events ------------------------------------------------------------
@@ -569,10 +592,11 @@ void MainWindow::mnuReset_Click()
 
 void MainWindow::mnuHelp_Click()
 {
-    toolkit_.messageBox(
+    // Said of the test on the board: the side to move, and its squares.
+    toolkit_.messageBox(trainer_->sideView().named(
         QStringLiteral("Click on the square where white should move.\n"
                        "Or type the square (e4), or the move and Enter (Qh7); on the board, "
-                       "the arrow keys and Space."));
+                       "the arrow keys and Space.")));
 }
 
 void MainWindow::mnuAbout_Click()

@@ -88,6 +88,8 @@ public:
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
+    // Plays the move before the test again.
+    ClassicButton* cmdMoveBefore = nullptr;
     QGroupBox* Frame3;
     QLabel* lblTalk;
     ClassicButton* cmdMakeDatabase;
@@ -140,6 +142,9 @@ private:
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
     void route(const std::function<void()>& handler);
+    // After every command: the move before button as the test on the board
+    // needs it, and a move before due is played.
+    void moveBeforeShown();
 
     // Whether an activation of this window counts: the first one, and every
     // return from another window of the program; not a return from another

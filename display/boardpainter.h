@@ -12,8 +12,12 @@
 #include <optional>
 #include <utility>
 
+#include <QPoint>
+#include <vector>
+
 #include "display/surface.h"
 #include "position/formats.h"
+#include "position/sideview.h"
 
 namespace quorvane {
 
@@ -88,6 +92,18 @@ public:
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
 
+    // How the stored board is drawn: turned, in true colours or as stored.
+    // The next ShowCBoard draws it so.
+    void setView(const SideView& view);
+    const SideView& view() const { return view_; }
+    // Squares (screen squares of the stored board) tinted under the pieces
+    // from the next ShowCBoard on: the two of the move just played before
+    // the test; none to take the tint away.
+    void setMarkedSquares(const std::vector<QPoint>& squares);
+    // The top-left pixel of screen square (X, Y) of the stored board, where
+    // the view draws it.
+    QPoint squareCorner(int X, int Y) const;
+
     // Draws one piece with its top-left corner at (x, y) of target.
     static void drawSprite(Surface& target, int x, int y, const SpritePair& pair);
 
@@ -109,6 +125,8 @@ private:
     bool boardDrawn_ = false;
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
+    SideView view_;
+    std::vector<QPoint> marked_;
     // The change stamp of picBack when the empty board was last drawn on
     // it; none before the first drawing.
     std::optional<std::uint64_t> emptyBoardStamp_;

@@ -284,7 +284,7 @@ bool Importer::readInput(const QString& path)
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
         const QString note =
-            QStringList{
+            (QStringList{
                 manifestField(c.name),
                 manifestField(c.source.label),
                 QString::number(line.depth),
@@ -292,7 +292,8 @@ bool Importer::readInput(const QString& path)
                 manifestField(t.value(QStringLiteral("White"))),
                 manifestField(t.value(QStringLiteral("Black"))),
                 manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                manifestField(t.value(QStringLiteral("Date")))}
+                manifestField(t.value(QStringLiteral("Date")))} +
+             sideFields(line))
                 .join(u'\t');
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});

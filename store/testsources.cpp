@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "store/testsides.h"
+
 namespace quorvane {
 
 namespace {
@@ -80,6 +82,8 @@ QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
         const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
         if (!bookOk || !testOk) continue;
         fields.remove(0, 2);
+        // The side and the move before are no part of where it came from.
+        fields.removeIf(isSideField);
         const QString source = testSource(fields);
         if (!source.isEmpty()) sources.insert({book, test}, source);
     }

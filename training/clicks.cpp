@@ -41,7 +41,9 @@ void Trainer::BoardMouseDown(int x, int y)
         CurrentStatus.clear();
         return;
     }
-    judgeSquare(X, Y);
+    // The square drawn there, on the stored board.
+    const QPoint square = view_.storedOfDrawn(QPoint(X, Y));
+    judgeSquare(square.x(), square.y());
 }
 
 void Trainer::judgeSquare(int x, int y)
@@ -49,6 +51,7 @@ void Trainer::judgeSquare(int x, int y)
     ClickX = static_cast<std::int16_t>(x);
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
+    leaveMoveBefore();
     for (;;) {
         dochessmove();
         painter.ShowCBoard(BoardGrid);
@@ -108,8 +111,9 @@ void Trainer::DrawBox()
     Chat(QString::fromLatin1(kNextTestInstruction));
     if (observer) observer->checkMate();
     toolkit_.processEvents();
-    const int x0 = 46 * (DestX - 1);
-    const int y0 = 46 * (DestY - 1);
+    const QPoint corner = painter.squareCorner(DestX, DestY);
+    const int x0 = corner.x() - 20;
+    const int y0 = corner.y() - 20;
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
 }
 

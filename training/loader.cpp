@@ -23,8 +23,11 @@ void Trainer::LoadChess()
 
     line.load(adoGamesRS.field(QStringLiteral("Moves")));
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
+    loadSide();
 
-    painter.ShowCBoard(BoardGrid);
+    // A test with a move before shows the position before it until the
+    // move is played (sides.cpp).
+    painter.ShowCBoard(moveBeforeDue_ ? boardBefore_ : BoardGrid);
 
     // However this test came (a click after check mate, a grid click,
     // Reset), a panel that still tells the user to click anywhere for the

@@ -4,12 +4,22 @@
 
 #include <QDir>
 #include <QSettings>
+#include <utility>
 
 namespace quorvane {
 
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardSide = QStringLiteral("preferences/boardSide");
+const QString kMoveBeforePause = QStringLiteral("preferences/moveBeforePause");
+
+// The words of the file for each side at the bottom.
+constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
+    {BoardSide::SideToMove, "sideToMove"},
+    {BoardSide::White, "white"},
+    {BoardSide::Black, "black"},
+};
 
 QSettings settingsFile()
 {
@@ -40,6 +50,12 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    const QString side = settings.value(kBoardSide).toString().trimmed();
+    for (const auto& [value, word] : kBoardSides)
+        if (side == QLatin1String(word)) preferences.boardSide = value;
+    bool number = false;
+    const int pause = settings.value(kMoveBeforePause).toString().trimmed().toInt(&number);
+    if (number && pause >= 0 && pause <= 1000) preferences.moveBeforePause = pause;
     return preferences;
 }
 
@@ -47,6 +63,9 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    for (const auto& [value, word] : kBoardSides)
+        if (boardSide == value) settings.setValue(kBoardSide, QString::fromLatin1(word));
+    settings.setValue(kMoveBeforePause, moveBeforePause);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "position/sideview.h"
+
 namespace quorvane {
 
 // quorvane.conf in $XDG_CONFIG_HOME/quorvane (~/.config/quorvane when the
@@ -19,6 +21,11 @@ struct Preferences {
     // After a miss the position stays as it was and the player must find
     // the right square; by default the program plays it at once.
     bool findMoveAfterMiss = false;
+    // Which side is at the bottom of the board.
+    BoardSide boardSide = BoardSide::SideToMove;
+    // The pause before the opponent's move before a test is played, in
+    // milliseconds, 0 to 1000.
+    int moveBeforePause = 500;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

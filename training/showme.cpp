@@ -33,8 +33,9 @@ void Trainer::ShowMeClick()
     Say(QStringLiteral("White should move here."));
     DestX = static_cast<std::int16_t>(next.endX());
     DestY = static_cast<std::int16_t>(next.endY());
-    const int x0 = 46 * (DestX - 1);
-    const int y0 = 46 * (DestY - 1);
+    const QPoint corner = painter.squareCorner(DestX, DestY);
+    const int x0 = corner.x() - 20;
+    const int y0 = corner.y() - 20;
     const QRgb red = paletteColour(12);
     painter.PicBoard.outlineBox(x0 + 19, y0 + 19, x0 + 67, y0 + 67, red);
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 66, y0 + 66, red);

@@ -18,10 +18,16 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
     : trainer_(trainer)
 {
     Trainer& t = trainer_;
+    // Squares are typed by their real names and clicked where they are drawn.
     keyboard_ = new KeyboardInput(
         window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
                                        [&t]() -> const Position& { return t.boardGrid(); },
-                                       [this](int x, int y) { emit squareTyped(x, y); }});
+                                       [this](int x, int y) {
+                                           const QPoint drawn =
+                                               trainer_.sideView().drawnSquare(QPoint(x, y));
+                                           emit squareTyped(drawn.x(), drawn.y());
+                                       },
+                                       [&t] { return t.sideView().trueColours(); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);
@@ -29,7 +35,7 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
     announcer_ = std::make_unique<Announcer>(panel, status, [&t]() -> QString {
         const MoveEntry reply = t.currentLine().entry(t.currentLine().MoveIndex);
         if (!reply.isMove() || !t.boardGrid()(reply.r1, reply.c1).isUpper()) return QString();
-        return moveText(t.boardGrid(), reply);
+        return t.sideView().named(moveText(t.boardGrid(), reply));
     });
 }
 
@@ -38,8 +44,10 @@ AccessLayer::~AccessLayer() = default;
 QPoint AccessLayer::cursorStart() const
 {
     const Trainer& t = trainer_;
-    return t.currentLine().MoveIndex > 0 && t.destX() > 0 ? QPoint(t.destX(), t.destY())
-                                                          : QPoint(5, 5);
+    const SideView& view = t.sideView();
+    return t.currentLine().MoveIndex > 0 && t.destX() > 0
+               ? view.drawnSquare(QPoint(t.destX(), t.destY()))
+               : view.drawnOfReal(QPoint(5, 5));
 }
 
 QString AccessLayer::cellSpeech(int row, int column, const QString& mark)
@@ -63,6 +71,7 @@ void AccessLayer::describeControls(QWidget* window)
     const Described described[] = {
         {"cmdShowMe", "Show",
          "Frames the square white should move to, and counts the test as missed."},
+        {"cmdMoveBefore", "", "Plays the opponent's move before the test again."},
         {"lblTalk", "", "Instructions"},
         {"lblStatus", "", "Score of the test on the board"},
         {"lblBook", "", "Book"},

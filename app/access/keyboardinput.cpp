@@ -76,7 +76,10 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
     }
     // Every other printable key is taken here, used or not, so no control
     // acts on a character that was meant as part of an answer.
-    if (typed_.type(text[0]) == TypedMoves::Outcome::Square)
+    QChar typed = text[0];
+    if (session_.ranksReversed && session_.ranksReversed() && typed >= u'1' && typed <= u'8')
+        typed = QChar(u'0' + 9 - typed.digitValue());
+    if (typed_.type(typed) == TypedMoves::Outcome::Square)
         session_.click(typed_.square().x(), typed_.square().y());
     return true;
 }

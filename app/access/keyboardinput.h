@@ -27,8 +27,11 @@ public:
         std::function<bool()> lineFinished;
         // The position on the board, for castling.
         std::function<const Position&()> position;
-        // A click on the centre of screen square (x, y).
+        // A click on the centre of screen square (x, y) of the stored board.
         std::function<void(int x, int y)> click;
+        // The test is stored as the mirror of the board the player sees:
+        // the ranks typed are reversed on the stored board.
+        std::function<bool()> ranksReversed;
     };
 
     KeyboardInput(QWidget* window, Session session);

@@ -62,12 +62,14 @@ QString Narrator::pending() const
     // The drill's count goes with the test it brings.
     if (!test_.isEmpty() && !drill_.isEmpty()) all << drill_;
     if (!position_.isEmpty()) all << position_;
+    if (!moveBefore_.isEmpty()) all << moveBefore_;
     return all.join(u' ');
 }
 
 void Narrator::add(const QString& sentence)
 {
-    sentences_ << sentence;
+    // Written of the stored board; said as the board shows the test.
+    sentences_ << trainer_.sideView().named(sentence);
     speakWhenIdle();
 }
 
@@ -84,8 +86,11 @@ void Narrator::idleCheck()
     // that may reach no screen reader yet.
     const bool waitForWindow =
         !notice_->window()->isActiveWindow() && inactiveWaits_ < kInactiveWaitsAtMost;
-    if (trainer_.busy() || waitForWindow) {
-        if (waitForWindow) ++inactiveWaits_;
+    // A test is told with the move before it, which the window plays as
+    // soon as the command that loaded the test is over.
+    const bool waitForMove = trainer_.moveBeforeDue() && inactiveWaits_ < kInactiveWaitsAtMost;
+    if (trainer_.busy() || waitForWindow || waitForMove) {
+        if (waitForWindow || waitForMove) ++inactiveWaits_;
         idle_->start(kIdleRetryMs);
         return;
     }
@@ -100,6 +105,7 @@ void Narrator::flush()
     test_.clear();
     position_.clear();
     drill_.clear();
+    moveBefore_.clear();
     missed_ = false;
     whiteMoved_ = false;
     idle_->stop();
@@ -142,7 +148,8 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 void Narrator::checkMate()
 {
     // "White plays Ra8, check mate." after a miss; "Good! Check mate." else.
-    if (!sentences_.isEmpty() && sentences_.last().startsWith(QLatin1String("White plays "))) {
+    if (!sentences_.isEmpty() &&
+        sentences_.last().startsWith(trainer_.sideView().named(QStringLiteral("White plays ")))) {
         QString& last = sentences_.last();
         last.chop(1);
         last += QStringLiteral(", check mate.");
@@ -163,7 +170,15 @@ void Narrator::testLoaded()
     test_ = QStringLiteral("Book %1, test %2.")
                 .arg(trainer_.currentBook())
                 .arg(trainer_.currentPuzzle());
-    position_ = describePosition(trainer_.boardGrid());
+    moveBefore_.clear();
+    position_ = describePosition(trainer_.sideView().realPosition(trainer_.boardGrid()));
+    speakWhenIdle();
+}
+
+void Narrator::moveBeforePlayed(const Position& before, const MoveEntry& move)
+{
+    moveBefore_ = trainer_.sideView().named(
+        QStringLiteral("Black played %1.").arg(moveText(before, move)));
     speakWhenIdle();
 }
 

@@ -49,6 +49,7 @@ public:
     void checkMate() override;
     void answerShown(int x, int y) override;
     void testLoaded() override;
+    void moveBeforePlayed(const Position& before, const MoveEntry& move) override;
     void bookDone(int book) override;
     void allBooksDone() override;
     void resetDone() override;
@@ -72,6 +73,8 @@ private:
     QString test_;
     QString position_;
     QString drill_;
+    // The opponent's move before the test, told after its position.
+    QString moveBefore_;
     bool missed_ = false;
     bool whiteMoved_ = false;
     int inactiveWaits_ = 0;

@@ -3,7 +3,10 @@
 #include "app/dialogs/preferencesdialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -23,6 +26,22 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    auto* form = new QFormLayout;
+    boardSide = new QComboBox(this);
+    boardSide->setObjectName(QStringLiteral("cboBoardSide"));
+    boardSide->addItems({QStringLiteral("The side to move"), QStringLiteral("Always white"),
+                         QStringLiteral("Always black")});
+    boardSide->setCurrentIndex(static_cast<int>(current.boardSide));
+    form->addRow(QStringLiteral("At the &bottom of the board:"), boardSide);
+    moveBeforePause = new QSpinBox(this);
+    moveBeforePause->setObjectName(QStringLiteral("spnMoveBeforePause"));
+    moveBeforePause->setRange(0, 1000);
+    moveBeforePause->setSingleStep(100);
+    moveBeforePause->setSuffix(QStringLiteral(" ms"));
+    moveBeforePause->setValue(current.moveBeforePause);
+    form->addRow(QStringLiteral("&Pause before the opponent's move:"), moveBeforePause);
+    layout->addLayout(form);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -35,6 +54,8 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
+    preferences.moveBeforePause = moveBeforePause->value();
     return preferences;
 }
 
