@@ -424,6 +424,30 @@ private slots:
             QVERIFY2(!Layout::parse(QString::fromLatin1(bad)), bad);
     }
 
+    // The manifest says which side a puzzle had to move and the opponent's
+    // move before it, on the stored board: the CSV's first move, black's
+    // g8h8 before white's mate, and white's g1h1 before black's, mirrored
+    // into the same stored move.
+    void manifestKeepsTheSideAndTheMoveBefore()
+    {
+        QTemporaryDir dir;
+        const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
+        const Run r = run(kImporter, {QStringLiteral("--no-proof"), QStringLiteral("--quiet"),
+                                      QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
+                                      dir.filePath(QStringLiteral("cmate.dat")),
+                                      QStringLiteral(QUORVANE_SOURCE_DIR
+                                                     "/tests/fixtures/import/puzzles.csv")});
+        QCOMPARE(r.exitCode, 0);
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QString before = QStringLiteral("before=8788 r*****c*") + QString(40, u'*') +
+                               QStringLiteral("*****PPP******C*");
+        QCOMPARE(lines[0].section(u'\t', -1), before);
+        QCOMPARE(lines[1].section(u'\t', -2), QStringLiteral("side=black\t") + before);
+    }
+
     // The bundled layout: 50 mates in 2, then 50 in 3, then 50 in 4, each
     // easiest first; reading stops once the books are full.
     void layoutFillsTheBooksAndStops()
