@@ -431,6 +431,8 @@ void MainWindow::moveBeforeShown()
     // Only a test with a move before has the button, so the others look as
     // they always did.
     cmdMoveBefore->setVisible(trainer_->hasMoveBefore());
+    cmdShowMe->setAccessibleDescription(trainer_->sideView().named(
+        QStringLiteral("Frames the square white should move to, and counts the test as missed.")));
     // A test just loaded plays its move before once its command is over
     // and the board is on screen.
     if (trainer_->moveBeforeDue())
