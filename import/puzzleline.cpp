@@ -163,7 +163,11 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
     }
     Board first = *start;
     std::optional<PuzzleLine::MoveBefore> before;
-    if (source.opponentMovesFirst) {
+    // A PGN line that the opponent's move starts: an even number of moves
+    // ending in mate, given by the side not to move at the start.
+    const bool opponentFirst = source.opponentMovesFirst ||
+                               (moves.size() >= 2 && moves.size() % 2 == 0 && board.isCheckmate());
+    if (opponentFirst) {
         if (moves.empty()) {
             *error = QStringLiteral("no moves at all");
             return false;

@@ -215,7 +215,8 @@ private slots:
     }
 
     // The records are what the builder reads: one exact record per kind of
-    // line, and a black-to-move puzzle mirrored into the same record.
+    // line, and a black-to-move puzzle mirrored into the same record, also
+    // when the PGN's line starts with white's move before black's mate.
     void writesRecordsFromPgnAndCsv()
     {
         const ImportRun run = runImporter(
@@ -226,6 +227,7 @@ private slots:
             kBackRank,
             kBackRank,  // the same puzzle with black to move, mirrored
             kQueenSideCastling, kKingSideCastling,
+            kBackRank,      // after white's Kg1, black mates: mirrored
             kKingInCorner,  // CSV: after the opponent's g8h8
             kKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
         };
@@ -240,10 +242,12 @@ private slots:
         const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.csv",
                                            kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn"});
         QCOMPARE(run.exitCode, 0);
-        // Taken as tests 1 to 10: two from the CSV, then four from each PGN.
+        // Taken as tests 1 to 10: two from the CSV, then five from the
+        // first PGN and three from the second; its last two make book 2.
         const QList<QByteArray> expected = {
-            kKingInCorner, kBackRank, kBackRank,          kQueenSideCastling, kKingSideCastling,
-            kBackRank,     kBackRank, kQueenSideCastling, kKingSideCastling,  kKingInCorner,
+            kKingInCorner, kBackRank,          kBackRank, kQueenSideCastling, kKingSideCastling,
+            kBackRank,     kBackRank,          kBackRank, kQueenSideCastling, kKingInCorner,
+            kBackRank,     kKingSideCastling,
         };
         QCOMPARE(run.records, expected.join());
     }
@@ -268,8 +272,6 @@ private slots:
                                       << "says mate in 2";
         QTest::newRow("ends with a reply") << "puzzles.pgn: game 12"
                                            << "ends with a reply";
-        QTest::newRow("the defender mates") << "puzzles.pgn: game 13"
-                                            << "the defending side giving mate";
         QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003"
                                           << "illegal move a1b8";
         QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004"

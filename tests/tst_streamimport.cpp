@@ -427,7 +427,8 @@ private slots:
     // The manifest says which side a puzzle had to move and the opponent's
     // move before it, on the stored board: the CSV's first move, black's
     // g8h8 before white's mate, and white's g1h1 before black's, mirrored
-    // into the same stored move.
+    // into the same stored move; and a PGN line that white's Kg1 starts
+    // before black's mate. The other PGN lines have none.
     void manifestKeepsTheSideAndTheMoveBefore()
     {
         QTemporaryDir dir;
@@ -436,16 +437,23 @@ private slots:
                                       QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
                                       dir.filePath(QStringLiteral("cmate.dat")),
                                       QStringLiteral(QUORVANE_SOURCE_DIR
+                                                     "/tests/fixtures/import/puzzles.pgn"),
+                                      QStringLiteral(QUORVANE_SOURCE_DIR
                                                      "/tests/fixtures/import/puzzles.csv")});
         QCOMPARE(r.exitCode, 0);
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(!lines[0].contains(QStringLiteral("=")));
+        QCOMPARE(lines[1].section(u'\t', -1), QStringLiteral("side=black"));
+        QCOMPARE(lines[4].section(u'\t', -2),
+                 QStringLiteral("side=black\tbefore=8887 r*****c*") + QString(40, u'*') +
+                     QStringLiteral("*****PPP*******C"));
         const QString before = QStringLiteral("before=8788 r*****c*") + QString(40, u'*') +
                                QStringLiteral("*****PPP******C*");
-        QCOMPARE(lines[0].section(u'\t', -1), before);
-        QCOMPARE(lines[1].section(u'\t', -2), QStringLiteral("side=black\t") + before);
+        QCOMPARE(lines[5].section(u'\t', -1), before);
+        QCOMPARE(lines[6].section(u'\t', -2), QStringLiteral("side=black\t") + before);
     }
 
     // The bundled layout: 50 mates in 2, then 50 in 3, then 50 in 4, each
