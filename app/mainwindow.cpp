@@ -249,8 +249,8 @@ void MainWindow::buildControls()
     cmdShowMe->setIconSize(QSize(32, 32));
     // Plays the opponent's move before the test again; shown only for a
     // test that has one, above the State frame.
-    cmdMoveBefore = makeButton(client, "cmdMoveBefore", QStringLiteral("Re&play"),
-                               twipsRect(60, 15, 795, 330));
+    cmdMoveBefore =
+        makeButton(client, "cmdMoveBefore", QStringLiteral("Re&play"), twipsRect(60, 15, 795, 330));
     cmdMoveBefore->setVisible(false);
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),

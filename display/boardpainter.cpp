@@ -151,7 +151,8 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
         // squares stay apart.
         const QPoint corner = squareCorner(square.x(), square.y());
         const QPoint drawn = view_.drawnSquare(square);
-        const QRgb own = paletteColour((drawn.x() + drawn.y()) % 2 == 0 ? kBrightWhite : kLightGrey);
+        const QRgb own =
+            paletteColour((drawn.x() + drawn.y()) % 2 == 0 ? kBrightWhite : kLightGrey);
         const QRgb yellow = paletteColour(14);
         const QRgb tint = qRgb((qRed(own) + qRed(yellow)) / 2, (qGreen(own) + qGreen(yellow)) / 2,
                                (qBlue(own) + qBlue(yellow)) / 2);

@@ -6,13 +6,12 @@
 // chequer, and the pieces of BoardGrid composed over it off-screen with
 // mask-and-invert sprites, then shown on the visible board in one copy.
 
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
-
-#include <QPoint>
 #include <vector>
 
 #include "display/surface.h"

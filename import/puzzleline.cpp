@@ -197,7 +197,8 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
     if (line->mirrored) {
         first = first.mirrored();
         for (Move& m : moves) m = mirroredMove(m);
-        if (before) before = PuzzleLine::MoveBefore{before->board.mirrored(), mirroredMove(before->move)};
+        if (before)
+            before = PuzzleLine::MoveBefore{before->board.mirrored(), mirroredMove(before->move)};
     }
     line->before = before;
     line->start = first;
@@ -432,8 +433,9 @@ QStringList sideFields(const PuzzleLine& line)
     if (line.mirrored) fields << QLatin1String(kSideField) + QLatin1String(kBlackSide);
     if (line.before)
         fields << QLatin1String(kBeforeField) +
-                      QString::fromLatin1(entryDigits(line.before->move.from, line.before->move.to) +
-                                          ' ' + boardText(line.before->board));
+                      QString::fromLatin1(
+                          entryDigits(line.before->move.from, line.before->move.to) + ' ' +
+                          boardText(line.before->board));
     return fields;
 }
 

@@ -61,10 +61,11 @@ QString SideView::named(const QString& text) const
             named += found[0];
             named += QChar(u'0' + 9 - found[1].digitValue());
         } else {
-            static const QString swapped[][2] = {{QStringLiteral("White"), QStringLiteral("Black")},
-                                                 {QStringLiteral("white"), QStringLiteral("black")},
-                                                 {QStringLiteral("Black"), QStringLiteral("White")},
-                                                 {QStringLiteral("black"), QStringLiteral("white")}};
+            static const QString swapped[][2] = {
+                {QStringLiteral("White"), QStringLiteral("Black")},
+                {QStringLiteral("white"), QStringLiteral("black")},
+                {QStringLiteral("Black"), QStringLiteral("White")},
+                {QStringLiteral("black"), QStringLiteral("white")}};
             for (const auto& pair : swapped)
                 if (found == pair[0]) named += pair[1];
         }

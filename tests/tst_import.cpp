@@ -245,9 +245,9 @@ private slots:
         // Taken as tests 1 to 10: two from the CSV, then five from the
         // first PGN and three from the second; its last two make book 2.
         const QList<QByteArray> expected = {
-            kKingInCorner, kBackRank,          kBackRank, kQueenSideCastling, kKingSideCastling,
-            kBackRank,     kBackRank,          kBackRank, kQueenSideCastling, kKingInCorner,
-            kBackRank,     kKingSideCastling,
+            kKingInCorner,      kBackRank,     kBackRank, kQueenSideCastling,
+            kKingSideCastling,  kBackRank,     kBackRank, kBackRank,
+            kQueenSideCastling, kKingInCorner, kBackRank, kKingSideCastling,
         };
         QCOMPARE(run.records, expected.join());
     }

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "app/access/narrator.h"
-#include "app/classicbutton.h"
 #include "app/boardview.h"
+#include "app/classicbutton.h"
 #include "position/sideview.h"
 #include "store/testsides.h"
 #include "store/testsources.h"
@@ -59,8 +59,8 @@ void writeManifest(const QString& folder, const QStringList& fields)
         '\n');
 }
 
-const QStringList kBlackWithMoveBefore = {
-    QStringLiteral("side=black"), QStringLiteral("before=8887 ") + mirroredBoard(true)};
+const QStringList kBlackWithMoveBefore = {QStringLiteral("side=black"),
+                                          QStringLiteral("before=8887 ") + mirroredBoard(true)};
 
 // The letter of the synthetic piece drawn on screen square (x, y), or '*'.
 QChar drawnPiece(const Surface& board, int x, int y)
@@ -71,7 +71,10 @@ QChar drawnPiece(const Surface& board, int x, int y)
     return kEmptySquare;
 }
 
-int centre(int n) { return squareCentre(n); }
+int centre(int n)
+{
+    return squareCentre(n);
+}
 
 struct Told : TrainingObserver {
     void moveBeforePlayed(const Position& before, const MoveEntry& move) override
@@ -289,18 +292,19 @@ private slots:
     void manifestFields()
     {
         ScratchDir dir;
-        writeManifest(dir.path(), QStringList{QString(), QStringLiteral("Anna"), QStringLiteral("Bob")} +
-                                      kBlackWithMoveBefore);
+        writeManifest(dir.path(),
+                      QStringList{QString(), QStringLiteral("Anna"), QStringLiteral("Bob")} +
+                          kBlackWithMoveBefore);
         const auto sides = readTestSides(dir.path());
         QCOMPARE(sides.size(), 1);
         const TestSide side = sides.value({1, 1});
         QVERIFY(side.black);
         QCOMPARE(side.moveBefore, QStringLiteral("8887"));
         QCOMPARE(side.boardBefore, mirroredBoard(true));
-        QCOMPARE(readTestSources(dir.path()).value({1, 1}),
-                 QStringLiteral("Anna - Bob"));
+        QCOMPARE(readTestSources(dir.path()).value({1, 1}), QStringLiteral("Anna - Bob"));
         // A move before that cannot be played is none.
-        QVERIFY(testSide({QStringLiteral("before=9187 ") + mirroredBoard(true)}).moveBefore.isEmpty());
+        QVERIFY(
+            testSide({QStringLiteral("before=9187 ") + mirroredBoard(true)}).moveBefore.isEmpty());
     }
 
     // In the window: squares typed by their real names, the board's

@@ -433,23 +433,23 @@ private slots:
     {
         QTemporaryDir dir;
         const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
-        const Run r = run(kImporter, {QStringLiteral("--no-proof"), QStringLiteral("--quiet"),
-                                      QStringLiteral("--manifest"), manifest, QStringLiteral("-o"),
-                                      dir.filePath(QStringLiteral("cmate.dat")),
-                                      QStringLiteral(QUORVANE_SOURCE_DIR
-                                                     "/tests/fixtures/import/puzzles.pgn"),
-                                      QStringLiteral(QUORVANE_SOURCE_DIR
-                                                     "/tests/fixtures/import/puzzles.csv")});
+        const Run r = run(
+            kImporter,
+            {QStringLiteral("--no-proof"), QStringLiteral("--quiet"), QStringLiteral("--manifest"),
+             manifest, QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")),
+             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.pgn"),
+             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.csv")});
         QCOMPARE(r.exitCode, 0);
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 7);
         QVERIFY(!lines[0].contains(QStringLiteral("=")));
         QCOMPARE(lines[1].section(u'\t', -1), QStringLiteral("side=black"));
-        QCOMPARE(lines[4].section(u'\t', -2),
-                 QStringLiteral("side=black\tbefore=8887 r*****c*") + QString(40, u'*') +
-                     QStringLiteral("*****PPP*******C"));
+        QCOMPARE(lines[4].section(u'\t', -2), QStringLiteral("side=black\tbefore=8887 r*****c*") +
+                                                  QString(40, u'*') +
+                                                  QStringLiteral("*****PPP*******C"));
         const QString before = QStringLiteral("before=8788 r*****c*") + QString(40, u'*') +
                                QStringLiteral("*****PPP******C*");
         QCOMPARE(lines[5].section(u'\t', -1), before);

@@ -29,8 +29,8 @@
 #include "store/database.h"
 #include "store/historywriter.h"
 #include "store/testsides.h"
-#include "training/preferences.h"
 #include "toolkit/toolkit.h"
+#include "training/preferences.h"
 
 namespace quorvane {
 

@@ -177,8 +177,8 @@ void Narrator::testLoaded()
 
 void Narrator::moveBeforePlayed(const Position& before, const MoveEntry& move)
 {
-    moveBefore_ = trainer_.sideView().named(
-        QStringLiteral("Black played %1.").arg(moveText(before, move)));
+    moveBefore_ =
+        trainer_.sideView().named(QStringLiteral("Black played %1.").arg(moveText(before, move)));
     speakWhenIdle();
 }
 
