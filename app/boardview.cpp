@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 #include "app/access/boardspeech.h"
 #include "display/surface.h"
@@ -25,8 +26,8 @@ QRect squareArea(int x, int y)
     return QRect(20 + 46 * (x - 1), 20 + 46 * (y - 1), 47, 47);
 }
 
-// The board as a screen reader sees it: named "Board", described piece by
-// piece, with its 64 squares as children, a row at a time from the top left
+// The board as a screen reader sees it: named "Board", described by the
+// square under the cursor, with its 64 squares as children, a row at a time from the top left
 // as drawn. While the cursor shows, the square under it has the focus.
 class SquareAccessible : public QAccessibleInterface {
 public:
@@ -59,7 +60,7 @@ public:
     QRect rect() const override
     {
         if (!view_) return QRect();
-        const QRect area = squareArea(square().x(), square().y());
+        const QRect area = view_->toView(squareArea(square().x(), square().y()));
         return QRect(view_->mapToGlobal(area.topLeft()), area.size());
     }
     QAccessible::State state() const override
@@ -98,11 +99,14 @@ public:
         switch (t) {
             case QAccessible::Name:
                 return QStringLiteral("Board");
-            case QAccessible::Description:
+            case QAccessible::Description: {
+                // The square under the cursor: the position is read whole
+                // when a test appears and when asked, not on every return.
                 if (!view->position()) return QString();
-                return describePosition(view->sideView()
-                                            ? view->sideView()->realPosition(*view->position())
-                                            : *view->position());
+                const SideView side = view->sideView() ? *view->sideView() : SideView();
+                const QPoint real = side.realSquare(side.storedOfDrawn(view->cursorOrStart()));
+                return squareText(side.realPosition(*view->position()), real.x(), real.y());
+            }
             default:
                 return QAccessibleWidget::text(t);
         }
@@ -130,7 +134,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const auto* view = static_cast<const BoardView*>(widget());
-        const QPoint at = view->mapFromGlobal(QPoint(x, y));
+        const QPoint at = view->toBoard(view->mapFromGlobal(QPoint(x, y)));
         for (int index = 0; index < 64; ++index) {
             if (squareArea(index % 8 + 1, index / 8 + 1).contains(at)) return child(index);
         }
@@ -178,6 +182,61 @@ QRect BoardView::cursorFrame(int x, int y)
     return QRect(23 + 46 * (x - 1), 23 + 46 * (y - 1), 41, 41);
 }
 
+qreal BoardView::boardScale() const
+{
+    const int pixels = surface_ ? surface_->width() : 414;
+    return width() > pixels ? qreal(width()) / pixels : 1.0;
+}
+
+QRect BoardView::toView(const QRect& board) const
+{
+    const qreal scale = boardScale();
+    if (scale == 1.0) return board;
+    return QRectF(QPointF(board.topLeft()) * scale, QSizeF(board.size()) * scale).toAlignedRect();
+}
+
+QPoint BoardView::toBoard(QPointF at) const
+{
+    const qreal scale = boardScale();
+    if (scale == 1.0) return at.toPoint();
+    // The board pixel drawn on the device pixel under the point: a surface
+    // gives pixel b the device pixels from round(b x scale) up to
+    // round((b + 1) x scale).
+    const qreal device = deviceScale();
+    const auto pixel = [&](qreal v) {
+        return int(std::floor((std::floor(v * devicePixelRatioF()) + 0.5) / device));
+    };
+    return QPoint(pixel(at.x()), pixel(at.y()));
+}
+
+void BoardView::setCoordinates(bool shown, bool turned)
+{
+    if (shown == coordinates_ && turned == turned_) return;
+    coordinates_ = shown;
+    turned_ = turned;
+    update();
+}
+
+void BoardView::paintCoordinates(QPainter& painter) const
+{
+    // In the frame around the squares, on its own dark grey: the ranks
+    // between the left band and the first file, the files below the shadow.
+    // Light grey, and small enough to keep clear of the squares.
+    QFont font = this->font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(192, 192, 192));
+    for (int i = 0; i < 8; ++i) {
+        const int file = turned_ ? 7 - i : i;
+        const int rank = turned_ ? i : 7 - i;
+        painter.drawText(QRect(20 + 46 * i, 397, 46, 17), Qt::AlignCenter,
+                         QString(QChar(u'a' + file)));
+        painter.drawText(QRect(9, 20 + 46 * i, 11, 46), Qt::AlignCenter,
+                         QString(QChar(u'1' + rank)));
+    }
+}
+
 void BoardView::setSurface(Surface* surface)
 {
     surface_ = surface;
@@ -190,13 +249,20 @@ void BoardView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor::fromRgb(Surface::kDarkGrey));
     if (!surface_) return;
-    if (surface_->scale() == 1.0) {
+    const qreal boardScale = this->boardScale();
+    if (boardScale != 1.0) {
+        // Grown with the window: the surface is drawn at the device pixels
+        // of the larger board, so it covers them one for one too.
+        painter.drawImage(QRectF(rect()), surface_->image(), QRectF(surface_->image().rect()));
+        painter.scale(boardScale, boardScale);
+    } else if (surface_->scale() == 1.0) {
         painter.drawImage(event->rect().topLeft(), surface_->image(), event->rect());
     } else {
         // The image carries its scale, so it covers the board's pixels with
         // its own device pixels, one for one when the scales agree.
         painter.drawImage(QPointF(0, 0), surface_->image());
     }
+    if (coordinates_) paintCoordinates(painter);
     if (cursorShown_) {
         // Drawn over the surface, never into it: the pieces and the frames
         // drawn on the board stay as they are, and the next paint of the
@@ -212,17 +278,17 @@ void BoardView::paintEvent(QPaintEvent* event)
             painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
         }
     }
-    const qreal scale = devicePixelRatioF();
-    if (scale != surface_->scale() && !scaleChangePending_) {
-        // Shown on a screen of another scale than the board was drawn for:
-        // it is drawn again, once this paint is over.
+    if (deviceScale() != surface_->scale() && !scaleChangePending_) {
+        // Shown on a screen of another scale than the board was drawn for,
+        // or grown with the window: it is drawn again, once this paint is
+        // over.
         scaleChangePending_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 scaleChangePending_ = false;
-                if (surface_ && devicePixelRatioF() != surface_->scale())
-                    emit deviceScaleChanged(devicePixelRatioF());
+                if (surface_ && deviceScale() != surface_->scale())
+                    emit deviceScaleChanged(deviceScale());
             },
             Qt::QueuedConnection);
     }
@@ -238,7 +304,7 @@ bool BoardView::event(QEvent* event)
 void BoardView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    const QPoint at = event->position().toPoint();
+    const QPoint at = toBoard(event->position());
     emit mouseDown(at.x(), at.y());
 }
 
@@ -293,13 +359,41 @@ void BoardView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
+QPoint BoardView::cursorOrStart() const
+{
+    if (cursorShown_) return cursor_;
+    const QPoint start = cursorStart_ ? cursorStart_() : QPoint(5, 5);
+    if (start.x() < 1 || start.x() > 8 || start.y() < 1 || start.y() > 8) return QPoint(5, 5);
+    return start;
+}
+
+bool BoardView::jumpToPiece(QChar piece)
+{
+    if (!position_) return false;
+    const QPoint from = cursorOrStart();
+    const int start = squareIndex(from.x(), from.y());
+    for (int step = 1; step <= 64; ++step) {
+        const int index = (start + step) % 64;
+        const int x = index % 8 + 1;
+        const int y = index / 8 + 1;
+        // The piece drawn there, in its real colours.
+        const SideView side = sideView_ ? *sideView_ : SideView();
+        const QPoint stored = side.storedOfDrawn(QPoint(x, y));
+        if (side.realPiece((*position_)(9 - stored.y(), stored.x())) != piece) continue;
+        const QPoint before = cursor_;
+        cursor_ = QPoint(x, y);
+        cursorShown_ = true;
+        cursorChanged(before);
+        return true;
+    }
+    return false;
+}
+
 void BoardView::moveCursor(int dx, int dy)
 {
     const QPoint before = cursor_;
     if (!cursorShown_) {
-        cursor_ = cursorStart_ ? cursorStart_() : QPoint(5, 5);
-        if (cursor_.x() < 1 || cursor_.x() > 8 || cursor_.y() < 1 || cursor_.y() > 8)
-            cursor_ = QPoint(5, 5);
+        cursor_ = cursorOrStart();
         cursorShown_ = true;
     }
     // No wrap: the cursor stops at the board's edges.
@@ -316,8 +410,8 @@ void BoardView::hideCursor()
 
 void BoardView::cursorChanged(QPoint before)
 {
-    update(squareArea(before.x(), before.y()));
-    update(squareArea(cursor_.x(), cursor_.y()));
+    update(toView(squareArea(before.x(), before.y())));
+    update(toView(squareArea(cursor_.x(), cursor_.y())));
     // The screen reader follows the square under the cursor as the focus.
     if (cursorShown_ && hasFocus() && QAccessible::isActive()) {
         QAccessibleEvent focus(this, QAccessible::Focus);

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
+
 namespace quorvane {
 
 class Position;
@@ -38,6 +40,28 @@ public:
     // Its screen square, (1, 1) at the top left.
     QPoint cursorSquare() const { return cursor_; }
     void hideCursor();
+    // The cursor's square, or where it will appear while it is hidden.
+    QPoint cursorOrStart() const;
+    // Moves the cursor, shown, to the next square after it (a row at a time
+    // from the top left, round to the first) that holds `piece`, a letter
+    // of the board text; false, and nothing moves, when none does.
+    bool jumpToPiece(QChar piece);
+
+    // Window pixels per board pixel: 1 at the designed size, more when the
+    // window has grown the board.
+    qreal boardScale() const;
+    // Device pixels per board pixel, the scale the board is drawn at.
+    qreal deviceScale() const { return devicePixelRatioF() * boardScale(); }
+    // A rectangle of board pixels as the window pixels that show it, and
+    // the board pixel shown at a point of the window.
+    QRect toView(const QRect& board) const;
+    QPoint toBoard(QPointF at) const;
+
+    // Files and ranks along the board's left and bottom edges, drawn over
+    // the frame around the squares; `turned` when black's side is at the
+    // bottom (files h to a, ranks 1 to 8 downwards).
+    void setCoordinates(bool shown, bool turned = false);
+    bool coordinatesShown() const { return coordinates_; }
 
     // The index of screen square (x, y) among the board's accessible
     // children: a row at a time from the top left.
@@ -53,7 +77,7 @@ signals:
     // Space or Enter on the cursor's screen square.
     void squareChosen(int x, int y);
     // The board is shown at a scale other than its surface's: device pixels
-    // per pixel of the window.
+    // per board pixel.
     void deviceScaleChanged(qreal scale);
 
 protected:
@@ -67,6 +91,8 @@ protected:
 
 private:
     void moveCursor(int dx, int dy);
+    // In board pixels.
+    void paintCoordinates(QPainter& painter) const;
     void cursorChanged(QPoint before);
 
     Surface* surface_ = nullptr;
@@ -76,6 +102,8 @@ private:
     QPoint cursor_{5, 5};
     bool cursorShown_ = false;
     bool scaleChangePending_ = false;
+    bool coordinates_ = false;
+    bool turned_ = false;
 };
 
 }  // namespace quorvane

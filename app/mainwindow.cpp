@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,7 +25,9 @@
 #include "app/dialogs/optionsdialog.h"
 #include "app/dialogs/preferencesdialog.h"
 #include "app/dialogs/sysinfo.h"
+#include "app/layout/growinglayout.h"
 #include "app/layout/layout.h"
+#include "app/sourceline.h"
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
@@ -150,6 +153,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                              [this](const std::function<void()>& handler) { route(handler); });
     connect(collections_, &CollectionSwitch::opened, this, [this](const QString& title) {
         setWindowTitle(collections_->windowTitle());
+        source_->readFrom(collections_->folder());
         if (access_) access_->narrator()->collectionOpened(title);
     });
     connect(collections_, &CollectionSwitch::settled, this, &MainWindow::collectionSwitched);
@@ -164,6 +168,7 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
                             route([this, book, puzzle] { trainer_->ChooseTest(book, puzzle); });
                         }});
 
+    source_ = std::make_unique<SourceLine>(statusBar());
     connectRoutes();
     setUpKeyboardAndReader();
 
@@ -309,6 +314,14 @@ void MainWindow::buildControls()
     MSFlexGrid1 = new FlexGrid(client);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometry(twipsRect(7260, 240, 1215, 1035));
+
+    // A larger window grows the board, and the columns beside it follow.
+    new GrowingLayout(client, {PicBoard,
+                               {Frame1, Frame2, cmdShowMe},
+                               cmdShowMe,
+                               {Frame5, MSFlexGrid1, Frame3},
+                               Frame3,
+                               lblTalk});
 }
 
 void MainWindow::buildMenus()
@@ -339,6 +352,29 @@ void MainWindow::buildMenus()
     // The player's own choices, beside the Options dialog's.
     mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
     Filex->insertAction(Exitx, mnuPreferences);
+
+    // The questions a screen reader's user types after "/", for everyone.
+    mnuPosition = bar->addMenu(QStringLiteral("&Position"));
+    mnuPosition->setObjectName(QStringLiteral("mnuPosition"));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* question;
+    } questions[] = {
+        {"mnuWhoseMove", "&Whose Move", "w"},
+        {"mnuLastMove", "&Last Move", "l"},
+        {"mnuMaterial", "&Material", "m"},
+        {"mnuQuestions", "&Questions", "?"},
+    };
+    for (const auto& q : questions) {
+        QAction* entry = makeAction(mnuPosition, q.name, QString::fromLatin1(q.caption), true);
+        mnuPosition->addAction(entry);
+        const QString question = QString::fromLatin1(q.question);
+        connect(entry, &QAction::triggered, this, [this, question] { access_->ask(question); });
+    }
+    QAction* ask = makeAction(mnuPosition, "mnuAsk", QStringLiteral("&Ask..."), true);
+    mnuPosition->insertAction(mnuPosition->actions().value(3), ask);
+    connect(ask, &QAction::triggered, this, &MainWindow::mnuAsk_Click);
 
     // The other entries are commands on the bar itself.
     mnuOptions = makeAction(bar, "mnuOptions", QStringLiteral("&Options"), true);
@@ -389,6 +425,8 @@ void MainWindow::setUpKeyboardAndReader()
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setSideView(&trainer_->sideView());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
+    access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
+                          [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
@@ -417,17 +455,28 @@ void MainWindow::route(const std::function<void()>& handler)
 {
     try {
         handler();
+        // Every command may bring another test, or solve this one.
+        if (source_)
+            source_->showTest(trainer_->currentBook(), trainer_->currentPuzzle(),
+                              trainer_->lineFinished());
     } catch (const DatabaseError& error) {
         toolkit_.fatalError(error.message());
     } catch (const std::exception& error) {
         toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
     }
-    moveBeforeShown();
+    testSideShown();
 }
 
-void MainWindow::moveBeforeShown()
+void MainWindow::testSideShown()
 {
     if (!trainer_ || !cmdMoveBefore) return;
+    // The coordinates as the preferences say; on a board turned for black
+    // they show until the player has chosen.
+    const Preferences& preferences = trainer_->preferences();
+    const bool turned = trainer_->sideView().turned();
+    PicBoard->setCoordinates(preferences.boardCoordinates ||
+                                 (turned && !preferences.boardCoordinatesChosen),
+                             turned);
     // Only a test with a move before has the button, so the others look as
     // they always did.
     cmdMoveBefore->setVisible(trainer_->hasMoveBefore());
@@ -466,7 +515,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // The window is loaded once, just before it is first shown.
     if (!loaded_) {
         loaded_ = true;
-        applyDeviceScale(devicePixelRatioF());
+        applyDeviceScale(PicBoard->deviceScale());
         Form_Load();
     }
     QMainWindow::showEvent(event);
@@ -526,6 +575,7 @@ void MainWindow::applyDeviceScale(qreal scale)
 
 void MainWindow::Form_Load()
 {
+    source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
 }
 
@@ -627,6 +677,17 @@ void MainWindow::mnuStatistics_Click()
     route([this] { statistics_->show(); });
 }
 
+void MainWindow::mnuAsk_Click()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgAsk"));
+    dialog.setWindowTitle(QStringLiteral("Ask the Board"));
+    dialog.setLabelText(
+        QStringLiteral("A piece (K Q R B N P), a file (a-h), a rank (1-8) or a square (e4):"));
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().trimmed().isEmpty()) return;
+    access_->ask(dialog.textValue().trimmed());
+}
+
 void MainWindow::mnuDrill_Click()
 {
     route([this] { trainer_->DrillCommand(); });
@@ -638,6 +699,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
+    testSideShown();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));

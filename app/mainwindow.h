@@ -31,6 +31,7 @@ class Announcer;
 class CollectionSwitch;
 class MyGamesDialog;
 class Narrator;
+class SourceLine;
 class NewCollectionDialog;
 class BoardView;
 class ClassicButton;
@@ -109,6 +110,8 @@ public:
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
+    // Questions asked of the board, answered in the panel.
+    QMenu* mnuPosition;
     QAction* mnuPageSetup;
     QAction* mnuPrintPreview;
     QAction* mnuPrint;
@@ -142,9 +145,10 @@ private:
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
     void route(const std::function<void()>& handler);
-    // After every command: the move before button as the test on the board
-    // needs it, and a move before due is played.
-    void moveBeforeShown();
+    // After every command: the controls as the side of the test on the
+    // board needs them (the coordinates, Show's words, the move before
+    // button), and a move before due is played.
+    void testSideShown();
 
     // Whether an activation of this window counts: the first one, and every
     // return from another window of the program; not a return from another
@@ -171,6 +175,8 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    // Asks the board the question typed in a small dialog.
+    void mnuAsk_Click();
     void mnuPreferences_Click();
 
     Toolkit& toolkit_;
@@ -187,6 +193,8 @@ private:
     CollectionSwitch* collections_ = nullptr;
     std::unique_ptr<AccessLayer> access_;
     std::unique_ptr<StatisticsCommand> statistics_;
+    // Where the test on the board came from.
+    std::unique_ptr<SourceLine> source_;
 
     bool loaded_ = false;
     int activations_ = 0;

@@ -84,7 +84,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     lblCompanyProduct->setWordWrap(true);
     autoSize(lblCompanyProduct);
 
-    lblPlatform = makeLabel(fraMainFrame, QStringLiteral("lblPlatform"), QStringLiteral("Windows"),
+    lblPlatform = makeLabel(fraMainFrame, QStringLiteral("lblPlatform"), QStringLiteral("Linux"),
                             twipsRect(120, 3840, 1290, 360));
     lblPlatform->setFont(classicFont(13.5, true));
     lblPlatform->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -95,14 +95,22 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     lblVersion->setFont(classicFont(12, true));
     lblVersion->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    lblWarning = makeLabel(fraMainFrame, QStringLiteral("lblWarning"),
-                           QStringLiteral("All rights reserved."), twipsRect(240, 3360, 2655, 195));
+    // The licence notice is longer than the line the design left it: it
+    // takes two lines on the left, and the two notices beside it keep to
+    // the right edge of their boxes, clear of it.
+    lblWarning =
+        makeLabel(fraMainFrame, QStringLiteral("lblWarning"),
+                  QStringLiteral("Free software under the\nGPL-3.0-or-later; no warranty."),
+                  twipsRect(240, 3360, 2655, 195));
+    autoSize(lblWarning);
     Label2 = makeLabel(fraMainFrame, QStringLiteral("Label2"),
-                       QStringLiteral("Chess engine \u00a9 Quorvane authors"),
+                       QStringLiteral("Engine \u00a9 Quorvane authors"),
                        twipsRect(1920, 3300, 3015, 195));
-    lblCopyright = makeLabel(fraMainFrame, QStringLiteral("lblCopyright"),
-                             QStringLiteral("Copyright \u00a9 Quorvane authors"),
-                             twipsRect(1920, 3540, 3015, 255));
+    lblCopyright =
+        makeLabel(fraMainFrame, QStringLiteral("lblCopyright"),
+                  QStringLiteral("\u00a9 Quorvane authors"), twipsRect(1920, 3540, 3015, 255));
+    for (QLabel* notice : {Label2, lblCopyright})
+        notice->setAlignment(Qt::AlignRight | Qt::AlignTop);
     // Labels fill no background of their own, so Label2 and lblCopyright,
     // which overlap lblWarning's box, show through as transparent.
 

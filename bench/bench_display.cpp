@@ -25,9 +25,9 @@ constexpr std::size_t kSurfaceBytesAtOne = 414 * 414 * sizeof(QRgb);
 // Copies `copies` buffers of one surface's size, one after the other, the
 // way the painter chains its surfaces; surfaces at scale 2 are four times
 // as large.
-void copySurfaces(benchmark::State& state, int copies, int scale = 1)
+void copySurfaces(benchmark::State& state, int copies, qreal scale = 1)
 {
-    const std::size_t bytes = kSurfaceBytesAtOne * std::size_t(scale * scale);
+    const auto bytes = std::size_t(qreal(kSurfaceBytesAtOne) * scale * scale);
     std::vector<std::vector<char>> buffers(copies + 1, std::vector<char>(bytes, 1));
     for (auto _ : state) {
         for (int i = 0; i < copies; ++i)
@@ -169,5 +169,33 @@ void BM_SpritesScale2_Floor(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(SpriteSet::fromResources(1.0));
 }
 BENCHMARK(BM_SpritesScale2_Floor);
+
+// The board grown with a maximised window on a 1024 x 768 screen (squares of
+// 82 pixels): what each change of the window's size that grows the board
+// costs, the sprites rendered at the new scale and the surfaces made again
+// with the position on them.
+constexpr qreal kGrownScale = 82.0 / 46.0;
+
+void BM_GrowBoard(benchmark::State& state)
+{
+    Board board;
+    const Position start = Position::fromBoardText(test::startingBoardText());
+    board.painter.ShowCBoard(start);
+    for (auto _ : state) {
+        board.sprites = SpriteSet::fromResources(kGrownScale);
+        board.painter.setDeviceScale(kGrownScale);
+        board.sprites = SpriteSet::fromResources(1.0);
+        board.painter.setDeviceScale(1.0);
+        benchmark::DoNotOptimize(board.painter.PicBoard.image().constBits());
+    }
+}
+BENCHMARK(BM_GrowBoard);
+
+// Both scales' four surfaces made and filled.
+void BM_GrowBoard_Floor(benchmark::State& state)
+{
+    copySurfaces(state, 4, kGrownScale);
+}
+BENCHMARK(BM_GrowBoard_Floor);
 
 }  // namespace

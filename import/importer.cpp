@@ -283,8 +283,8 @@ bool Importer::readInput(const QString& path)
             d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
-        const QString note =
-            (QStringList{
+        QString note =
+            QStringList{
                 manifestField(c.name),
                 manifestField(c.source.label),
                 QString::number(line.depth),
@@ -292,9 +292,14 @@ bool Importer::readInput(const QString& path)
                 manifestField(t.value(QStringLiteral("White"))),
                 manifestField(t.value(QStringLiteral("Black"))),
                 manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                manifestField(t.value(QStringLiteral("Date")))} +
-             sideFields(line))
+                manifestField(t.value(QStringLiteral("Date")))}
                 .join(u'\t');
+        // The themes of a puzzle CSV come last, after the fields of own games.
+        if (!c.source.themes.isEmpty())
+            note += QString(manifest::Themes - manifest::Date, u'\t') +
+                    manifestField(c.source.themes.join(u' '));
+        // The side and the move before, by their names, whatever comes before.
+        for (const QString& field : sideFields(line)) note += u'\t' + field;
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
             return;

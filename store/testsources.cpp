@@ -8,33 +8,18 @@
 
 namespace quorvane {
 
+using namespace manifest;
+
 namespace {
 
-// The manifest's fields after book and test.
-enum Field {
-    File,
-    Place,
-    Depth,
-    Rating,
-    White,
-    Black,
-    Site,
-    Date,
-    Event,
-    Round,
-    MoveNumber,
-    Played,
-    Found,
-    FieldCount
-};
+const auto known = knownTag;
 
-// PGN writes "?" for a tag not known, and "????.??.??" for a date.
-bool known(const QString& value)
+}  // namespace
+
+bool knownTag(const QString& value)
 {
     return !value.isEmpty() && value != QLatin1String("?") && !value.startsWith(u"????");
 }
-
-}  // namespace
 
 QString manifestField(QString text)
 {
@@ -49,14 +34,14 @@ QString manifestField(QString text)
 
 QString testSource(const QStringList& fields)
 {
-    const auto field = [&](Field f) { return manifestField(fields.value(f)).trimmed(); };
+    const auto field = [&](manifest::Field f) { return manifestField(fields.value(f)).trimmed(); };
     QString text;
     if (known(field(White)) || known(field(Black))) {
         text =
             QStringLiteral("%1 - %2").arg(known(field(White)) ? field(White) : QStringLiteral("?"),
                                           known(field(Black)) ? field(Black) : QStringLiteral("?"));
         QStringList about;
-        for (Field f : {Event, Date})
+        for (manifest::Field f : {Event, Date})
             if (known(field(f))) about << field(f);
         if (known(field(Round))) about << QStringLiteral("round ") + field(Round);
         if (!about.isEmpty()) text += QStringLiteral(", ") + about.join(QStringLiteral(", "));
@@ -64,17 +49,17 @@ QString testSource(const QStringList& fields)
         text = field(File) +
                (field(Place).isEmpty() ? QString() : QStringLiteral(", ") + field(Place));
     }
-    if (fields.size() >= FieldCount && !field(MoveNumber).isEmpty())
+    if (fields.size() > Found && !field(MoveNumber).isEmpty())
         text += QStringLiteral(": %1 %2, mate in %3 %4")
                     .arg(field(MoveNumber), field(Played), field(Depth), field(Found));
     return text;
 }
 
-QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
+QMap<QPair<int, int>, QStringList> readManifest(const QString& folder)
 {
-    QMap<QPair<int, int>, QString> sources;
+    QMap<QPair<int, int>, QStringList> lines;
     QFile file(folder + QStringLiteral("/manifest.tsv"));
-    if (!file.open(QIODevice::ReadOnly)) return sources;
+    if (!file.open(QIODevice::ReadOnly)) return lines;
     while (!file.atEnd()) {
         QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
         if (fields.size() < 3) continue;
@@ -82,10 +67,21 @@ QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
         const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
         if (!bookOk || !testOk) continue;
         fields.remove(0, 2);
-        // The side and the move before are no part of where it came from.
+        // The side and the move before, named fields at the end, are no
+        // part of where the test came from.
         fields.removeIf(isSideField);
-        const QString source = testSource(fields);
-        if (!source.isEmpty()) sources.insert({book, test}, source);
+        lines.insert({book, test}, fields);
+    }
+    return lines;
+}
+
+QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
+{
+    QMap<QPair<int, int>, QString> sources;
+    const auto lines = readManifest(folder);
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        const QString source = testSource(line.value());
+        if (!source.isEmpty()) sources.insert(line.key(), source);
     }
     return sources;
 }

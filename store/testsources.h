@@ -6,7 +6,8 @@
 // line per test, its book and test, then the file and the puzzle's place in
 // it, the mate depth, the rating, the White, Black, Site and Date tags and,
 // for the mates of the player's own games, the Event and Round tags, the
-// move number, the move played there and whether it found the mate.
+// move number, the move played there and whether it found the mate; last,
+// for a puzzle of the public file, its themes.
 
 #include <QMap>
 #include <QPair>
@@ -14,6 +15,32 @@
 #include <QStringList>
 
 namespace quorvane {
+
+// The fields of a manifest line after its book and test, in order. A line
+// holds those its source knows, up to the last it has a value for.
+namespace manifest {
+enum Field {
+    File,
+    Place,
+    Depth,
+    Rating,
+    White,
+    Black,
+    Site,
+    Date,
+    Event,
+    Round,
+    MoveNumber,
+    Played,
+    Found,
+    Themes,
+    FieldCount
+};
+}  // namespace manifest
+
+// Whether a PGN tag's value says something: PGN writes "?" for a tag not
+// known, and "????.??.??" for a date.
+bool knownTag(const QString& value);
 
 // Text from outside (a PGN tag, a file's name, a puzzle's id) as a field of
 // the manifest holds it: tabs and line breaks become blanks, so the line
@@ -33,5 +60,10 @@ QString testSource(const QStringList& fields);
 // (book, test) to its source, for the manifest in `folder`; empty when there
 // is none or it cannot be read.
 QMap<QPair<int, int>, QString> readTestSources(const QString& folder);
+
+// (book, test) to the fields of its manifest line after book and test (the
+// side and the move before left out: store/testsides.h), for
+// the manifest in `folder`; empty when there is none or it cannot be read.
+QMap<QPair<int, int>, QStringList> readManifest(const QString& folder);
 
 }  // namespace quorvane

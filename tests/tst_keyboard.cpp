@@ -11,12 +11,14 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "app/access/announcer.h"
+#include "app/access/boardquestions.h"
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
@@ -180,6 +182,10 @@ private slots:
     void boardSquaresTakeTheFocus();
     void tabLeavesTables();
     void focusComesBack();
+    void questionsAreNeverAnswers();
+    void questionAnswers_data();
+    void questionAnswers();
+    void pieceLettersJumpOnTheBoard();
 };
 
 void TestKeyboard::initTestCase()
@@ -559,15 +565,13 @@ void TestKeyboard::everyFocusableControlIsNamed()
     // The about box has no owner: it goes with the test.
     delete window.aboutBox();
 
-    // The board reads the position out, piece by piece.
+    // The board is described by the square under the cursor, where the
+    // cursor will appear before it is shown: the position is read whole
+    // when the test appears, not on every return to the board.
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
     QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Board"));
-    QCOMPARE(board->text(QAccessible::Description),
-             describePosition(Position::fromBoardText(test::startingBoardText())));
-    QVERIFY(board->text(QAccessible::Description)
-                .startsWith(QStringLiteral("White: king e1, queen d1, rooks a1 h1, bishops c1 f1, "
-                                           "knights b1 g1, pawns a2 b2 c2 d2 e2 f2 g2 h2. Black: "
-                                           "king e8,")));
+    QCOMPARE(board->text(QAccessible::Description), QStringLiteral("e4, empty"));
+
 }
 
 void TestKeyboard::announcementsInOrder()
@@ -637,6 +641,24 @@ void TestKeyboard::spokenMessages_data()
                            << QStringList{
                                   "d4: wrong square, missed. White plays e4. Black plays e5.", next,
                                   "Book 1, test 1. Drill: 1 left. " + start};
+    // Questions after a slash: each answer is spoken once, and the move
+    // between them is judged as ever.
+    QTest::newRow("questions")
+        << kLine
+        << QStringList{"/w<enter>", "/N<enter>", "/e3<enter>", "/l<enter>", "e4", "/l<enter>",
+                       "/m<enter>", "/5<enter>", "/e<enter>", "/x<enter>"}
+        << QStringList{
+               "White to move and mate in 2. " + start,
+               "White knights: b1, g1. Black knights: b8, g8.",
+               "e3: empty. Attacked by white: pawn d2, pawn f2. Attacked by black: none.",
+               "No move played yet.",
+               "Good! Black plays e5.",
+               "Black played e5.",
+               "White: queen, 2 rooks, 2 bishops, 2 knights, 8 pawns, 39 points. Black: queen, 2 "
+               "rooks, 2 bishops, 2 knights, 8 pawns, 39 points.",
+               "Rank 5: e5 black pawn.",
+               "File e: e1 white king, e4 white pawn, e5 black pawn, e8 black king.",
+               "\"x\" is no question. " + questionList()};
     // Ten tests solved in a row: the book is done, and the next one follows.
     QStringList steps, spoken;
     for (int test = 1; test <= 10; ++test) {
@@ -821,6 +843,145 @@ void TestKeyboard::focusComesBack()
     QCOMPARE(w.trainer().currentPuzzle(), 2);
     QVERIFY(window.PicBoard->hasFocus());
     QVERIFY2(record.focus.isEmpty(), qPrintable(record.focus.join(u'|')));
+}
+
+// Nothing typed after the slash is judged: a question names the right
+// square and no move is made, no mark stored; Escape drops it, and the
+// answer is shown above what the panel said.
+void TestKeyboard::questionsAreNeverAnswers()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString panel = w.trainer().controls().lblTalk.caption();
+
+    typeText(window, QStringLiteral("/e4"));
+    QVERIFY(window.keyboard()->asking());
+    press(window, Qt::Key_Escape);
+    QVERIFY(!window.keyboard()->asking());
+    typeText(window, QStringLiteral("/e4"));
+    press(window, Qt::Key_Return);
+    typeText(window, QStringLiteral("/e2"));
+    press(window, Qt::Key_Enter);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+    QCOMPARE(w.trainer().puzzleMissed(), 0);
+    // The second answer took the first one's place.
+    const QString e2 = QStringLiteral(
+        "e2: white pawn. Attacked by white: king e1, queen d1, bishop f1, knight g1. Attacked by "
+        "black: none.");
+    QCOMPARE(w.trainer().controls().lblTalk.caption(), e2 + QStringLiteral("\r\r") + panel);
+
+    // The menu asks the same questions.
+    QTest::qWait(100);
+    Recording record;
+    window.mnuPosition->actions().at(2)->trigger();
+    QTRY_COMPARE(record.shown.size(), 1);
+    QVERIFY(record.shown.first().startsWith(QStringLiteral("White: queen, 2 rooks")));
+    QTimer::singleShot(0, [] {
+        auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(ask);
+        ask->setTextValue(QStringLiteral(" K "));
+        ask->accept();
+    });
+    window.findChild<QAction*>(QStringLiteral("mnuAsk"))->trigger();
+    QTRY_COMPARE(record.shown.size(), 2);
+    QCOMPARE(record.shown.last(), QStringLiteral("White king: e1. Black king: e8."));
+    // F2 reads the position whole, as /w does.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    press(window, Qt::Key_F2);
+    QTRY_COMPARE(record.shown.size(), 3);
+    QVERIFY(record.shown.last().startsWith(QStringLiteral("White to move and mate in 2. White: ")));
+
+    // After the question the keys answer again.
+    typeText(window, QStringLiteral("e4"));
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QCOMPARE(w.trainer().puzzleMissed(), 0);
+}
+
+// What attacks a square through lines that pieces block, pawns of both
+// sides, and a side with one piece or none of a kind.
+void TestKeyboard::questionAnswers_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("blocked line") << "e5"
+                                  << "e5: black pawn. Attacked by white: queen h5, knight f3. "
+                                     "Attacked by black: pawn d6.";
+    QTest::newRow("black pawns take downwards")
+        << "c5" << "c5: empty. Attacked by white: none. Attacked by black: pawn b6, pawn d6.";
+    QTest::newRow("behind a piece") << "e6"
+                                    << "e6: empty. Attacked by white: none. Attacked by black: "
+                                       "king e7.";
+    QTest::newRow("one and none") << "R" << "White rook: e1. Black rooks: none.";
+    QTest::newRow("a side without a kind") << "Q" << "White queen: h5. Black queens: none.";
+    QTest::newRow("material of a bare king")
+        << "m" << "White: queen, rook, knight, 17 points. Black: 3 pawns, 3 points.";
+}
+
+void TestKeyboard::questionAnswers()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    // White: king g1, queen h5, rook e1, knight f3, pawn e4 (blocking the
+    // rook). Black: king e7, pawns b6 d6 e5.
+    BoardFacts facts;
+    facts.position.fill(kEmptySquare);
+    facts.position(1, 7) = u'c';
+    facts.position(5, 8) = u'q';
+    facts.position(1, 5) = u'r';
+    facts.position(3, 6) = u'k';
+    facts.position(4, 5) = u'p';
+    facts.position(7, 5) = u'C';
+    facts.position(6, 2) = u'P';
+    facts.position(6, 4) = u'P';
+    facts.position(5, 5) = u'P';
+    facts.mateIn = 1;
+    if (question == u"m") facts.position(4, 5) = kEmptySquare;
+    QCOMPARE(answerQuestion(question, facts), answer);
+}
+
+// With the board's cursor on it, a piece letter jumps to the next such
+// piece (upper case: black's), round the board; a kind with no piece says
+// so and leaves the cursor where it is.
+void TestKeyboard::pieceLettersJumpOnTheBoard()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Away from the board a letter only types.
+    typeText(window, QStringLiteral("n"));
+    QVERIFY(!window.PicBoard->cursorShown());
+
+    // On the board too, until the cursor shows.
+    QVERIFY(tabToBoard(window));
+    typeText(window, QStringLiteral("n"));
+    QVERIFY(!window.PicBoard->cursorShown());
+    press(window, Qt::Key_Left);
+    QTRY_VERIFY(!window.narrator()->lastSpoken().isEmpty());
+    QTest::qWait(100);
+    Recording record;
+    for (const auto& [letter, square] : {std::pair{'n', QPoint(2, 8)}, std::pair{'n', QPoint(7, 8)},
+                                         std::pair{'n', QPoint(2, 8)}, std::pair{'K', QPoint(5, 1)},
+                                         std::pair{'p', QPoint(1, 7)}}) {
+        typeText(window, QString(QChar(letter)));
+        QCOMPARE(window.PicBoard->cursorSquare(), square);
+    }
+    press(window, Qt::Key_Escape);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    // The board tells the square under the cursor.
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.PicBoard)->text(QAccessible::Description),
+             QStringLiteral("a2, white pawn"));
+
+    // No white pieces other than those of the start: a position without
+    // white knights, as after they are taken.
+    Position bare = w.trainer().boardGrid();
+    bare(1, 2) = bare(1, 7) = kEmptySquare;
+    TrainerInternals::setBoardGrid(w.trainer(), bare);
+    typeText(window, QStringLiteral("n"));
+    QCOMPARE(window.PicBoard->cursorSquare(), QPoint(1, 7));
+    QTRY_COMPARE(record.shown, QStringList{"No white knight."});
 }
 
 QTEST_MAIN(TestKeyboard)

@@ -325,10 +325,15 @@ private slots:
         QCOMPARE(board->child(1)->text(QAccessible::Name), QStringLiteral("g1, white king"));
         QCOMPARE(board->child(BoardView::squareIndex(8, 2))->text(QAccessible::Name),
                  QStringLiteral("a2, black rook"));
-        QVERIFY(board->text(QAccessible::Description)
-                    .startsWith(QStringLiteral("White: king g1, pawns f2 g2 h2. Black: king g8, "
-                                               "rook a2.")));
-        QTRY_VERIFY(window.narrator()->lastSpoken().endsWith(QStringLiteral("White played Kg1.")));
+        QTRY_VERIFY(window.narrator()->lastSpoken().endsWith(
+            QStringLiteral("White: king g1, pawns f2 g2 h2. Black: king g8, rook a2. White played "
+                           "Kg1.")));
+        // Asked of the board, answered of it as drawn.
+        QTest::keyClick(&window, '/');
+        for (const QChar c : QStringLiteral("a2")) QTest::keyClick(&window, c.toLatin1());
+        QTest::keyClick(&window, Qt::Key_Return);
+        QVERIFY2(window.lblTalk->text().startsWith(QStringLiteral("a2: black rook.")),
+                 qPrintable(window.lblTalk->text()));
 
         for (const QChar c : QStringLiteral("Ra1")) QTest::keyClick(&window, c.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);

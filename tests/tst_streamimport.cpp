@@ -28,6 +28,7 @@
 #include "import/importer.h"
 #include "import/puzzlesource.h"
 #include "store/database.h"
+#include "store/testsources.h"
 #include "support/process.h"
 #include "support/readonly.h"
 
@@ -335,6 +336,27 @@ private slots:
                          qPrintable(QString::number(c.unicode(), 16)));
         QCOMPARE(list, QStringLiteral("1\t1\tnew\t\uFFFD]0;owned\uFFFDM\u00fcller\uFFFD[2J - "
                                       "\u5f20\u4f1f\uFFFD\uFFFD31m\n"));
+    }
+
+    // A puzzle of the public file keeps its id, rating and themes in the
+    // manifest; the themes come last, after the fields of own games.
+    void manifestKeepsThemes()
+    {
+        QTemporaryDir home;
+        const auto env = dataHome(home.path());
+        QCOMPARE(run(kCollection,
+                     {QStringLiteral("--no-proof"), QStringLiteral("mine"), QStringLiteral("-")},
+                     kHeader + row("a1b2", 2, 1620), env)
+                     .exitCode,
+                 0);
+        const auto lines = quorvane::readManifest(home.filePath(QStringLiteral("quorvane/mine")));
+        QCOMPARE(lines.size(), 1);
+        const QStringList fields = lines.value({1, 1});
+        QCOMPARE(fields.size(), quorvane::manifest::FieldCount);
+        QCOMPARE(fields[quorvane::manifest::Place], QStringLiteral("puzzle a1b2"));
+        QCOMPARE(fields[quorvane::manifest::Rating], QStringLiteral("1620"));
+        QCOMPARE(fields[quorvane::manifest::Themes], QStringLiteral("mate mateIn2"));
+        QCOMPARE(fields[quorvane::manifest::MoveNumber], QString());
     }
 
     void filters_data()

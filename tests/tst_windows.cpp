@@ -68,6 +68,7 @@ class TestWindows : public QObject {
 private slots:
     void splashControls_data();
     void splashControls();
+    void splashNoticesDoNotOverlap();
     void splashShowsVersion();
     void quitEndsWithoutDatabase();
     void startShowsMainWindowWithoutEnding();
@@ -109,10 +110,11 @@ void TestWindows::splashControls_data()
     QTest::newRow("Picture2") << "Picture2" << QRect(32, 20, 262, 168) << false << "";
     QTest::newRow("lblCompanyProduct")
         << "lblCompanyProduct" << QRect(16, 196, 227, 24) << true << "";
-    QTest::newRow("lblWarning") << "lblWarning" << QRect(16, 224, 177, 13) << false << "";
+    QTest::newRow("lblWarning") << "lblWarning" << QRect(16, 224, 177, 13) << true
+                                << "Free software under the\nGPL-3.0-or-later; no warranty.";
     QTest::newRow("Label2") << "Label2" << QRect(128, 220, 201, 13) << false << "";
     QTest::newRow("lblCopyright") << "lblCopyright" << QRect(128, 236, 201, 17) << false << "";
-    QTest::newRow("lblPlatform") << "lblPlatform" << QRect(8, 256, 86, 24) << true << "Windows";
+    QTest::newRow("lblPlatform") << "lblPlatform" << QRect(8, 256, 86, 24) << true << "Linux";
 }
 
 void TestWindows::splashControls()
@@ -137,6 +139,38 @@ void TestWindows::splashControls()
     }
     if (!caption.isEmpty()) QCOMPARE(captionOf(control), caption);
     QVERIFY(!captionOf(splash.lblCompanyProduct).isEmpty());
+}
+
+// The notices share a corner of the splash: no line of one runs into a line
+// of another.
+void TestWindows::splashNoticesDoNotOverlap()
+{
+    SplashWindow splash;
+    const auto linesOf = [&](const QLabel* label) {
+        QList<QRect> lines;
+        const QFontMetrics metrics = label->fontMetrics();
+        QRect line = label->contentsRect();
+        line.setHeight(metrics.height());
+        for (const QString& text : label->text().split(u'\n')) {
+            const QRect drawn = metrics.boundingRect(line, int(label->alignment()), text);
+            lines << QRect(label->mapTo(&splash, drawn.topLeft()), drawn.size());
+            line.translate(0, metrics.lineSpacing());
+        }
+        return lines;
+    };
+    const QList<QLabel*> notices = {splash.lblWarning,   splash.Label2,
+                                    splash.lblCopyright, splash.lblPlatform,
+                                    splash.lblVersion,   splash.lblCompanyProduct};
+    for (qsizetype i = 0; i < notices.size(); ++i) {
+        for (const QRect& line : linesOf(notices[i])) {
+            QVERIFY(splash.rect().contains(line));
+            for (qsizetype j = i + 1; j < notices.size(); ++j) {
+                for (const QRect& other : linesOf(notices[j]))
+                    QVERIFY2(!line.intersects(other), qPrintable(notices[i]->objectName() + u' ' +
+                                                                 notices[j]->objectName()));
+            }
+        }
+    }
 }
 
 void TestWindows::splashShowsVersion()
@@ -197,7 +231,8 @@ void TestWindows::mainControls_data()
     QTest::newRow("cmdShowMe") << "cmdShowMe" << QRect(8, 360, 45, 45) << "&Show" << false;
     QTest::newRow("Frame3") << "Frame3" << QRect(480, 248, 149, 165) << "Instructions" << false;
     QTest::newRow("lblTalk") << "lblTalk" << QRect(4, 16, 141, 141) << "" << false;
-    QTest::newRow("cmdMakeDatabase") << "cmdMakeDatabase" << QRect(424, 420, 53, 61) << "&Build" << false;
+    QTest::newRow("cmdMakeDatabase")
+        << "cmdMakeDatabase" << QRect(424, 420, 53, 61) << "&Build" << false;
     QTest::newRow("PicBoard") << "PicBoard" << QRect(60, 0, 414, 414) << "" << false;
     QTest::newRow("Frame1") << "Frame1" << QRect(8, 24, 49, 161) << "State" << false;
     QTest::newRow("Label4") << "Label4" << QRect(8, 16, 41, 21) << "Score" << false;
@@ -281,10 +316,11 @@ void TestWindows::menuBarEntries()
 
     QStringList bar;
     for (QAction* action : window.menuBar()->actions()) bar << action->text();
-    QCOMPARE(bar, QStringList({"&Files", "&Options", "&Reset", "&Help", "&About"}));
-    // Only Files opens a menu; the others are commands on the bar itself.
+    QCOMPARE(bar, QStringList({"&Files", "&Position", "&Options", "&Reset", "&Help", "&About"}));
+    // Files and Position open menus; the others are commands on the bar itself.
     for (QAction* action : window.menuBar()->actions())
-        QCOMPARE(action->menu() != nullptr, action->text() == QStringLiteral("&Files"));
+        QCOMPARE(action->menu() != nullptr, action->text() == QStringLiteral("&Files") ||
+                                                action->text() == QStringLiteral("&Position"));
 
     QStringList shown;
     for (QAction* action : window.Filex->actions()) {

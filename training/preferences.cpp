@@ -20,6 +20,7 @@ constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
     {BoardSide::White, "white"},
     {BoardSide::Black, "black"},
 };
+const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 
 QSettings settingsFile()
 {
@@ -56,6 +57,11 @@ Preferences Preferences::load()
     bool number = false;
     const int pause = settings.value(kMoveBeforePause).toString().trimmed().toInt(&number);
     if (number && pause >= 0 && pause <= 1000) preferences.moveBeforePause = pause;
+    // Off by default with white at the bottom; a board turned for black is
+    // where the default becomes on.
+    preferences.boardCoordinates =
+        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    preferences.boardCoordinatesChosen = settings.contains(kBoardCoordinates);
     return preferences;
 }
 
@@ -66,6 +72,10 @@ bool Preferences::save() const
     for (const auto& [value, word] : kBoardSides)
         if (boardSide == value) settings.setValue(kBoardSide, QString::fromLatin1(word));
     settings.setValue(kMoveBeforePause, moveBeforePause);
+    if (boardCoordinatesChosen || boardCoordinates)
+        settings.setValue(kBoardCoordinates, boardCoordinates);
+    else
+        settings.remove(kBoardCoordinates);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -26,6 +26,11 @@ struct Preferences {
     // The pause before the opponent's move before a test is played, in
     // milliseconds, 0 to 1000.
     int moveBeforePause = 500;
+    // Files and ranks along the board's edges.
+    bool boardCoordinates = false;
+    // The player has chosen them on or off (on is a choice); until then
+    // they show on a board turned for black.
+    bool boardCoordinatesChosen = false;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

@@ -4,14 +4,40 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <cstdlib>
 
 #include "app/access/announcer.h"
+#include "app/access/boardquestions.h"
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
 #include "training/trainer.h"
 
 namespace quorvane {
+
+namespace {
+
+constexpr QChar kLineEnd = u'\r';
+
+// White's moves left on the line from the entry after MoveIndex: the rook's
+// move of a castling is part of the king's.
+int whiteMovesLeft(Position grid, const Line& line)
+{
+    int moves = 0;
+    bool castled = false;
+    for (int i = line.MoveIndex + 1;; ++i) {
+        const MoveEntry move = line.entry(i);
+        if (!move.isMove()) break;
+        const QChar piece = grid(move.r1, move.c1);
+        if (piece.isLower() && !(castled && piece == u'r')) ++moves;
+        castled = piece.toLower() == u'c' && std::abs(move.c2 - move.c1) == 2;
+        grid(move.r2, move.c2) = piece;
+        grid(move.r1, move.c1) = kEmptySquare;
+    }
+    return moves;
+}
+
+}  // namespace
 
 AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel* status,
                          Trainer& trainer)
@@ -27,6 +53,8 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
                                                trainer_.sideView().drawnSquare(QPoint(x, y));
                                            emit squareTyped(drawn.x(), drawn.y());
                                        },
+                                       [this](const QString& question) { ask(question); },
+                                       [this](QChar piece) { return jump(piece); },
                                        [&t] { return t.sideView().trueColours(); }});
 
     narrator_ = new Narrator(client, t);
@@ -48,6 +76,43 @@ QPoint AccessLayer::cursorStart() const
     return t.currentLine().MoveIndex > 0 && t.destX() > 0
                ? view.drawnSquare(QPoint(t.destX(), t.destY()))
                : view.drawnOfReal(QPoint(5, 5));
+}
+
+QString AccessLayer::answerTo(const QString& question) const
+{
+    const Trainer& t = trainer_;
+    // Asked and answered of the board as the player sees it.
+    const SideView& view = t.sideView();
+    BoardFacts facts;
+    facts.position = view.realPosition(t.boardGrid());
+    facts.blackToMove = view.trueColours();
+    facts.mateIn = t.lineFinished() ? 0 : whiteMovesLeft(t.boardGrid(), t.currentLine());
+    facts.lastMove = view.named(narrator_->lastMove());
+    return answerQuestion(question, facts);
+}
+
+bool AccessLayer::jump(QChar piece)
+{
+    if (!onBoard_ || !jump_ || !onBoard_()) return false;
+    if (!jump_(piece))
+        narrator_->answer(QStringLiteral("No %1 %2.")
+                              .arg(piece.isLower() ? QStringLiteral("white") : QStringLiteral("black"),
+                                   pieceKindName(piece)));
+    return true;
+}
+
+void AccessLayer::ask(const QString& question)
+{
+    const QString answer = answerTo(question);
+    // The panel keeps what it said below the answer; an answer shown before
+    // gives way to this one.
+    Label& panel = trainer_.controls().lblTalk;
+    QString said = panel.caption();
+    const QString before = shownAnswer_ + kLineEnd + kLineEnd;
+    if (!shownAnswer_.isEmpty() && said.startsWith(before)) said = said.mid(before.size());
+    shownAnswer_ = answer;
+    panel.setCaption(answer + kLineEnd + kLineEnd + said);
+    narrator_->answer(answer);
 }
 
 QString AccessLayer::cellSpeech(int row, int column, const QString& mark)

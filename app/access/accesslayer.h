@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +43,21 @@ public:
     // move, or on e4.
     QPoint cursorStart() const;
 
+    // The answer to a question asked of the board ("K", "e4", "l", "w": the
+    // text after the slash).
+    QString answerTo(const QString& question) const;
+    // Asks: the answer is shown in the panel, above what it said, and said
+    // to the screen reader once. No mark and no attempt changes.
+    void ask(const QString& question);
+    // How a piece letter moves the board's cursor (see KeyboardInput):
+    // while `onBoard` says the cursor is on the board, `jump` moves it
+    // to the next square holding the piece and says whether there was one.
+    void setBoardJump(std::function<bool()> onBoard, std::function<bool(QChar piece)> jump)
+    {
+        onBoard_ = std::move(onBoard);
+        jump_ = std::move(jump);
+    }
+
     // What a screen reader is told of a cell of the score grid: a done test
     // shows as a blank cell, so each cell of a book's row is told by its
     // book, test and mark in words.
@@ -56,10 +72,16 @@ signals:
     void squareTyped(int x, int y);
 
 private:
+    bool jump(QChar piece);
+
     Trainer& trainer_;
     KeyboardInput* keyboard_ = nullptr;
     std::unique_ptr<Announcer> announcer_;
     Narrator* narrator_ = nullptr;
+    std::function<bool()> onBoard_;
+    std::function<bool(QChar)> jump_;
+    // The answer the panel shows above its own text; empty: none.
+    QString shownAnswer_;
 };
 
 }  // namespace quorvane

@@ -44,6 +44,22 @@ QString rowColumnName(int row, int column)
 
 }  // namespace
 
+QChar boardLetter(QChar usualLetter)
+{
+    if (usualLetter == u'P') return u'p';
+    for (const PieceKind& kind : kKinds) {
+        if (usualLetter == QLatin1Char(*kind.sanLetter)) return kind.letter;
+    }
+    return QChar();
+}
+
+QString pieceKindName(QChar piece, bool plural)
+{
+    const PieceKind* kind = kindOf(piece);
+    if (!kind) return QString();
+    return QLatin1String(plural ? kind->plural : kind->name);
+}
+
 QString squareName(int x, int y)
 {
     return rowColumnName(9 - y, x);

@@ -12,6 +12,14 @@
 
 namespace quorvane {
 
+// The board letter of white's piece of a kind named by its usual letter
+// ('N' gives 'k'); a null character for a letter that names no piece.
+QChar boardLetter(QChar usualLetter);
+
+// "knight", or "knights" when `plural`, for a board letter of either side;
+// empty for a square without a piece.
+QString pieceKindName(QChar piece, bool plural = false);
+
 // "e4" for screen square (x, y); x and y run 1 to 8.
 QString squareName(int x, int y);
 

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/access/boardspeech.h"
+
 namespace quorvane {
 
 KeyboardInput::KeyboardInput(QWidget* window, Session session)
@@ -29,9 +31,63 @@ bool KeyboardInput::eventFilter(QObject* watched, QEvent* event)
     return keyPressed(static_cast<QKeyEvent*>(event));
 }
 
+bool KeyboardInput::questionKey(QKeyEvent* key)
+{
+    switch (key->key()) {
+        case Qt::Key_Escape:
+            break;
+        case Qt::Key_Backspace:
+            if (question_.isEmpty()) break;
+            question_.chop(1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const QString question = question_;
+            asking_ = false;
+            question_.clear();
+            if (session_.ask) session_.ask(question);
+            return true;
+        }
+        default: {
+            const QString text = key->text();
+            if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace()) question_ += text;
+            // Whatever else is pressed belongs to the question too, and so
+            // is never an answer.
+            return true;
+        }
+    }
+    asking_ = false;
+    question_.clear();
+    return true;
+}
+
 bool KeyboardInput::keyPressed(QKeyEvent* key)
 {
     if (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+    if (asking_) {
+        switch (key->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_CapsLock:
+                return false;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                // Leaving the control drops the question.
+                asking_ = false;
+                question_.clear();
+                return false;
+            default:
+                return questionKey(key);
+        }
+    }
+    if (key->key() == Qt::Key_F2) {
+        if (session_.ask) session_.ask(QStringLiteral("w"));
+        return true;
+    }
+    if (key->text() == QLatin1String("/")) {
+        typed_.clear();
+        asking_ = true;
+        return true;
+    }
     switch (key->key()) {
         case Qt::Key_Shift:
         case Qt::Key_Control:
@@ -74,12 +130,22 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
         typed_.clear();
         return false;
     }
+    // With the cursor on the board, a piece letter moves it to such a piece
+    // (lower case: white's; upper case: black's), again and again; it is
+    // typed too, so that a square or move that starts with it ("b4",
+    // "Nf3") still can be.
+    const QString typed = typed_.text();
+    if (session_.jump && (typed.isEmpty() || (typed.size() == 1 && !boardLetter(typed[0]).isNull()))) {
+        const QChar white = boardLetter(text[0].toUpper());
+        if (!white.isNull()) session_.jump(text[0].isLower() ? white : white.toUpper());
+    }
     // Every other printable key is taken here, used or not, so no control
     // acts on a character that was meant as part of an answer.
-    QChar typed = text[0];
-    if (session_.ranksReversed && session_.ranksReversed() && typed >= u'1' && typed <= u'8')
-        typed = QChar(u'0' + 9 - typed.digitValue());
-    if (typed_.type(typed) == TypedMoves::Outcome::Square)
+    QChar character = text[0];
+    if (session_.ranksReversed && session_.ranksReversed() && character >= u'1' &&
+        character <= u'8')
+        character = QChar(u'0' + 9 - character.digitValue());
+    if (typed_.type(character) == TypedMoves::Outcome::Square)
         session_.click(typed_.square().x(), typed_.square().y());
     return true;
 }

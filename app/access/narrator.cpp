@@ -68,9 +68,14 @@ QString Narrator::pending() const
 
 void Narrator::add(const QString& sentence)
 {
-    // Written of the stored board; said as the board shows the test.
-    sentences_ << trainer_.sideView().named(sentence);
+    sentences_ << sentence;
     speakWhenIdle();
+}
+
+void Narrator::say(const QString& sentence)
+{
+    // Written of the stored board; said as the board shows the test.
+    add(trainer_.sideView().named(sentence));
 }
 
 void Narrator::speakWhenIdle()
@@ -125,24 +130,36 @@ void Narrator::collectionOpened(const QString& title)
     add(QStringLiteral("Opened %1.").arg(title));
 }
 
+void Narrator::answer(const QString& text)
+{
+    // Answered of the board as the player sees it already.
+    add(text);
+}
+
 void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
-    add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
+    say(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
 }
 
 void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 {
     const QChar piece = before(move.r1, move.c1);
     const QString text = moveText(before, move);
+    const bool rookOfCastling = castled_ && piece.toLower() == u'r';
+    castled_ = text.startsWith(QLatin1String("O-O"));
+    if (!rookOfCastling)
+        lastMove_ = (piece.isUpper() ? QStringLiteral("Black played %1.")
+                                     : QStringLiteral("White played %1."))
+                        .arg(text);
     if (piece.isUpper()) {
-        add(QStringLiteral("Black plays %1.").arg(text));
+        say(QStringLiteral("Black plays %1.").arg(text));
         return;
     }
     // The rook's move of white's castling belongs to the king's.
     if (whiteMoved_) return;
     whiteMoved_ = true;
-    add(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
+    say(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
 }
 
 void Narrator::checkMate()
@@ -161,11 +178,13 @@ void Narrator::checkMate()
 
 void Narrator::answerShown(int x, int y)
 {
-    add(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
+    say(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
 }
 
 void Narrator::testLoaded()
 {
+    lastMove_.clear();
+    castled_ = false;
     // Only the test the command ends on is told.
     test_ = QStringLiteral("Book %1, test %2.")
                 .arg(trainer_.currentBook())
@@ -177,8 +196,8 @@ void Narrator::testLoaded()
 
 void Narrator::moveBeforePlayed(const Position& before, const MoveEntry& move)
 {
-    moveBefore_ =
-        trainer_.sideView().named(QStringLiteral("Black played %1.").arg(moveText(before, move)));
+    lastMove_ = QStringLiteral("Black played %1.").arg(moveText(before, move));
+    moveBefore_ = trainer_.sideView().named(lastMove_);
     speakWhenIdle();
 }
 

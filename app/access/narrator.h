@@ -32,6 +32,13 @@ public:
 
     // A collection was opened: said before its first test.
     void collectionOpened(const QString& title);
+    // The answer to a question asked of the board, said as soon as the
+    // program is idle.
+    void answer(const QString& text);
+    // The last move played on the board since the test appeared, with its
+    // side ("Black played Kh8."), written of the stored board; empty before
+    // any.
+    QString lastMove() const { return lastMove_; }
 
     // The message being put together, and the last one spoken.
     QString pending() const;
@@ -61,6 +68,8 @@ signals:
 
 private:
     void add(const QString& sentence);
+    // A sentence of the play, written of the stored board.
+    void say(const QString& sentence);
     void speakWhenIdle();
     void idleCheck();
 
@@ -79,6 +88,10 @@ private:
     bool whiteMoved_ = false;
     int inactiveWaits_ = 0;
     QString lastSpoken_;
+    QString lastMove_;
+    // The last move was a king's castling: the rook's move that follows it
+    // is part of it.
+    bool castled_ = false;
 };
 
 }  // namespace quorvane

@@ -41,6 +41,11 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     moveBeforePause->setValue(current.moveBeforePause);
     form->addRow(QStringLiteral("&Pause before the opponent's move:"), moveBeforePause);
     layout->addLayout(form);
+    boardCoordinates =
+        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
+    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
+    boardCoordinates->setChecked(current.boardCoordinates);
+    layout->addWidget(boardCoordinates);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -56,6 +61,9 @@ Preferences PreferencesDialog::chosen() const
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
     preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
     preferences.moveBeforePause = moveBeforePause->value();
+    preferences.boardCoordinates = boardCoordinates->isChecked();
+    preferences.boardCoordinatesChosen =
+        shown_.boardCoordinatesChosen || preferences.boardCoordinates != shown_.boardCoordinates;
     return preferences;
 }
 

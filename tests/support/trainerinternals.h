@@ -22,6 +22,7 @@ public:
         t.line.MoveIndex = static_cast<std::int16_t>(index);
     }
     static void setLineFinished(Trainer& t, bool finished) { t.LineFinished = finished; }
+    static void setBoardGrid(Trainer& t, const Position& grid) { t.BoardGrid = grid; }
     static void setPuzzleMissed(Trainer& t, int missed)
     {
         t.PuzzleMissed = static_cast<std::int16_t>(missed);
