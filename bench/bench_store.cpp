@@ -17,6 +17,7 @@
 #include "store/historyreader.h"
 #include "support/session.h"
 #include "support/trainerinternals.h"
+#include "training/fsrs.h"
 #include "training/historyfigures.h"
 
 using namespace quorvane;
@@ -246,6 +247,22 @@ void BM_OpenStatistics_Floor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenStatistics_Floor)->Unit(benchmark::kMillisecond);
+
+// The memory of every test from the same attempts, read and replayed, as the
+// statistics window and quorvane-history --due figure it; against the same
+// floor.
+void BM_MemoryModel(benchmark::State& state)
+{
+    LongHistory history;
+    Connection connection;
+    connection.open(QStringLiteral("Data Source=") + history.path());
+    for (auto _ : state) {
+        TestMemories memories;
+        memories.replay(readHistory(connection));
+        if (memories.tests().size() != 150) state.SkipWithError("tests missing");
+    }
+}
+BENCHMARK(BM_MemoryModel)->Unit(benchmark::kMillisecond);
 
 // --- A grid click: the book reopened, the scores requeried and shown, the test
 // loaded and painted -----------------------------------------------------------------

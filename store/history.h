@@ -77,6 +77,9 @@ struct History {
     // Where each test (book, test) came from, when its collection says
     // (readTestSources); not read from the database.
     QMap<QPair<int, int>, QString> sources;
+    // The tests (book, test) the puzzle database holds, read with the
+    // history: what is never reviewed of them is new.
+    QVector<QPair<int, int>> tests;
 };
 
 }  // namespace quorvane

@@ -58,6 +58,13 @@ History readFrom(sqlite3* engine, const QString& file)
     bool exists = false;
     const QString damage = historyDamage(engine, exists);
     if (!damage.isEmpty()) failRead(file, damage);
+    try {
+        sqlite::Statement games(engine, "SELECT Book, Puzzle FROM Games");
+        while (games.step()) history.tests.append({int(games.integer(0)), int(games.integer(1))});
+    } catch (const sqlite::Error&) {
+        // A file of attempts alone: its tests are not known.
+        history.tests.clear();
+    }
     if (!exists) return history;
 
     try {

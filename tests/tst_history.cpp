@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -131,6 +134,7 @@ private slots:
     void statisticsWindowAfterResetAndOnALongHistory();
     void drillToItsEnd();
     void statisticsWindowDrawsFollowsAndChoosesABook();
+    void statisticsWindowShowsTheReviewsDue();
 };
 
 void TestHistory::startUpWritesNothingAndASolveIsWrittenWithItsMark()
@@ -597,6 +601,62 @@ void TestHistory::statisticsWindowAfterResetAndOnALongHistory()
     QCOMPARE(int(t.currentPuzzle()), 7);
     QCOMPARE(window.MSFlexGrid1->currentRow(), 2);
     QVERIFY(w.toolkit.fatalErrors.isEmpty());
+}
+
+// The counts and the chart of the reviews ahead, in figures and in words:
+// a clean first solve is due in two days, a miss in one, an old miss today
+// (overdue ones count today), and more than four weeks ahead off the chart.
+void TestHistory::statisticsWindowShowsTheReviewsDue()
+{
+    ScratchDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    const QDate today = QDate::currentDate();
+    const auto attempt = [&today](int book, int puzzle, int daysAgo, const char* result) {
+        Attempt a;
+        a.cycle = 1;
+        a.book = book;
+        a.puzzle = puzzle;
+        a.key = QStringLiteral("k");
+        a.started = QDateTime(today.addDays(-daysAgo), QTime(9, 0), Qt::LocalTime).toUTC();
+        a.result = QString::fromLatin1(result);
+        a.ended = true;
+        return a;
+    };
+    History history;
+    history.attempts = {attempt(1, 1, 0, "clean"), attempt(1, 2, 0, "missed"),
+                        attempt(1, 3, 6, "shown"), attempt(1, 4, 3, "missed"),
+                        attempt(1, 4, 1, "missed")};
+    StatisticsWindow stats([&history] { return history; }, {});
+    QCOMPARE(stats.dueLabel()->text(), QStringLiteral("Reviews: 1 due today, 1 overdue, 146 new."));
+    const auto bars = [&stats] {
+        const auto* series =
+            qobject_cast<QBarSeries*>(stats.dueChartView()->chart()->series().value(0));
+        QList<qreal> values;
+        if (series && !series->barSets().isEmpty())
+            for (int i = 0; i < series->barSets()[0]->count(); ++i)
+                values << series->barSets()[0]->at(i);
+        return values;
+    };
+    QList<qreal> expected(StatisticsWindow::kDueDays, 0);
+    expected[0] = 2;
+    expected[1] = 1;
+    expected[2] = 1;
+    QCOMPARE(bars(), expected);
+    QCOMPARE(
+        stats.dueChartView()->accessibleDescription(),
+        QStringLiteral("Tests due per day: today: 2, %1: 1, %2: 1.")
+            .arg(today.addDays(1).toString(u"ddd d MMM"), today.addDays(2).toString(u"ddd d MMM")));
+
+    // Solved cleanly far ahead of its day, again and again: off the chart.
+    history.attempts.clear();
+    for (int day = 200; day >= 0; day -= 20) history.attempts.append(attempt(2, 1, day, "clean"));
+    stats.refresh();
+    QCOMPARE(stats.dueLabel()->text(), QStringLiteral("Reviews: 0 due today, 0 overdue, 149 new."));
+    QCOMPARE(bars(), QList<qreal>(StatisticsWindow::kDueDays, 0));
+    QCOMPARE(stats.dueChartView()->accessibleDescription(),
+             QStringLiteral("No test falls due in the next 4 weeks."));
 }
 
 int main(int argc, char* argv[])

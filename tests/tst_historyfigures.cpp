@@ -18,8 +18,10 @@
 #include "store/historywriter.h"
 #include "support/process.h"
 #include "support/testdb.h"
+#include "training/fsrs.h"
 #include "training/historyfigures.h"
 #include "training/historytext.h"
+#include "training/preferences.h"
 
 using namespace quorvane;
 using namespace quorvane::test;
@@ -137,6 +139,7 @@ private slots:
     void csvKeepsEveryFieldInItsPlace();
     void noHistoryReadsEmpty();
     void exportPrintsCyclesAndAttemptsWithoutWriting();
+    void dueListsReviewedTestsWithTotals();
 };
 
 void TestHistoryFigures::cycleFiguresOfTheFixture_data()
@@ -460,6 +463,73 @@ void TestHistoryFigures::exportPrintsCyclesAndAttemptsWithoutWriting()
     QVERIFY2(missing.errors.contains(QStringLiteral("Quorbase.mdb was not found")),
              qPrintable(missing.errors));
     QCOMPARE(runTool({QStringLiteral("--bogus")}, dir.path()).exitCode, 2);
+}
+
+// quorvane-history --due on days counted from today: a clean first solve
+// falls due in two days and a miss in one, as the player's own days; the
+// retention preference moves them.
+void TestHistoryFigures::dueListsReviewedTestsWithTotals()
+{
+    const QDate today = QDate::currentDate();
+    const auto started = [&today](int daysAgo, int hour) {
+        return historyTime(
+                   QDateTime(today.addDays(-daysAgo), QTime(hour, 0), Qt::LocalTime).toUTC())
+            .toLatin1();
+    };
+    // 1/1 solved cleanly this morning; 1/2 solved three days ago and
+    // missed yesterday; 2/3 shown five days ago; 2/4 on the board now.
+    const QByteArray times[] = {started(5, 9), started(3, 9), started(1, 9), started(0, 8),
+                                started(0, 9)};
+    const QVector<FixtureAttempt> rows = {
+        {1, 2, 3, times[0].constData(), 100, "shown", 0, 0, 1},
+        {1, 1, 2, times[1].constData(), 100, "clean", 0, 0, 1},
+        {1, 1, 2, times[2].constData(), 100, "missed", 1, 0, 1},
+        {1, 1, 1, times[3].constData(), 100, "clean", 0, 0, 1},
+        {1, 2, 4, times[4].constData(), 0, "clean", 0, 0, 0},
+    };
+    ScratchDir dir;
+    writeRows(dir.file(QStringLiteral("Quorbase.mdb")), rows,
+              QStringLiteral("(1, '%1', NULL)").arg(QString::fromLatin1(times[0])));
+    const QString config = dir.file(QStringLiteral("config"));
+    const auto due = [&] {
+        const ProcessRun run =
+            runProcess(QStringLiteral(QUORVANE_BINARY_DIR "/tools/quorvane-history"),
+                       {QStringLiteral("--due"), dir.path()},
+                       ProcessSetup().withEnvironment(
+                           environmentWith(QStringLiteral("XDG_CONFIG_HOME"), config)));
+        return run.exitCode == 0 ? run.out.split(u'\n', Qt::SkipEmptyParts) : QStringList{run.err};
+    };
+    TestMemory twice;
+    MemoryModel().review(twice, today.addDays(-3), Grade::Good);
+    MemoryModel().review(twice, today.addDays(-1), Grade::Again);
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    QCOMPARE(due(), (QStringList{
+                        "book\ttest\tdue\tstability\tdifficulty\treviews",
+                        "1\t1\t" + today.addDays(2).toString(day) + "\t2.31\t2.12\t1",
+                        QStringLiteral("1\t2\t%1\t%2\t%3\t2")
+                            .arg(today.toString(day))
+                            .arg(twice.stability, 0, 'f', 2)
+                            .arg(twice.difficulty, 0, 'f', 2),
+                        "2\t3\t" + today.addDays(-4).toString(day) + "\t0.21\t6.41\t1",
+                        // New: of the 20 tests of the fixture's two books.
+                        "due today\t1\toverdue\t1\tnew\t17",
+                    }));
+    QCOMPARE(twice.due, today);
+
+    // At a retention of 80 % the clean solve waits longer; the misses do not.
+    {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+        Preferences preferences;
+        preferences.retention = 0.8;
+        QVERIFY(preferences.save());
+    }
+    const QStringList lines = due();
+    QCOMPARE(lines.value(1).section(u'\t', 2, 2),
+             today.addDays(MemoryModel(0.8).interval(2.3065)).toString(day));
+    QVERIFY(MemoryModel(0.8).interval(2.3065) > 2);
+    QCOMPARE(lines.value(3).section(u'\t', 2, 2), today.addDays(-4).toString(day));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryFigures)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
@@ -65,6 +66,7 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
     void preferencesAreKeptApartFromTheOptions();
+    void retentionIsAPreferenceWithinBounds();
     void boardSideAndPauseAreKept();
 };
 
@@ -308,6 +310,36 @@ void TestOptions::preferencesAreKeptApartFromTheOptions()
     QVERIFY(Preferences::load().findMoveAfterMiss);
     QCOMPARE(readOptions(dir), QByteArray("<missing>"));
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The retention of the memory model: read within its bounds, shown and
+// chosen in percent.
+void TestOptions::retentionIsAPreferenceWithinBounds()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    const auto write = [](const QByteArray& value) {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nretention=" + value + "\n");
+    };
+    for (const QByteArray& value : {QByteArray("0.5"), QByteArray("1"), QByteArray("ninety")}) {
+        write(value);
+        QCOMPARE(Preferences::load().retention, kDefaultRetention);
+    }
+    write("0.85");
+    QCOMPARE(Preferences::load().retention, 0.85);
+
+    PreferencesDialog dialog(Preferences::load());
+    QCOMPARE(dialog.retention->value(), 85);
+    QCOMPARE(dialog.chosen().retention, 0.85);
+    dialog.retention->setValue(95);
+    QVERIFY(dialog.chosen().save());
+    QCOMPARE(Preferences::load().retention, 0.95);
+    QCOMPARE(Preferences::load().findMoveAfterMiss, false);
 }
 
 // The side at the bottom of the board and the pause before the move

@@ -4,10 +4,12 @@
 // quorvane-history: prints the attempt history of the Quorbase.mdb in a
 // folder (the working directory unless one is named). Without options, one
 // line per cycle with its figures; with --csv, every finished attempt,
-// oldest first, as RFC 4180 CSV with times in UTC. Dates of the cycle lines
-// are the player's own (local time). It reads the file and never changes
-// what it holds; a journal that a stopped writer left behind is rolled back
-// first (which takes write access), as every reader of the file must.
+// oldest first, as RFC 4180 CSV with times in UTC; with --due, when each
+// test that has been reviewed falls due again, by the memory model and the
+// player's retention preference, with the totals due today, overdue and new.
+// Dates of the cycle and due lines are the player's own (local time). It reads the file and never
+// changes what it holds; a journal that a stopped writer left behind is rolled back first (which
+// takes write access), as every reader of the file must.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include "store/historyreader.h"
 #include "training/historyfigures.h"
 #include "training/historytext.h"
+#include "training/preferences.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ void printLine(FILE* stream, const QString& text)
 
 int usage()
 {
-    printLine(stderr, QStringLiteral("usage: quorvane-history [--csv] [FOLDER]"));
+    printLine(stderr, QStringLiteral("usage: quorvane-history [--csv | --due] [FOLDER]"));
     return 2;
 }
 
@@ -37,12 +40,15 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     bool csv = false;
+    bool due = false;
     QString folder = QStringLiteral(".");
     bool folderGiven = false;
     const QStringList args = app.arguments().mid(1);
     for (const QString& arg : args) {
-        if (arg == u"--csv" && !csv) {
+        if (arg == u"--csv" && !csv && !due) {
             csv = true;
+        } else if (arg == u"--due" && !csv && !due) {
+            due = true;
         } else if (arg == u"--help" || arg == u"-h") {
             usage();
             return 0;
@@ -76,6 +82,16 @@ int main(int argc, char* argv[])
         for (const quorvane::Attempt& attempt : history.attempts) {
             if (attempt.ended) record(quorvane::attemptCsvLine(attempt));
         }
+        return 0;
+    }
+    if (due) {
+        quorvane::TestMemories memories(quorvane::Preferences::load().retention);
+        memories.replay(history);
+        printLine(stdout, quorvane::dueLineHeader());
+        for (const quorvane::TestMemory& memory : memories.tests())
+            printLine(stdout, quorvane::dueLine(memory));
+        printLine(stdout, quorvane::dueTotalsLine(
+                              quorvane::dueCounts(memories, QDate::currentDate(), history.tests)));
         return 0;
     }
     printLine(stdout, quorvane::cycleLineHeader());

@@ -58,6 +58,30 @@ QString cycleLine(const CycleFigures& f)
          f.changePercent ? QString::asprintf("%+.1f", *f.changePercent) : QStringLiteral("-")});
 }
 
+QString dueLineHeader()
+{
+    return QStringLiteral("book\ttest\tdue\tstability\tdifficulty\treviews");
+}
+
+QString dueLine(const TestMemory& m)
+{
+    return QStringList{QString::number(m.book),
+                       QString::number(m.puzzle),
+                       m.due.toString(QStringLiteral("yyyy-MM-dd")),
+                       QString::number(m.stability, 'f', 2),
+                       QString::number(m.difficulty, 'f', 2),
+                       QString::number(m.reviews)}
+        .join(u'\t');
+}
+
+QString dueTotalsLine(const DueCounts& counts)
+{
+    return QStringLiteral("due today\t%1\toverdue\t%2\tnew\t%3")
+        .arg(counts.dueToday)
+        .arg(counts.overdue)
+        .arg(counts.fresh);
+}
+
 QString csvField(const QString& text)
 {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&

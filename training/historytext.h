@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "store/history.h"
+#include "training/fsrs.h"
 #include "training/historyfigures.h"
 
 namespace quorvane {
@@ -22,6 +23,12 @@ QString cycleLine(const CycleFigures& figures);
 inline constexpr const char* kAttemptCsvHeader =
     "cycle,book,test,started,seconds,result,wrong,drill";
 QString attemptCsvLine(const Attempt& attempt);
+// The lines of the due list, separated by tabs: a reviewed test's due day
+// (local), stability in days, difficulty and reviews (with the header
+// above them), and the totals below: "due today\t2\toverdue\t3\tnew\t145".
+QString dueLineHeader();
+QString dueLine(const TestMemory& memory);
+QString dueTotalsLine(const DueCounts& counts);
 // A field of CSV as RFC 4180 writes it: quoted, with its quotes doubled,
 // when it holds a comma, a quote or a line break.
 QString csvField(const QString& text);

@@ -21,6 +21,7 @@ constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
     {BoardSide::Black, "black"},
 };
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
+const QString kRetention = QStringLiteral("preferences/retention");
 
 QSettings settingsFile()
 {
@@ -34,6 +35,16 @@ bool readFlag(const QSettings& settings, const QString& key, bool fallback)
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     return fallback;
+}
+
+// A number from `low` to `high` as written by save(); anything else keeps
+// `fallback`.
+double readNumber(const QSettings& settings, const QString& key, double low, double high,
+                  double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toString().trimmed().toDouble(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
 }
 
 }  // namespace
@@ -54,14 +65,15 @@ Preferences Preferences::load()
     const QString side = settings.value(kBoardSide).toString().trimmed();
     for (const auto& [value, word] : kBoardSides)
         if (side == QLatin1String(word)) preferences.boardSide = value;
-    bool number = false;
-    const int pause = settings.value(kMoveBeforePause).toString().trimmed().toInt(&number);
-    if (number && pause >= 0 && pause <= 1000) preferences.moveBeforePause = pause;
+    preferences.moveBeforePause =
+        int(readNumber(settings, kMoveBeforePause, 0, 1000, preferences.moveBeforePause));
     // Off by default with white at the bottom; a board turned for black is
     // where the default becomes on.
     preferences.boardCoordinates =
         readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
     preferences.boardCoordinatesChosen = settings.contains(kBoardCoordinates);
+    preferences.retention =
+        readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
 }
 
@@ -76,6 +88,7 @@ bool Preferences::save() const
         settings.setValue(kBoardCoordinates, boardCoordinates);
     else
         settings.remove(kBoardCoordinates);
+    settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

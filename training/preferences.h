@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "position/sideview.h"
+#include "training/fsrs.h"
 
 namespace quorvane {
 
@@ -31,6 +32,9 @@ struct Preferences {
     // The player has chosen them on or off (on is a choice); until then
     // they show on a board turned for black.
     bool boardCoordinatesChosen = false;
+    // The chance of remembering a test that its next review is set for:
+    // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
+    double retention = kDefaultRetention;
 
     // The preferences in configurationFile(); the default of every one
     // the file does not hold, or holds in a form not understood.

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 
@@ -47,6 +48,19 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     boardCoordinates->setChecked(current.boardCoordinates);
     layout->addWidget(boardCoordinates);
 
+    auto* reviews = new QFormLayout;
+    retention = new QSpinBox(this);
+    retention->setObjectName(QStringLiteral("spnRetention"));
+    retention->setRange(int(std::lround(kLeastRetention * 100)),
+                        int(std::lround(kMostRetention * 100)));
+    retention->setSuffix(QStringLiteral(" %"));
+    retention->setValue(int(std::lround(current.retention * 100)));
+    retention->setAccessibleDescription(
+        QStringLiteral("Higher brings the reviews of due tests sooner."));
+    reviews->addRow(QStringLiteral("&Review a test when the chance of remembering it falls to"),
+                    retention);
+    layout->addLayout(reviews);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -64,6 +78,9 @@ Preferences PreferencesDialog::chosen() const
     preferences.boardCoordinates = boardCoordinates->isChecked();
     preferences.boardCoordinatesChosen =
         shown_.boardCoordinatesChosen || preferences.boardCoordinates != shown_.boardCoordinates;
+    // A retention the spin box cannot show stays as it was until changed.
+    if (retention->value() != int(std::lround(shown_.retention * 100)))
+        preferences.retention = retention->value() / 100.0;
     return preferences;
 }
 

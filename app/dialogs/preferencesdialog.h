@@ -31,6 +31,7 @@ public:
     // The pause before the move before a test, in milliseconds.
     QSpinBox* moveBeforePause;
     QCheckBox* boardCoordinates;
+    QSpinBox* retention;  // in percent
 
 private:
     Preferences shown_;

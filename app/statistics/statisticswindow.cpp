@@ -23,6 +23,7 @@
 #include "store/database.h"
 #include "toolkit/toolkit.h"
 #include "training/historytext.h"
+#include "training/preferences.h"
 
 namespace quorvane {
 
@@ -111,6 +112,12 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
     chart_->setMinimumHeight(280);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("summary"));
+    due_ = new QLabel(this);
+    due_->setObjectName(QStringLiteral("due"));
+    dueChart_ = new QChartView(this);
+    dueChart_->setObjectName(QStringLiteral("dueChart"));
+    dueChart_->setAccessibleName(QStringLiteral("Chart of the reviews due"));
+    dueChart_->setRenderHint(QPainter::Antialiasing);
 
     cycles_ = makeTable(
         {QStringLiteral("Cycle"), QStringLiteral("Started"), QStringLiteral("Finished"),
@@ -139,6 +146,7 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
     tabs->addTab(books_, QStringLiteral("&Books"));
     tabs->addTab(slowest_, QStringLiteral("S&lowest"));
     tabs->addTab(missed_, QStringLiteral("&Missed"));
+    tabs->addTab(dueChart_, QStringLiteral("&Due"));
 
     // Escape closes the window, as it closes a dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -147,6 +155,7 @@ StatisticsWindow::StatisticsWindow(std::function<History()> read,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 3);
     layout->addWidget(summary_);
+    layout->addWidget(due_);
     layout->addWidget(tabs, 2);
     refresh();
 }
@@ -165,6 +174,79 @@ void StatisticsWindow::refresh()
     }
     sources_ = history.sources;
     display(statistics(history, QDateTime::currentDateTimeUtc()));
+    TestMemories memories(Preferences::load().retention);
+    memories.replay(history);
+    showDue(memories, history.tests);
+}
+
+void StatisticsWindow::showDue(const TestMemories& memories,
+                               const QVector<QPair<int, int>>& collection)
+{
+    const QDate today = QDate::currentDate();
+    const DueCounts counts = dueCounts(memories, today, collection);
+    due_->setText(QStringLiteral("Reviews: %1 due today, %2 overdue, %3 new.")
+                      .arg(counts.dueToday)
+                      .arg(counts.overdue)
+                      .arg(counts.fresh));
+
+    // Tests due per day, the overdue ones today; a bar for every day, named
+    // by its day of the month, and the same in words for a screen reader.
+    const QVector<int> perDay = dueByDay(memories, today, kDueDays);
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Tests due per day, the next %1 weeks").arg(kDueDays / 7));
+    auto* tests = new QBarSet(QStringLiteral("Tests due"));
+    QStringList days;
+    QStringList spoken;
+    int top = 0;
+    for (int i = 0; i < perDay.size(); ++i) {
+        const QDate day = today.addDays(i);
+        tests->append(perDay[i]);
+        days << QString::number(day.day());
+        top = std::max(top, perDay[i]);
+        if (perDay[i] > 0)
+            spoken << QStringLiteral("%1: %2")
+                          .arg(i == 0 ? QStringLiteral("today") : day.toString(u"ddd d MMM"))
+                          .arg(perDay[i]);
+    }
+    auto* bars = new QBarSeries;
+    bars->setBarWidth(0.8);
+    bars->append(tests);
+    chart->addSeries(bars);
+    tests->setColor(QColor(70, 110, 180));
+    tests->setBorderColor(QColor(70, 110, 180));
+    auto* dayAxis = new QBarCategoryAxis;
+    dayAxis->append(days);
+    // Four weeks of two-digit days side by side in a window of the usual
+    // width: the axis would cut them to dots.
+    QFont small = dayAxis->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    dayAxis->setLabelsFont(small);
+    dayAxis->setTruncateLabels(false);
+    dayAxis->setTitleText(QStringLiteral("Day, from today (%1) on; overdue tests count today")
+                              .arg(today.toString(u"ddd d MMM")));
+    auto* countAxis = new QValueAxis;
+    // Whole numbers of tests: a tick for each while there are few.
+    countAxis->setRange(0, std::max(1, top));
+    if (top <= 5)
+        countAxis->setTickCount(std::max(1, top) + 1);
+    else
+        countAxis->applyNiceNumbers();
+    countAxis->setLabelFormat(QStringLiteral("%.0f"));
+    countAxis->setTitleText(QStringLiteral("Tests"));
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    chart->addAxis(countAxis, Qt::AlignLeft);
+    bars->attachAxis(dayAxis);
+    bars->attachAxis(countAxis);
+    chart->legend()->hide();
+    QChart* old = dueChart_->chart();
+    dueChart_->setChart(chart);
+    delete old;
+    const QString words =
+        spoken.isEmpty()
+            ? QStringLiteral("No test falls due in the next %1 weeks.").arg(kDueDays / 7)
+            : QStringLiteral("Tests due per day: ") + spoken.join(u", ") + QStringLiteral(".");
+    dueChart_->setAccessibleDescription(words);
+    dueChart_->viewport()->setAccessibleDescription(words);
 }
 
 void StatisticsWindow::testDoubleClicked(QTableWidget* table, int row)
