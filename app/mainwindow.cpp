@@ -474,9 +474,8 @@ void MainWindow::testSideShown()
     // they show until the player has chosen.
     const Preferences& preferences = trainer_->preferences();
     const bool turned = trainer_->sideView().turned();
-    PicBoard->setCoordinates(preferences.boardCoordinates ||
-                                 (turned && !preferences.boardCoordinatesChosen),
-                             turned);
+    PicBoard->setCoordinates(
+        preferences.boardCoordinates || (turned && !preferences.boardCoordinatesChosen), turned);
     // Only a test with a move before has the button, so the others look as
     // they always did.
     cmdMoveBefore->setVisible(trainer_->hasMoveBefore());

@@ -115,8 +115,7 @@ QString whoseMove(const BoardFacts& facts)
     return QStringLiteral("%1 to move and mate in %2.")
                .arg(facts.blackToMove ? QStringLiteral("Black") : QStringLiteral("White"))
                .arg(facts.mateIn) +
-           u' ' +
-           describePosition(facts.position);
+           u' ' + describePosition(facts.position);
 }
 
 }  // namespace

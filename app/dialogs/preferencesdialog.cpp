@@ -33,7 +33,7 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     boardSide->addItems({QStringLiteral("The side to move"), QStringLiteral("Always white"),
                          QStringLiteral("Always black")});
     boardSide->setCurrentIndex(static_cast<int>(current.boardSide));
-    form->addRow(QStringLiteral("At the &bottom of the board:"), boardSide);
+    form->addRow(QStringLiteral("&Side at the bottom of the board:"), boardSide);
     moveBeforePause = new QSpinBox(this);
     moveBeforePause->setObjectName(QStringLiteral("spnMoveBeforePause"));
     moveBeforePause->setRange(0, 1000);
