@@ -319,6 +319,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_VERIFY(!w.trainer().moveBeforeDue());
         QVERIFY(window.cmdMoveBefore->isVisible());
+        // Turned for black, the board shows its files and ranks unless the
+        // player has chosen.
+        QVERIFY(window.PicBoard->coordinatesShown());
 
         QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window.PicBoard);
         QCOMPARE(board->child(0)->text(QAccessible::Name), QStringLiteral("h1, empty"));
@@ -334,6 +337,9 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Return);
         QVERIFY2(window.lblTalk->text().startsWith(QStringLiteral("a2: black rook.")),
                  qPrintable(window.lblTalk->text()));
+        QTest::keyClick(&window, Qt::Key_F2);
+        QVERIFY2(window.lblTalk->text().startsWith(QStringLiteral("Black to move and mate in 1.")),
+                 qPrintable(window.lblTalk->text()));
 
         for (const QChar c : QStringLiteral("Ra1")) QTest::keyClick(&window, c.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
@@ -345,6 +351,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Space);
         QCOMPARE(w.trainer().currentPuzzle(), std::int16_t(2));
         QVERIFY(!window.cmdMoveBefore->isVisible());
+        QVERIFY(!window.PicBoard->coordinatesShown());
         QCOMPARE(board->child(0)->text(QAccessible::Name).left(4), QStringLiteral("a8, "));
     }
 };
