@@ -643,11 +643,11 @@ void MainWindow::mnuReset_Click()
 
 void MainWindow::mnuHelp_Click()
 {
-    // Said of the test on the board: the side to move, and its squares.
-    toolkit_.messageBox(trainer_->sideView().named(
-        QStringLiteral("Click on the square where white should move.\n"
-                       "Or type the square (e4), or the move and Enter (Qh7); on the board, "
-                       "the arrow keys and Space.")));
+    // The side to move of the test on the board; the examples stay as they are.
+    toolkit_.messageBox(
+        trainer_->sideView().named(QStringLiteral("Click on the square where white should move.")) +
+        QStringLiteral("\nOr type the square (e4), or the move and Enter (Qh7); on the board, "
+                       "the arrow keys and Space."));
 }
 
 void MainWindow::mnuAbout_Click()
