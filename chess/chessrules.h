@@ -3,9 +3,10 @@
 #pragma once
 
 // The rules of chess, enough to read puzzles written by others: positions
-// from FEN, legal moves, check and mate, moves in SAN and UCI. The trainer
-// itself never needs them (it plays the stored line as written); the puzzle
-// importer does, to turn a solution into a line it can trust.
+// from FEN, legal moves, check and mate, moves in SAN and UCI. The puzzle
+// importer needs them to turn a solution into a line it can trust; the
+// trainer plays the stored line as written, and asks them (with the mate
+// solver) only about a square that is not the line's.
 
 #include <QString>
 #include <array>

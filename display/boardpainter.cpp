@@ -16,6 +16,10 @@ constexpr int kPieceLeft = 22;
 // Only the interior of a 48 x 48 sprite is copied; its one-pixel frame is not.
 constexpr int kSpriteInterior = 46;
 
+// The tints of the last move's squares.
+constexpr QRgb kMarkOnWhite = qRgb(246, 238, 140);
+constexpr QRgb kMarkOnGrey = qRgb(204, 196, 96);
+
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
 constexpr int kBrightWhite = 15;
@@ -122,13 +126,6 @@ void BoardPainter::setView(const SideView& view)
     lastShown_.reset();
 }
 
-void BoardPainter::setMarkedSquares(const std::vector<QPoint>& squares)
-{
-    if (squares == marked_) return;
-    marked_ = squares;
-    lastShown_.reset();
-}
-
 QPoint BoardPainter::squareCorner(int X, int Y) const
 {
     const QPoint drawn = view_.drawnSquare(QPoint(X, Y));
@@ -141,23 +138,21 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
     // Nothing to compose when the three surfaces still hold this position:
     // a move shows its last position again for a pawn's promotion, which
     // most moves are not.
-    if (lastShown_ == BoardGrid && surfaceStamps() == stampsWhenShown_) return;
+    if (lastShown_ == BoardGrid && marked_ == markedWhenShown_ &&
+        surfaceStamps() == stampsWhenShown_)
+        return;
     // Composed off-screen and shown in one copy, so a half-drawn position is
     // never on the visible board.
     lastShown_ = BoardGrid;
+    markedWhenShown_ = marked_;
     copyWhole(picWork, picBack);
-    for (const QPoint& square : marked_) {
-        // The square's own colour half way to yellow, so light and dark
-        // squares stay apart.
-        const QPoint corner = squareCorner(square.x(), square.y());
-        const QPoint drawn = view_.drawnSquare(square);
-        const QRgb own =
-            paletteColour((drawn.x() + drawn.y()) % 2 == 0 ? kBrightWhite : kLightGrey);
-        const QRgb yellow = paletteColour(14);
-        const QRgb tint = qRgb((qRed(own) + qRed(yellow)) / 2, (qGreen(own) + qGreen(yellow)) / 2,
-                               (qBlue(own) + qBlue(yellow)) / 2);
+    for (const auto& [r, c] : marked_) {
+        const QPoint corner = squareCorner(c, 9 - r);
+        const QPoint drawn = view_.drawnSquare(QPoint(c, 9 - r));
+        // The tint keeps the chequer: a lighter one on the white squares.
+        const bool whiteSquare = (drawn.x() + drawn.y()) % 2 == 0;
         picWork.fillBox(corner.x(), corner.y(), corner.x() + kSquareSize - 1,
-                        corner.y() + kSquareSize - 1, tint);
+                        corner.y() + kSquareSize - 1, whiteSquare ? kMarkOnWhite : kMarkOnGrey);
     }
     for (int c = 1; c <= 8; ++c) {
         for (int r = 1; r <= 8; ++r) {
@@ -172,6 +167,11 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
     }
     copyWhole(PicBoard, picWork);
     stampsWhenShown_ = surfaceStamps();
+}
+
+void BoardPainter::setMarkedSquares(std::vector<std::pair<int, int>> squares)
+{
+    marked_ = std::move(squares);
 }
 
 void BoardPainter::drawSprite(Surface& target, int x, int y, const SpritePair& pair)

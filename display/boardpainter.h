@@ -90,15 +90,15 @@ public:
     // changed since, they hold that picture already and are left as they are.
     void ShowCBoard(const Position& BoardGrid);
     void ChangeRollSquareColor();
+    // The squares of the last moves played, (row, column): every position
+    // shown from now on has them tinted under the pieces, until they change.
+    void setMarkedSquares(std::vector<std::pair<int, int>> squares);
+    const std::vector<std::pair<int, int>>& markedSquares() const { return marked_; }
 
     // How the stored board is drawn: turned, in true colours or as stored.
     // The next ShowCBoard draws it so.
     void setView(const SideView& view);
     const SideView& view() const { return view_; }
-    // Squares (screen squares of the stored board) tinted under the pieces
-    // from the next ShowCBoard on: the two of the move just played before
-    // the test; none to take the tint away.
-    void setMarkedSquares(const std::vector<QPoint>& squares);
     // The top-left pixel of screen square (X, Y) of the stored board, where
     // the view draws it.
     QPoint squareCorner(int X, int Y) const;
@@ -125,7 +125,8 @@ private:
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
     SideView view_;
-    std::vector<QPoint> marked_;
+    std::vector<std::pair<int, int>> marked_;
+    std::vector<std::pair<int, int>> markedWhenShown_;
     // The change stamp of picBack when the empty board was last drawn on
     // it; none before the first drawing.
     std::optional<std::uint64_t> emptyBoardStamp_;

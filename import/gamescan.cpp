@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -179,7 +180,7 @@ GameAnswers searchGame(UciEngine& engine, const Game& game, int depth,
 // the solver, the engine's line as the source's solution, the same proof
 // as an imported puzzle's, and whether the move played mates in time.
 MateProof proveMate(MateSolver& solver, const GamePosition& p, const EngineAnswer& answer,
-                    const Layout& layout, int minDepth, int maxDepth)
+                    const Layout& layout, int minDepth, int maxDepth, KeyRule keys)
 {
     MateProof proof;
     const bool mirrored = p.board.sideToMove() == Side::Black;
@@ -215,7 +216,7 @@ MateProof proveMate(MateSolver& solver, const GamePosition& p, const EngineAnswe
         proof.line.moves.push_back(*move);
         board = board.after(*move);
     }
-    if (!proveLine(solver, &proof.line, &proof.why)) return proof;
+    if (!proveLine(solver, &proof.line, &proof.why, keys)) return proof;
     proof.ok = true;
     const Move played = mirrored ? mirroredMove(p.played) : p.played;
     proof.found = solver.moveMatesWithin(start, played, depth);
@@ -282,6 +283,7 @@ struct GameScanner::Private {
         QString note;
     };
     QMap<int, QList<Taken>> missed, found;
+    TakenTests takenTests;
 
     QElapsedTimer clock;
     qint64 lastProgress = -1000;
@@ -429,8 +431,8 @@ bool GameScanner::readInput(const QString& path)
         game->tags = read.tags;
         if (!replay(read, game.get(), &why)) {
             ++d->counts.unreadable;
-            d->err << name << ": " << read.label << " (" << game->players() << "): skipped: " << why
-                   << "\n";
+            d->err << name << ": " << read.label << " (" << game->players()
+                   << "): skipped: " << oneLine(why) << "\n";
             continue;
         }
         std::erase_if(game->positions, [&](const GamePosition& p) {
@@ -519,9 +521,10 @@ void GameScanner::Private::proveFirst(PendingMate& mate)
     const auto answer = mate.candidates.front().second;
     const Layout layout = options.layout;
     const int minDepth = options.minDepth, maxDepth = options.maxDepth;
+    const KeyRule keys = options.keys;
     mate.proof = solvers->submit<MateProof>(
-        [game = mate.game, i, answer, layout, minDepth, maxDepth](MateSolver& solver) {
-            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth);
+        [game = mate.game, i, answer, layout, minDepth, maxDepth, keys](MateSolver& solver) {
+            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth, keys);
         });
 }
 
@@ -557,14 +560,25 @@ void GameScanner::Private::settleMate()
 void GameScanner::Private::take(const Game& game, const GamePosition& p, const MateProof& proof)
 {
     const int depth = proof.line.depth;
+    const QByteArray record = cmateRecord(proof.line);
+    if (takenTests.contains(record, proof.line.mirrored)) {
+        ++counts.copies;
+        if (options.eachMate)
+            err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
+                << game.moveNumber(p.ply) << ": mate in " << depth
+                << " dropped, the same position and solution as a mate taken\n";
+        return;
+    }
     QList<Taken>& list = (proof.found ? found : missed)[depth];
     if (list.size() >= options.layout.wanted(depth)) {
         ++counts.notNeeded;
         return;
     }
+    takenTests.insert(record, proof.line.mirrored);
     ++counts.taken;
     ++counts.takenByDepth[depth];
     if (!proof.found) ++counts.takenMissed;
+    if (std::ranges::any_of(proof.line.keys, [](int n) { return n > 1; })) ++counts.severalKeys;
     auto tag = [&](const char* name) {
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
@@ -581,10 +595,12 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
                     tag("Round"),
                     game.moveNumber(p.ply),
                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
-                    proof.found ? QStringLiteral("found") : QStringLiteral("missed")} +
+                    proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
+                    QString(),  // the themes of a puzzle file
+                    keysText(proof.line.keys)} +
          sideFields(proof.line))
             .join(u'\t');
-    list.append({cmateRecord(proof.line), note});
+    list.append({record, note});
     if (options.eachMate)
         err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
             << game.moveNumber(p.ply) << ": mate in " << depth << ", "
@@ -652,11 +668,11 @@ QStringList GameScanner::summary() const
     QStringList lines;
     lines << QStringLiteral(
                  "%1: %2 games read, %3 positions searched, %4 mates found, %5 taken "
-                 "(%6 missed in the game, %7 found), %8 refused")
+                 "(%6 missed in the game, %7 found), %8 refused, %9 copies dropped")
                  .arg(QCoreApplication::applicationName(), thousands(c.games),
                       thousands(c.positions), thousands(c.mates), thousands(c.taken),
                       thousands(c.takenMissed), thousands(c.taken - c.takenMissed),
-                      thousands(c.refused()));
+                      thousands(c.refused()), thousands(c.copies));
     if (c.unreadable)
         lines << QStringLiteral("  games skipped, a broken tag or a move not legal: %1")
                      .arg(thousands(c.unreadable));
@@ -665,6 +681,9 @@ QStringList GameScanner::summary() const
                      .arg(thousands(c.passedOver));
     for (auto it = c.refusedBy.cbegin(); it != c.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (c.severalKeys)
+        lines << QStringLiteral("  taken with more than one square mating at a move: %1")
+                     .arg(thousands(c.severalKeys));
     if (c.sameMate)
         lines << QStringLiteral("  later moves of a mate taken: %1").arg(thousands(c.sameMate));
     if (c.notNeeded)

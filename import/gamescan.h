@@ -23,6 +23,7 @@
 
 #include "import/choice.h"
 #include "import/engine/uciengine.h"
+#include "import/puzzleline.h"
 
 namespace quorvane::import {
 
@@ -43,6 +44,12 @@ struct ScanOptions {
     int sinceYear = 0, sinceMonth = 0, sinceDay = 0;
     int jobs = 1;
     int engineDepth = kScanDepth;
+    // Whether a mate is kept only when one square mates at each move. A
+    // mate of one's own games is kept however many squares give it, every
+    // one of them right in training: keeping only those with one key at
+    // each move refused two mates in three of 300 self-play games and left
+    // the books of mates in 4 half empty.
+    KeyRule keys = KeyRule::Any;
     QString engine = QString::fromLatin1(kDefaultEngine);
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
@@ -74,6 +81,11 @@ struct ScanCounts {
     // depth whose books are full of mates missed.
     qint64 sameMate = 0;
     qint64 notNeeded = 0;
+    // Mates whose position, side to move and solution were taken already
+    // from another game or another move.
+    qint64 copies = 0;
+    // Mates taken where more than one square mates at a move (--keys any).
+    qint64 severalKeys = 0;
     qint64 refused() const;
 };
 

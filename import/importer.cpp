@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -45,12 +46,12 @@ struct Proof {
 // how long it takes.
 using ProofPool = ToolPool<MateSolver>;
 
-std::future<Proof> submitProof(ProofPool& pool, PuzzleLine line)
+std::future<Proof> submitProof(ProofPool& pool, PuzzleLine line, KeyRule rule)
 {
-    return pool.submit<Proof>([line = std::move(line)](MateSolver& solver) {
+    return pool.submit<Proof>([line = std::move(line), rule](MateSolver& solver) {
         Proof proof;
         proof.line = line;
-        proof.ok = proveLine(solver, &proof.line, &proof.why);
+        proof.ok = proveLine(solver, &proof.line, &proof.why, rule);
         return proof;
     });
 }
@@ -161,6 +162,33 @@ QString manifestLine(int index, const QString& note)
     return QStringLiteral("%1\t%2\t").arg(index / 10 + 1).arg(index % 10 + 1) + note;
 }
 
+TakenTests::Digest TakenTests::digest(const QByteArray& record, bool mirrored)
+{
+    static_assert(sizeof(size_t) >= 8, "a digest of two 64-bit hashes");
+    // The moves text up to its padding (every entry ends with one blank)
+    // and the board text: the record without the blanks that fill it.
+    const QByteArrayView view(record);
+    const QByteArrayView moves = view.first(395);
+    const qsizetype end = moves.indexOf("  ");
+    const QByteArrayView used = end < 0 ? moves : moves.first(end);
+    const QByteArrayView board = view.sliced(395);
+    return {qHashMulti(size_t(1), used, board, mirrored),
+            qHashMulti(size_t(2), used, board, mirrored)};
+}
+
+bool TakenTests::contains(const QByteArray& record, bool mirrored) const
+{
+    return seen_.contains(digest(record, mirrored));
+}
+
+bool TakenTests::insert(const QByteArray& record, bool mirrored)
+{
+    const Digest d = digest(record, mirrored);
+    if (seen_.contains(d)) return false;
+    seen_.insert(d);
+    return true;
+}
+
 struct Importer::Private {
     ImportOptions options;
     QTextStream& out;
@@ -172,6 +200,7 @@ struct Importer::Private {
     QFile records, manifest;
     QString recordsPath, manifestPath;
     QList<QByteArray> block;  // records waiting for their block of ten
+    TakenTests takenTests;
     bool failed = false;
     QElapsedTimer clock;
     qint64 lastProgress = 0;  // the first line after a quarter of a second
@@ -273,32 +302,43 @@ bool Importer::readInput(const QString& path)
 
     auto refuse = [&](const QString& label, const QString& reason, bool say) {
         ++counts_.refusedBy[refusalKind(reason)];
-        if (say && o.eachPuzzle) d->err << name << ": " << label << ": refused: " << reason << "\n";
+        // The reason may quote the file's own text: a move, a FEN.
+        if (say && o.eachPuzzle)
+            d->err << name << ": " << label << ": refused: " << manifestField(reason) << "\n";
     };
     auto take = [&](Candidate& c, const PuzzleLine& line) {
         const QByteArray record = cmateRecord(line);
+        if (!d->takenTests.insert(record, line.mirrored)) {
+            ++counts_.copies;
+            if (o.eachPuzzle)
+                d->out << name << ": " << c.source.label
+                       << ": dropped, the same position and solution as a puzzle taken\n";
+            return;
+        }
         ++counts_.taken;
+        if (std::ranges::any_of(line.keys, [](int n) { return n > 1; })) ++counts_.severalKeys;
         ++counts_.takenByDepth[line.depth];
         if (o.eachPuzzle)
             d->out << name << ": " << c.source.label << ": taken, mate in " << line.depth
                    << (line.mirrored ? " (mirrored: black to move in the source)" : "") << "\n";
         const auto& t = c.source.tags;
-        QString note =
-            QStringList{
-                manifestField(c.name),
-                manifestField(c.source.label),
-                QString::number(line.depth),
-                c.source.rating ? QString::number(*c.source.rating) : QString(),
-                manifestField(t.value(QStringLiteral("White"))),
-                manifestField(t.value(QStringLiteral("Black"))),
-                manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl")))),
-                manifestField(t.value(QStringLiteral("Date")))}
-                .join(u'\t');
-        // The themes of a puzzle CSV come last, after the fields of own games.
-        if (!c.source.themes.isEmpty())
-            note += QString(manifest::Themes - manifest::Date, u'\t') +
-                    manifestField(c.source.themes.join(u' '));
-        // The side and the move before, by their names, whatever comes before.
+        // The fields of own games (Event to Found) stay empty; a line ends
+        // with the last field that has a value.
+        QStringList fields(manifest::FieldCount);
+        fields[manifest::File] = manifestField(c.name);
+        fields[manifest::Place] = manifestField(c.source.label);
+        fields[manifest::Depth] = QString::number(line.depth);
+        if (c.source.rating) fields[manifest::Rating] = QString::number(*c.source.rating);
+        fields[manifest::White] = manifestField(t.value(QStringLiteral("White")));
+        fields[manifest::Black] = manifestField(t.value(QStringLiteral("Black")));
+        fields[manifest::Site] =
+            manifestField(t.value(QStringLiteral("Site"), t.value(QStringLiteral("GameUrl"))));
+        fields[manifest::Date] = manifestField(t.value(QStringLiteral("Date")));
+        fields[manifest::Themes] = manifestField(c.source.themes.join(u' '));
+        fields[manifest::Keys] = keysText(line.keys);
+        while (fields.size() > manifest::Date + 1 && fields.last().isEmpty()) fields.removeLast();
+        QString note = fields.join(u'\t');
+        // The side and the move before, by their names, after the rest.
         for (const QString& field : sideFields(line)) note += u'\t' + field;
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
@@ -409,7 +449,7 @@ bool Importer::readInput(const QString& path)
             continue;
         }
         if (!d->provingClock.isValid()) d->provingClock.start();
-        c.proof = submitProof(*d->proofs, line);
+        c.proof = submitProof(*d->proofs, line, o.keys);
         ++d->pendingBy[c.bucket];
         d->pending.push_back(std::move(c));
         while (qsizetype(d->pending.size()) > 2 * qsizetype(d->proofs->size())) settleOldest();
@@ -569,12 +609,16 @@ QStringList Importer::shortfall() const
 QStringList Importer::summary() const
 {
     QStringList lines;
-    lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused%5")
+    lines << QStringLiteral("%1: %2 rows read, %3 taken, %4 refused, %5 copies dropped%6")
                  .arg(QCoreApplication::applicationName(), thousands(counts_.rows),
                       thousands(counts_.taken), thousands(counts_.refused()),
+                      thousands(counts_.copies),
                       d->proofs ? QString() : QStringLiteral(" (lines not proven)"));
     for (auto it = counts_.refusedBy.cbegin(); it != counts_.refusedBy.cend(); ++it)
         lines << QStringLiteral("  refused, %1: %2").arg(it.key(), thousands(it.value()));
+    if (counts_.severalKeys > 0)
+        lines << QStringLiteral("  taken with more than one square mating at a move: %1")
+                     .arg(thousands(counts_.severalKeys));
     if (counts_.notNeeded > 0)
         lines << QStringLiteral("  not needed, their depth full: %1")
                      .arg(thousands(counts_.notNeeded));

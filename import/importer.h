@@ -9,12 +9,14 @@
 
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QTextStream>
 #include <functional>
 #include <optional>
 
 #include "import/choice.h"
+#include "import/puzzleline.h"
 
 namespace quorvane::import {
 
@@ -28,6 +30,8 @@ struct ImportOptions {
     // threads at once.
     bool prove = true;
     int jobs = 1;
+    // Whether a proven line must have one key at each white move.
+    KeyRule keys = KeyRule::Unique;
     // A line for every puzzle taken or refused by the checks (refusals by
     // the filters are only counted).
     bool eachPuzzle = true;
@@ -50,6 +54,11 @@ struct ImportCounts {
     // Good puzzles passed over because their depth's books were full: not
     // refusals, and not counted as such.
     qint64 notNeeded = 0;
+    // Puzzles whose position, side to move and solution were taken already
+    // under another id or from another game.
+    qint64 copies = 0;
+    // Puzzles taken where more than one square mates at a move (--keys any).
+    qint64 severalKeys = 0;
     qint64 refused() const;
 };
 
@@ -114,6 +123,22 @@ QString refusalKind(const QString& reason);
 // A line of a collection's manifest: the puzzle's book and test (from its
 // index in the file, counted from 0), then its note, tab-separated.
 QString manifestLine(int index, const QString& note);
+
+// The tests taken so far, to keep one of each: two tests are the same when
+// their records (the position and the solution) and the side that was to
+// move in the source are. Held as 128-bit digests, a few tens of bytes a
+// test, since an import without a layout may take millions.
+class TakenTests {
+public:
+    bool contains(const QByteArray& record, bool mirrored) const;
+    // Remembers the test; false when it was taken already.
+    bool insert(const QByteArray& record, bool mirrored);
+
+private:
+    using Digest = std::pair<size_t, size_t>;
+    static Digest digest(const QByteArray& record, bool mirrored);
+    QSet<Digest> seen_;
+};
 
 // quorvane-build numbers the records of each block of ten it stores as
 // tests 2, 3, ..., 10, 1 of a book, and those of a last block of fewer than

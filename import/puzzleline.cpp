@@ -86,10 +86,11 @@ bool findKey(MateSolver& solver, WhiteNode* node, const Move* sourceMove, QStrin
     return false;
 }
 
-// What makes the key the only answer: no shorter mate, and no move to a
-// second square that mates within k (moves to the key's square need no
-// search).
-bool checkUnique(MateSolver& solver, const WhiteNode& node, QString* error)
+// The squares that mate within k at the node (the key's among them), after
+// checking there is no shorter mate. With KeyRule::Unique a second square
+// is a fault, and the search stops at the first one (moves to the key's
+// square need no search).
+bool countKeys(MateSolver& solver, const WhiteNode& node, KeyRule rule, int* keys, QString* error)
 {
     const Board& board = node.board;
     const int k = node.k;
@@ -109,7 +110,7 @@ bool checkUnique(MateSolver& solver, const WhiteNode& node, QString* error)
         const Move& m = legal[i];
         if (m.to == node.key.to || others.contains(m.to)) continue;
         if (!solver.moveMatesWithin(board, m, k)) continue;
-        if (k > 1) {
+        if (k > 1 && rule == KeyRule::Unique) {
             *error = QStringLiteral("a second square also mates in %1 %2: %3 besides %4")
                          .arg(k)
                          .arg(where, Board::uci(m), Board::uci(node.key));
@@ -117,13 +118,14 @@ bool checkUnique(MateSolver& solver, const WhiteNode& node, QString* error)
         }
         others.insert(m.to);
     }
-    if (!others.isEmpty()) {
+    if (!others.isEmpty() && rule == KeyRule::Unique) {
         QStringList names{chess::squareName(node.key.to)};
         for (int sq : others) names << chess::squareName(sq);
         names.sort();
         *error = QStringLiteral("more than one square mates %1 (%2)").arg(where, names.join(u", "));
         return false;
     }
+    *keys = 1 + int(others.size());
     return true;
 }
 
@@ -250,7 +252,14 @@ int entryCount(const PuzzleLine& line)
     return entries;
 }
 
-bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
+QString keysText(const std::vector<int>& keys)
+{
+    QStringList counts;
+    for (int n : keys) counts << QString::number(n);
+    return counts.join(u',');
+}
+
+bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error, KeyRule rule)
 {
     // The line is rebuilt first, the keys and the longest defences; what
     // makes each key the only answer is checked after, from the last white
@@ -320,23 +329,25 @@ bool verifyLine(MateSolver& solver, PuzzleLine* line, QString* error)
         *error = QStringLiteral("the rebuilt line does not end in mate");
         return false;
     }
-    for (auto node = whiteNodes.rbegin(); node != whiteNodes.rend(); ++node)
-        if (!checkUnique(solver, *node, error)) return false;
+    std::vector<int> keys(whiteNodes.size());
+    for (size_t i = whiteNodes.size(); i-- > 0;)
+        if (!countKeys(solver, whiteNodes[i], rule, &keys[i], error)) return false;
     line->moves = rebuilt;
+    line->keys = keys;
     *error = formatLimit(*line);
     return error->isEmpty();
 }
 
-bool proveLine(MateSolver& solver, PuzzleLine* line, QString* why)
+bool proveLine(MateSolver& solver, PuzzleLine* line, QString* why, KeyRule rule)
 {
     const PuzzleLine given = *line;
-    if (!verifyLine(solver, line, why)) return false;
+    if (!verifyLine(solver, line, why, rule)) return false;
     const auto allowed = given.start.rightsTheBoardAllows();
     if (given.start.castlingRights() == allowed) return true;
     PuzzleLine withCastling = given;
     withCastling.start = given.start.withCastlingRights(allowed);
     QString whyNot;
-    if (verifyLine(solver, &withCastling, &whyNot) && withCastling.moves == line->moves)
+    if (verifyLine(solver, &withCastling, &whyNot, rule) && withCastling.moves == line->moves)
         return true;
     *why = QStringLiteral("the solution changes when castling is allowed, as the board suggests") +
            (whyNot.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(whyNot));

@@ -18,6 +18,10 @@
 
 namespace quorvane::import {
 
+// Which proven mates a collection keeps: those where one square alone mates
+// in time at every white move, or every one, however many squares mate.
+enum class KeyRule { Unique, Any };
+
 struct PuzzleLine {
     chess::Board start;              // white to move
     std::vector<chess::Move> moves;  // white first, ends with white's mating move
@@ -31,7 +35,14 @@ struct PuzzleLine {
         chess::Move move;
     };
     std::optional<MoveBefore> before;
+    // How many squares mate in time at each white move of the line, as the
+    // proof counted them; empty for a line not proven.
+    std::vector<int> keys;
 };
+
+// The squares that mate at each white move, as a manifest writes them:
+// "2,1" (two squares at the first move, one at the second).
+QString keysText(const std::vector<int>& keys);
 
 // The move on the mirrored board (Board::mirrored): ranks reversed.
 chess::Move mirroredMove(chess::Move move);
@@ -45,18 +56,23 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error);
 // Why the board and moves texts cannot carry this line, or an empty text.
 QString formatLimit(const PuzzleLine& line);
 
-// Rebuilds the line with the mate solver: at every white move exactly one
-// destination square keeps the shortest mate (the source's move, which must
-// be one of them), every black reply is a longest defence (the source's on
-// a tie, else the first in our rules' order), and the whole is a mate in the
-// stated depth and no shorter. The verdict and the line are exact: the same
-// on every run, whatever the solver was asked before.
-bool verifyLine(chess::MateSolver& solver, PuzzleLine* line, QString* error);
+// Rebuilds the line with the mate solver: at every white move the source's
+// move keeps the shortest mate (else the first move that does), every black
+// reply is a longest defence (the source's on a tie, else the first in our
+// rules' order), and the whole is a mate in the stated depth and no shorter.
+// With KeyRule::Unique exactly one destination square keeps the mate at
+// every white move; with KeyRule::Any the squares that do are counted in
+// the line's keys. The verdict and the line are exact: the same on every
+// run, whatever the solver was asked before.
+bool verifyLine(chess::MateSolver& solver, PuzzleLine* line, QString* error,
+                KeyRule rule = KeyRule::Unique);
 
 // The line verified as above, and verified again with castling allowed
 // where the board suggests it, since the board text carries no castling
-// rights: the solution must be the same either way.
-bool proveLine(chess::MateSolver& solver, PuzzleLine* line, QString* error);
+// rights: the solution must be the same either way. The keys counted are
+// those of the board as the trainer holds it, without castling.
+bool proveLine(chess::MateSolver& solver, PuzzleLine* line, QString* error,
+               KeyRule rule = KeyRule::Unique);
 
 // The 459-byte record of a puzzle file: moves text in 395 characters, then
 // the board text in 64.

@@ -3,6 +3,7 @@
 #include "store/testsources.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "store/testsides.h"
 
@@ -24,9 +25,11 @@ bool knownTag(const QString& value)
 QString manifestField(QString text)
 {
     for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029)
             c = u' ';
-        else if (c.category() == QChar::Other_Control)
+        else if (c.category() == QChar::Other_Control || (u >= 0x202a && u <= 0x202e) ||
+                 (u >= 0x2066 && u <= 0x2069))
             c = QChar::ReplacementCharacter;
     }
     return text;
@@ -84,6 +87,19 @@ QMap<QPair<int, int>, QString> readTestSources(const QString& folder)
         if (!source.isEmpty()) sources.insert(line.key(), source);
     }
     return sources;
+}
+
+QMap<QPair<int, int>, QString> readTestKeys(const QString& folder)
+{
+    // Only counts: a field that holds anything else was not written here.
+    static const QRegularExpression counts(QStringLiteral("^[1-9]\\d*(,[1-9]\\d*)*$"));
+    QMap<QPair<int, int>, QString> keys;
+    const auto lines = readManifest(folder);
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        const QString counted = line.value().value(Keys).trimmed();
+        if (counts.match(counted).hasMatch()) keys.insert(line.key(), counted);
+    }
+    return keys;
 }
 
 }  // namespace quorvane

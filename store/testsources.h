@@ -6,8 +6,10 @@
 // line per test, its book and test, then the file and the puzzle's place in
 // it, the mate depth, the rating, the White, Black, Site and Date tags and,
 // for the mates of the player's own games, the Event and Round tags, the
-// move number, the move played there and whether it found the mate; last,
-// for a puzzle of the public file, its themes.
+// move number, the move played there and whether it found the mate; then,
+// for a puzzle of the public file, its themes; last, how many squares mate
+// at each white move of the line ("2,1"; not there in a manifest written
+// before they were counted, nor for a line not proven).
 
 #include <QMap>
 #include <QPair>
@@ -34,6 +36,7 @@ enum Field {
     Played,
     Found,
     Themes,
+    Keys,
     FieldCount
 };
 }  // namespace manifest
@@ -43,10 +46,14 @@ enum Field {
 bool knownTag(const QString& value);
 
 // Text from outside (a PGN tag, a file's name, a puzzle's id) as a field of
-// the manifest holds it: tabs and line breaks become blanks, so the line
-// keeps its fields, and every other control character (an escape sequence's
-// ESC, DEL, the C1 codes) becomes U+FFFD, so that listing a collection on a
-// terminal shows the text and never runs it. Letters of every script stay.
+// the manifest holds it: tabs and line breaks (the Unicode line and
+// paragraph separators too) become blanks, so the line keeps its fields and
+// a window shows it on one line, and every other control character (an
+// escape sequence's ESC, DEL, the C1 codes) becomes U+FFFD, so that listing
+// a collection on a terminal shows the text and never runs it; so do the
+// bidirectional embeddings, overrides and isolates, which would turn the
+// rest of the line around where it is shown. Letters of every script stay,
+// with the joiners and marks their words need.
 QString manifestField(QString text);
 
 // The game a test came from, in one line: "Henry Buckle - Anna Nemo, Club
@@ -65,5 +72,9 @@ QMap<QPair<int, int>, QString> readTestSources(const QString& folder);
 // side and the move before left out: store/testsides.h), for
 // the manifest in `folder`; empty when there is none or it cannot be read.
 QMap<QPair<int, int>, QStringList> readManifest(const QString& folder);
+
+// (book, test) to the squares that mate at each white move of its line, as
+// the manifest in `folder` counted them ("2,1"), for the tests it counted.
+QMap<QPair<int, int>, QString> readTestKeys(const QString& folder);
 
 }  // namespace quorvane

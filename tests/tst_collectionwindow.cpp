@@ -42,6 +42,7 @@
 #include "app/mainwindow.h"
 #include "support/fakes.h"
 #include "support/process.h"
+#include "support/puzzlerows.h"
 #include "support/readonly.h"
 #include "support/session.h"
 #include "support/syncwatch.h"
@@ -124,14 +125,15 @@ void whenModal(std::function<void(W*)> fn)
 const QByteArray kHeader =
     "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
 
-// Puzzle rows of one kind: mate in 2 (or 3) with its opening move first.
+// Puzzle rows of one kind: mate in 2 (or 3) with its opening move first,
+// each in a position of its own.
 QByteArray rows(int count, int depth = 2, int from = 0)
 {
     static const char* lines[] = {"", "", "g8h8 g1g2 h8g8 a1a8", "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8"};
     QByteArray text;
     for (int i = from; i < from + count; ++i) {
         const QByteArray id = "p" + QByteArray::number(depth) + "x" + QByteArray::number(i);
-        text += id + ",6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1," + lines[depth] + "," +
+        text += id + ',' + quorvane::test::backRankFen(i) + ',' + lines[depth] + "," +
                 QByteArray::number(1000 + i) + ",80,90,1000,mate mateIn" +
                 QByteArray::number(depth) + ",https://example.org/" + id + ",\n";
     }

@@ -215,8 +215,7 @@ private slots:
     }
 
     // The records are what the builder reads: one exact record per kind of
-    // line, and a black-to-move puzzle mirrored into the same record, also
-    // when the PGN's line starts with white's move before black's mate.
+    // line, and a black-to-move puzzle mirrored into the same record.
     void writesRecordsFromPgnAndCsv()
     {
         const ImportRun run = runImporter(
@@ -227,7 +226,6 @@ private slots:
             kBackRank,
             kBackRank,  // the same puzzle with black to move, mirrored
             kQueenSideCastling, kKingSideCastling,
-            kBackRank,      // after white's Kg1, black mates: mirrored
             kKingInCorner,  // CSV: after the opponent's g8h8
             kKingInCorner,  // CSV: white's g1h1 first, black mates: mirrored
         };
@@ -240,16 +238,106 @@ private slots:
     void writesBooksInTheBuildersOrder()
     {
         const ImportRun run = runImporter({QStringLiteral("--no-proof"), kFixtures + "puzzles.csv",
-                                           kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn"});
+                                           kFixtures + "puzzles.pgn", kFixtures + "puzzles.pgn",
+                                           kFixtures + "kings.pgn"});
         QCOMPARE(run.exitCode, 0);
-        // Taken as tests 1 to 10: two from the CSV, then five from the
-        // first PGN and three from the second; its last two make book 2.
+        // Taken as tests 1 to 10: two from the CSV, four from the PGN, none
+        // from the same PGN again, four from kings.pgn.
+        auto kingOn = [](int file) {
+            QByteArray firstRank = "r*******";
+            firstRank[file] = 'c';
+            return record("1181 ", firstRank + kBackRankBoard.mid(8));
+        };
         const QList<QByteArray> expected = {
-            kKingInCorner,      kBackRank,     kBackRank, kQueenSideCastling,
-            kKingSideCastling,  kBackRank,     kBackRank, kBackRank,
-            kQueenSideCastling, kKingInCorner, kBackRank, kKingSideCastling,
+            kKingInCorner, kBackRank, kBackRank, kQueenSideCastling, kKingSideCastling,
+            kingOn(3),     kingOn(4), kingOn(5), kingOn(7),          kKingInCorner,
         };
         QCOMPARE(run.records, expected.join());
+        // Game 13 (1. Kg1 Ra1#) is game 2's position after white's move,
+        // black to move: a copy, each time.
+        QVERIFY2(run.err.contains("10 taken, 19 refused, 6 copies dropped"), qPrintable(run.err));
+    }
+
+    // One test of each position, side to move and solution: a row that
+    // repeats one under another id, or with other move counters, is a copy;
+    // the same board with the other side to move (stored as its mirror, the
+    // same record) and a board with one pawn more are not. Proven or not.
+    void keepsOneTestOfEachPosition_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("proven") << QStringList{};
+        QTest::newRow("not proven") << QStringList{QStringLiteral("--no-proof")};
+    }
+    void keepsOneTestOfEachPosition()
+    {
+        QFETCH(QStringList, options);
+        const ImportRun run = runImporter(options + QStringList{kFixtures + "copies.csv"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("6 rows read, 3 taken, 0 refused, 3 copies dropped"),
+                 qPrintable(run.err));
+        QByteArray pawnOnB2 = kKingInCorner;
+        pawnOnB2[395 + 9] = 'p';
+        // The book's first puzzle last: c0001, then c0004 (mirrored), c0005.
+        QCOMPARE(run.records, (QList<QByteArray>{kKingInCorner, pawnOnB2, kKingInCorner}.join()));
+        for (const char* copy : {"c0002", "c0003", "c0006"})
+            QVERIFY2(run.out.contains(QStringLiteral("puzzle %1: dropped, the same position and "
+                                                     "solution as a puzzle taken")
+                                          .arg(QLatin1String(copy))),
+                     qPrintable(run.out));
+    }
+
+    // --keys any keeps a mate that more than one square gives, and the
+    // manifest says how many squares mate at each white move; unique, the
+    // default, refuses it as before. (keys.pgn's first game is a copy of
+    // engine.pgn's second.)
+    void keysAnyOrUnique_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("keys");  // the manifest's, one per test
+        QTest::addColumn<QString>("said");
+        QTest::newRow("unique by default")
+            << QStringList{} << QStringList{QStringLiteral("1")}
+            << "game 2: refused: more than one square mates at white's move 1 (a8, b8)";
+        QTest::newRow("unique") << QStringList{QStringLiteral("--keys"), QStringLiteral("unique")}
+                                << QStringList{QStringLiteral("1")}
+                                << "keys.pgn: game 2: refused: a second square also mates in 2 at "
+                                   "white's move 1: d3h7 besides g1f1";
+        QTest::newRow("any") << QStringList{QStringLiteral("--keys"), QStringLiteral("any")}
+                             << QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("2,1")}
+                             << "3 taken, 1 refused, 1 copies dropped";
+        QTest::newRow("not proven: not counted")
+            << QStringList{QStringLiteral("--no-proof")}
+            << QStringList{QString(), QString(), QString(), QString()}
+            << "4 taken, 0 refused, 1 copies dropped";
+    }
+    void keysAnyOrUnique()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
+        const ImportRun run =
+            runImporter(options + QStringList{QStringLiteral("--manifest"), manifest,
+                                              kFixtures + "engine.pgn", kFixtures + "keys.pgn"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList written;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) written << QString::fromUtf8(line).split(u'\t').value(16);
+        QCOMPARE(written, keys);
+        QCOMPARE(run.records.size(), 459 * keys.size());
+    }
+
+    void wrongKeys()
+    {
+        const ImportRun run =
+            runImporter({QStringLiteral("--keys"), QStringLiteral("some"), kFixtures + "keys.pgn"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--keys wants any or unique"), qPrintable(run.err));
     }
 
     void givesAReasonForEachRefusal_data()

@@ -46,15 +46,17 @@ QByteArray readAll(const QString& path)
 }
 
 // The manifest's lines cut to what a test here checks: the game, the
-// depth, the move number, the move played and found or missed.
+// depth, the move number, the move played, found or missed, and the squares
+// that mate at each move.
 QStringList manifestSummary(const QString& folder)
 {
     QStringList lines;
     for (const QByteArray& line : readAll(folder + QStringLiteral("/manifest.tsv")).split('\n')) {
         if (line.isEmpty()) continue;
         const QStringList f = QString::fromUtf8(line).split(u'\t');
-        lines << QStringList{f.value(3), f.value(4), f.value(12), f.value(13), f.value(14)}.join(
-            u'|');
+        lines << QStringList{f.value(3),  f.value(4),  f.value(12),
+                             f.value(13), f.value(14), f.value(16)}
+                     .join(u'|');
     }
     return lines;
 }
@@ -107,10 +109,10 @@ private slots:
         QTest::addColumn<QStringList>("tests");
         QTest::addColumn<QStringList>("said");
 
-        const QString buckleMissed = QStringLiteral("game 1|2|12.|Kxd1|missed");
-        const QString blackFound = QStringLiteral("game 3|2|18...|Qb1+|found");
-        const QString evansMissed = QStringLiteral("game 2|3|20.|Qc1|missed");
-        const QString buckleFound = QStringLiteral("game 4|3|15.|Bb5+|found");
+        const QString buckleMissed = QStringLiteral("game 1|2|12.|Kxd1|missed|1,1");
+        const QString blackFound = QStringLiteral("game 3|2|18...|Qb1+|found|1,1");
+        const QString evansMissed = QStringLiteral("game 2|3|20.|Qc1|missed|1,1,1");
+        const QString buckleFound = QStringLiteral("game 4|3|15.|Bb5+|found|1,1,1");
         QTest::newRow("every game")
             << "games.pgn" << QStringList{}
             << QStringList{buckleMissed, blackFound, evansMissed, buckleFound}
@@ -127,6 +129,26 @@ private slots:
         // A game with a move that is not legal and one with a broken tag
         // come first: each is said, counted and passed over; the escape
         // sequence in the first one's Black tag is said as text.
+        // copies.pgn: game 1's mate again in game 2, with other move
+        // counters (a copy, dropped), and mirrored in game 3 with black to
+        // move (another test); game 4, a mate in 2 with three first moves
+        // that mate, kept only with --keys any.
+        const QString copyKept = QStringLiteral("game 1|2|12.|Kxd1|missed|1,1");
+        const QString mirrorKept = QStringLiteral("game 3|2|12...|Kxd8|missed|1,1");
+        QTest::newRow("copies, keys unique")
+            << "copies.pgn" << QStringList{QStringLiteral("--keys"), QStringLiteral("unique")}
+            << QStringList{copyKept, mirrorKept}
+            << QStringList{QStringLiteral("2 taken (2 missed in the game, 0 found), 1 refused, 1 "
+                                          "copies dropped"),
+                           QStringLiteral("refused, not unique: 1")};
+        for (const QStringList& keys :
+             {QStringList{QStringLiteral("--keys"), QStringLiteral("any")}, QStringList{}})
+            QTest::newRow(keys.isEmpty() ? "copies, keys any by default" : "copies, keys any")
+                << "copies.pgn" << keys
+                << QStringList{copyKept, mirrorKept, QStringLiteral("game 4|2|1.|Qe1|missed|3,1")}
+                << QStringList{QStringLiteral("3 taken (3 missed in the game, 0 found), 0 "
+                                              "refused, 1 copies dropped"),
+                               QStringLiteral("more than one square mating at a move: 1")};
         QStringList after;
         for (QString t : {buckleMissed, blackFound, evansMissed, buckleFound})
             after << t.replace(QRegularExpression(QStringLiteral("^game (\\d)")),
@@ -170,9 +192,9 @@ private slots:
         const QList<QByteArray> lines =
             readAll(home.filePath(QStringLiteral("quorvane/mine/manifest.tsv"))).split('\n');
         QVERIFY(lines.size() >= 2);
-        QVERIFY(lines[0].endsWith("\tmissed\tbefore=4714 "
+        QVERIFY(lines[0].endsWith("\tbefore=4714 "
                                   "r**qc**rppp**ppp***p******bKp*B***Pkk*b****P****PP**KPPPR**QCB*R"));
-        QVERIFY(lines[1].endsWith("\tfound\tside=black\tbefore=6465 "
+        QVERIFY(lines[1].endsWith("\tside=black\tbefore=6465 "
                                   "**cr****ppp**ppp*q**********p*******P*b****Q****P**K*PPP****CB*R"));
     }
 
@@ -195,6 +217,21 @@ private slots:
             run(home.path(), kCollection, {QStringLiteral("--list"), QStringLiteral("mine")});
         QCOMPARE(listed.exitCode, 0);
         QCOMPARE(listed.out.split(u'\n').value(1),
+                 QStringLiteral("1\t2\tnew\tPaul Morphy - Henry Buckle, Casual game, 2022.06.01: "
+                                "18... Qb1+, mate in 2 found\tkeys 1,1"));
+
+        // A manifest written before the keys were counted lists as it did.
+        const QString manifest = home.filePath(QStringLiteral("quorvane/mine/manifest.tsv"));
+        QByteArray older;
+        for (const QByteArray& line : readAll(manifest).split('\n'))
+            if (!line.isEmpty()) older += line.split('\t').mid(0, 2 + quorvane::manifest::Keys).join('\t') + '\n';
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        QCOMPARE(run(home.path(), kCollection, {QStringLiteral("--list"), QStringLiteral("mine")})
+                     .out.split(u'\n')
+                     .value(1),
                  QStringLiteral("1\t2\tnew\tPaul Morphy - Henry Buckle, Casual game, 2022.06.01: "
                                 "18... Qb1+, mate in 2 found"));
     }
@@ -304,6 +341,32 @@ private slots:
         QTest::newRow("control characters of a manifest written before")
             << QStringList{"g.pgn", "game 1", "2", "", "\x1b[31mJos\u00e9\x1b[0m", "Anna\rNemo\x7f"}
             << "\uFFFD[31mJos\u00e9\uFFFD[0m - Anna Nemo\uFFFD";
+        // An override would turn the rest of the line around in the window,
+        // a line separator break it; a joiner is part of a Persian name.
+        QTest::newRow("bidirectional overrides and line separators")
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u202eJos\u00e9\u2028Roe",
+                           "Ali\u2067Nemo",
+                           "?",
+                           "?",
+                           "Blitz\u2029Cup",
+                           "?",
+                           "7.",
+                           "Qh5",
+                           "missed",
+                           "1,1"}
+            << "\uFFFDJos\u00e9 Roe - Ali\uFFFDNemo, Blitz Cup: 7. Qh5, mate in 2 missed";
+        QTest::newRow("joiners stay")
+            << QStringList{"g.pgn",
+                           "game 1",
+                           "2",
+                           "",
+                           "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+                           "?"}
+            << "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 - ?";
         QTest::newRow("nothing") << QStringList{} << "";
     }
     void testSources()
@@ -325,6 +388,8 @@ private slots:
                                 << "--layout wants";
         QTest::newRow("jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0")}
                               << "--jobs wants";
+        QTest::newRow("keys") << QStringList{QStringLiteral("--keys"), QStringLiteral("all")}
+                              << "--keys wants any or unique";
         QTest::newRow("name") << QStringList{QStringLiteral("--replace")} << "";
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--players"), QStringLiteral("x")} << "Unknown option";

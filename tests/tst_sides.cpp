@@ -229,9 +229,9 @@ private slots:
         QCOMPARE(told.moves, QStringList{QStringLiteral("C 8887")});
         QCOMPARE(drawnPiece(b, 2, 1), QChar(u'c'));
         QCOMPARE(drawnPiece(b, 1, 1), kEmptySquare);
-        // h1 (light) and g1 (dark), tinted half way to yellow.
-        QCOMPARE(b.pixel(20 + 30, 20 + 30), qRgb(255, 255, 127));
-        QCOMPARE(b.pixel(20 + 46 + 30, 20 + 30), qRgb(223, 223, 96));
+        // h1 (light) and g1 (dark), tinted as the last move's squares are.
+        QCOMPARE(b.pixel(20 + 30, 20 + 30), qRgb(246, 238, 140));
+        QCOMPARE(b.pixel(20 + 46 + 30, 20 + 30), qRgb(204, 196, 96));
         // Played once only.
         t.PlayDueMoveBefore();
         QCOMPARE(told.moves.size(), 1);
@@ -250,7 +250,7 @@ private slots:
         // play again.
         t.BoardMouseDown(centre(8), centre(1));
         QVERIFY(t.lineFinished());
-        QVERIFY(b.pixel(20 + 30, 20 + 30) != qRgb(255, 255, 127));
+        QVERIFY(b.pixel(20 + 30, 20 + 30) != qRgb(246, 238, 140));
         t.MoveBeforeClick();
         QCOMPARE(told.moves.size(), 2);
     }

@@ -83,6 +83,26 @@ void TestSourceLine::words_data()
         << QStringList{"mates.pgn",   "game 3",       "2",     "",
                        "Paul Morphy", "Duke Isouard", "Paris", "1858.??.??"}
         << false << "Paul Morphy - Duke Isouard, 1858.??.??";
+    // Tag text as text: an escape shown, not run; an override that would
+    // turn the rest of the line around, and a line separator, made harmless;
+    // the keys counted after the themes change nothing here.
+    QTest::newRow("own game, tags with control characters")
+        << QStringList{"g.pgn",
+                       "game 1",
+                       "2",
+                       "",
+                       "\x1b[31mJos\u00e9\u2028Roe",
+                       "\u202eAnna",
+                       "?",
+                       "2023.01.10",
+                       "Blitz\u009b2J",
+                       "?",
+                       "7.",
+                       "Qh5",
+                       "missed",
+                       "",
+                       "3,1"}
+        << false << "\uFFFD[31mJos\u00e9 Roe - \uFFFDAnna, Blitz\uFFFD2J, 2023.01.10, move 7";
     QTest::newRow("no line") << QStringList{} << true << "";
 }
 

@@ -30,6 +30,7 @@
 #include "store/database.h"
 #include "store/testsources.h"
 #include "support/process.h"
+#include "support/puzzlerows.h"
 #include "support/readonly.h"
 
 using namespace quorvane::import;
@@ -45,16 +46,20 @@ const QString kGenerator = QStringLiteral(QUORVANE_SOURCE_DIR "/bench/gen-puzzle
 
 const QByteArray kHeader =
     "PuzzleId,FEN,Moves,Rating,RatingDeviation,Popularity,NbPlays,Themes,GameUrl,OpeningTags\n";
-const QByteArray kFen = "6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1";
-// A row of the generated kind: a legal line that ends in mate in `depth`.
+const QByteArray kFen = quorvane::test::backRankFen(0);
+// A row of the generated kind: a legal line that ends in mate in `depth`,
+// in a position of the id's own (the first id given has kFen's).
 QByteArray row(const QByteArray& id, int depth, int rating = 1500)
 {
     static const char* lines[] = {"", "g8h8 a1a8", "g8h8 g1g2 h8g8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 a1a8",
                                   "g8h8 g1g2 h8g8 g2g3 g8h8 g3g4 h8g8 a1a8"};
-    return id + ',' + kFen + ',' + lines[depth] + ',' + QByteArray::number(rating) +
-           ",80,90,1000,mate mateIn" + QByteArray::number(depth) + ",https://example.org/" + id +
-           ",\n";
+    static QHash<QByteArray, int> positions;
+    const int position = positions.value(id, int(positions.size()));
+    positions.insert(id, position);
+    return id + ',' + quorvane::test::backRankFen(position) + ',' + lines[depth] + ',' +
+           QByteArray::number(rating) + ",80,90,1000,mate mateIn" + QByteArray::number(depth) +
+           ",https://example.org/" + id + ",\n";
 }
 
 QByteArray generated(int rows)
@@ -352,7 +357,8 @@ private slots:
         const auto lines = quorvane::readManifest(home.filePath(QStringLiteral("quorvane/mine")));
         QCOMPARE(lines.size(), 1);
         const QStringList fields = lines.value({1, 1});
-        QCOMPARE(fields.size(), quorvane::manifest::FieldCount);
+        // Up to the themes: a line not proven has no keys counted.
+        QCOMPARE(fields.size(), quorvane::manifest::Themes + 1);
         QCOMPARE(fields[quorvane::manifest::Place], QStringLiteral("puzzle a1b2"));
         QCOMPARE(fields[quorvane::manifest::Rating], QStringLiteral("1620"));
         QCOMPARE(fields[quorvane::manifest::Themes], QStringLiteral("mate mateIn2"));
@@ -450,7 +456,7 @@ private slots:
     // move before it, on the stored board: the CSV's first move, black's
     // g8h8 before white's mate, and white's g1h1 before black's, mirrored
     // into the same stored move; and a PGN line that white's Kg1 starts
-    // before black's mate. The other PGN lines have none.
+    // before black's mate.
     void manifestKeepsTheSideAndTheMoveBefore()
     {
         QTemporaryDir dir;
@@ -459,23 +465,25 @@ private slots:
             kImporter,
             {QStringLiteral("--no-proof"), QStringLiteral("--quiet"), QStringLiteral("--manifest"),
              manifest, QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")),
-             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.pgn"),
-             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.csv")});
+             QStringLiteral("-"),
+             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.csv")},
+            "[FEN \"r5k1/8/8/8/8/8/5PPP/7K w - - 0 1\"]\n\n1. Kg1 Ra1# *\n\n"
+            "[FEN \"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1\"]\n\n1... Ra1# *\n");
         QCOMPARE(r.exitCode, 0);
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines =
             QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 7);
-        QVERIFY(!lines[0].contains(QStringLiteral("=")));
-        QCOMPARE(lines[1].section(u'\t', -1), QStringLiteral("side=black"));
-        QCOMPARE(lines[4].section(u'\t', -2), QStringLiteral("side=black\tbefore=8887 r*****c*") +
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].section(u'\t', -2), QStringLiteral("side=black\tbefore=8887 r*****c*") +
                                                   QString(40, u'*') +
                                                   QStringLiteral("*****PPP*******C"));
+        // The same position with black to move and nothing before it is a
+        // copy of the first: the second line is the CSV's first puzzle.
         const QString before = QStringLiteral("before=8788 r*****c*") + QString(40, u'*') +
                                QStringLiteral("*****PPP******C*");
-        QCOMPARE(lines[5].section(u'\t', -1), before);
-        QCOMPARE(lines[6].section(u'\t', -2), QStringLiteral("side=black\t") + before);
+        QCOMPARE(lines[1].section(u'\t', -1), before);
+        QCOMPARE(lines[2].section(u'\t', -2), QStringLiteral("side=black\t") + before);
     }
 
     // The bundled layout: 50 mates in 2, then 50 in 3, then 50 in 4, each

@@ -69,8 +69,9 @@ Marks marksOf(const QString& database)
     return marks;
 }
 
-// One line per test of the collection: book, test, its mark and the game
-// or file it came from.
+// One line per test of the collection: book, test, its mark, the game or
+// file it came from and, where the manifest counted them, the squares that
+// mate at each white move.
 int listTests(const QString& name, QTextStream& out, QTextStream& err)
 {
     const QString folder = quorvane::collectionsFolder() + u'/' + name;
@@ -80,6 +81,7 @@ int listTests(const QString& name, QTextStream& out, QTextStream& err)
         return 1;
     }
     const auto sources = quorvane::readTestSources(folder);
+    const auto keys = quorvane::readTestKeys(folder);
     QMap<QPair<int, int>, QString> marks;
     try {
         eachTest(database, [&](int book, int test, const QString& status) {
@@ -89,9 +91,12 @@ int listTests(const QString& name, QTextStream& out, QTextStream& err)
         err << name << ": " << error.message() << "\n";
         return 1;
     }
-    for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
         out << it.key().first << "\t" << it.key().second << "\t" << it.value() << "\t"
-            << sources.value(it.key()) << "\n";
+            << sources.value(it.key());
+        if (keys.contains(it.key())) out << "\tkeys " << keys.value(it.key());
+        out << "\n";
+    }
     return 0;
 }
 
@@ -142,7 +147,9 @@ int main(int argc, char** argv)
     const QCommandLineOption listOption(
         QStringLiteral("list"),
         QStringLiteral("List the collections with their marks; with a name, that collection's "
-                       "tests, each with its mark and the game it came from."));
+                       "tests, each with its mark, the game it came from and how many squares "
+                       "mate at each of white's moves (keys 2,1: two at the first, one at the "
+                       "second)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("A line for each puzzle taken or refused."));
     const ImportOptionSet shared;

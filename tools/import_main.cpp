@@ -48,7 +48,9 @@ int main(int argc, char** argv)
     const QCommandLineOption manifest(
         QStringLiteral("manifest"),
         QStringLiteral("Also write one tab-separated line per puzzle "
-                       "taken: book, test, file, label, depth, rating, White, Black, Site, Date."),
+                       "taken: book, test, file, label, depth, rating, White, Black, Site, Date, "
+                       "then after the fields of own games the themes and how many squares mate "
+                       "at each white move (2,1)."),
         QStringLiteral("file"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("No line for each puzzle, only the totals."));

@@ -4,8 +4,9 @@
 // quorvane-mygames: makes a named collection of the checkmates a player
 // had in the games played, found or missed. Every position of the games is
 // searched by Stockfish for a short mate, each mate it sees is proven the
-// one shortest mate as an imported puzzle is, and the collection is made as
-// quorvane-collection makes one; each test remembers its game.
+// shortest mate as an imported puzzle is (however many squares give it,
+// unless --keys unique), and the collection is made as quorvane-collection
+// makes one; each test remembers its game.
 
 #include <unistd.h>
 
@@ -33,8 +34,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Makes a named collection of the checkmates you had in your own games, found or missed: "
         "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
-        "one shortest mate (one square alone mates at each of your moves). Missed mates come "
-        "first in each depth. Start it with quorvane-launch NAME."));
+        "shortest mate (with --keys unique, one square alone mates at each of your moves). "
+        "Missed mates come first in each depth. Start it with quorvane-launch NAME."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The collection's name."));
     parser.addPositionalArgument(
@@ -65,8 +66,9 @@ int main(int argc, char** argv)
                                      QStringLiteral("A line for each mate taken or refused."));
     const QCommandLineOption noProgress(QStringLiteral("no-progress"),
                                         QStringLiteral("No progress line, even on a terminal."));
+    const QCommandLineOption keys = keysOption(ScanOptions().keys);
     const CollectionOptionSet made;
-    parser.addOptions({player, since, jobs, depth, engineDepth, verbose, noProgress});
+    parser.addOptions({player, since, jobs, depth, engineDepth, keys, verbose, noProgress});
     parser.addOptions(made.all());
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
         !readDepthRange(parser.value(depth), &options.minDepth, &options.maxDepth, &why))
         return badArguments(why);
     if (!readJobs(parser, &options.jobs, &why)) return badArguments(why);
+    if (!readKeys(parser, &options.keys, &why)) return badArguments(why);
     if (parser.isSet(engineDepth)) {
         bool ok = false;
         options.engineDepth = parser.value(engineDepth).toInt(&ok);

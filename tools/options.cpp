@@ -51,6 +51,33 @@ bool readJobs(const QCommandLineParser& parser, int* jobs, QString* error)
     return true;
 }
 
+QCommandLineOption keysOption(KeyRule byDefault)
+{
+    return QCommandLineOption(
+        QStringLiteral("keys"),
+        QStringLiteral("unique: keep a mate only when one square alone mates at each of white's "
+                       "moves; any: keep it however many squares mate, every one of them right "
+                       "in training (default %1). The manifest and --list say how many squares "
+                       "mate at each move.")
+            .arg(byDefault == KeyRule::Any ? QStringLiteral("any") : QStringLiteral("unique")),
+        QStringLiteral("any|unique"));
+}
+
+bool readKeys(const QCommandLineParser& parser, KeyRule* rule, QString* error)
+{
+    if (!parser.isSet(QStringLiteral("keys"))) return true;
+    const QString value = parser.value(QStringLiteral("keys"));
+    if (value == u"any")
+        *rule = KeyRule::Any;
+    else if (value == u"unique")
+        *rule = KeyRule::Unique;
+    else {
+        *error = QStringLiteral("--keys wants any or unique");
+        return false;
+    }
+    return true;
+}
+
 ImportOptionSet::ImportOptionSet()
 {
     all = {
@@ -64,6 +91,7 @@ ImportOptionSet::ImportOptionSet()
         option("min-plays", "Fewest times played.", "number"),
         option("depth", "Mate depth range, e.g. 2-4.", "range"),
         option("no-progress", "No progress line, even on a terminal."),
+        keysOption(KeyRule::Unique),
     };
 }
 
@@ -92,7 +120,7 @@ bool ImportOptionSet::read(const QCommandLineParser& parser, ImportOptions* o, Q
     o->filter.allThemes = words(parser.value(QStringLiteral("themes")));
     o->filter.anyThemes = words(parser.value(QStringLiteral("any-theme")));
 
-    if (!readJobs(parser, &o->jobs, error)) return false;
+    if (!readJobs(parser, &o->jobs, error) || !readKeys(parser, &o->keys, error)) return false;
     o->prove = !parser.isSet(QStringLiteral("no-proof"));
     o->progress = !parser.isSet(QStringLiteral("no-progress")) && ::isatty(2);
     return true;

@@ -26,4 +26,10 @@ bool readDepthRange(const QString& text, int* minDepth, int* maxDepth, QString* 
 // --jobs, one per core when not given.
 bool readJobs(const QCommandLineParser& parser, int* jobs, QString* error);
 
+// --keys any|unique: whether a proven mate is kept when more than one
+// square mates at a white move of its line. `byDefault` is said in the help.
+QCommandLineOption keysOption(KeyRule byDefault);
+// Sets rule when --keys is given, and leaves it when not.
+bool readKeys(const QCommandLineParser& parser, KeyRule* rule, QString* error);
+
 }  // namespace quorvane::import

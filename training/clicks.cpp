@@ -3,10 +3,13 @@
 //
 // Board clicks: the pointer becomes a square, the square is judged, and after
 // a miss the program judges the right square in the user's place (or leaves
-// it to the user, as the preferences say). After check mate the next click
-// leaves the finished test.
+// it to the user, as the preferences say). A square that is not the line's
+// is the exact solver's to judge: one that still mates in time is right, and
+// black's refutation of one that does not is shown after the miss. After
+// check mate the next click leaves the finished test.
 
 #include "training/commandscope.h"
+#include "training/solverjudge.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -52,22 +55,38 @@ void Trainer::judgeSquare(int x, int y)
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
     leaveMoveBefore();
+    SquareVerdict verdict;
+    if (!line.peek().landsOn(x, y)) verdict = solverJudge().judge(BoardGrid, line, x, y);
+    // Another move that mates in time: the line follows it from here.
+    if (verdict.kind == SquareVerdict::Mates) followSolverLine(verdict.entries);
     for (;;) {
         dochessmove();
         painter.ShowCBoard(BoardGrid);
         if (LineFinished) DrawBox();
         if (CurrentStatus != QLatin1String(kMarkMissed)) break;
-        // A miss: the player looks again, when the preferences say so;
-        // otherwise the right square is judged next, which plays the move.
+        // A miss: why, when the solver can tell. Then the player looks
+        // again, when the preferences say so; otherwise the right square is
+        // judged next, which plays the move, named.
+        explainMiss(verdict);
+        verdict = SquareVerdict{};
         if (preferences_.findMoveAfterMiss) {
+            // The explanation stands above it already.
+            missNotes_.clear();
             Chat(QStringLiteral("Try again."));
             break;
         }
         GetRightMove();
+        rightMoveName_ = solverJudge().nextMoveName(BoardGrid, line);
+        if (!rightMoveName_.isEmpty())
+            missNotes_ << QStringLiteral("White plays %1.").arg(rightMoveName_);
         ClickX = RightX;
         ClickY = RightY;
         CurrentStatus.clear();
     }
+    // The panel keeps the lesson of a miss under its last words.
+    for (const QString& note : std::as_const(missNotes_)) Chat(note);
+    missNotes_.clear();
+    rightMoveName_.clear();
     CurrentStatus.clear();
 }
 

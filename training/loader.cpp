@@ -26,7 +26,7 @@ void Trainer::LoadChess()
     loadSide();
 
     // A test with a move before shows the position before it until the
-    // move is played (sides.cpp).
+    // move is played; the marks of the last test's moves go (sides.cpp).
     painter.ShowCBoard(moveBeforeDue_ ? boardBefore_ : BoardGrid);
 
     // However this test came (a click after check mate, a grid click,

@@ -5,6 +5,8 @@
 // entry, playing the user's move and black's replies with the sliding
 // animation, and noticing the end of the line.
 
+#include "chess/chessrules.h"
+#include "training/solverjudge.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -72,7 +74,9 @@ void Trainer::dochessmove()
         return;
     }
 
-    Say(QStringLiteral("Good!"));
+    // The program's move in the user's place, after a miss, is named.
+    Say(rightMoveName_.isEmpty() ? QStringLiteral("Good!")
+                                 : QStringLiteral("White plays %1.").arg(rightMoveName_));
     if (observer) observer->movePlayed(BoardGrid, entry);
     MovesPlaying(true);
 
@@ -80,6 +84,7 @@ void Trainer::dochessmove()
     DestX = static_cast<std::int16_t>(entry.endX());
     DestY = static_cast<std::int16_t>(entry.endY());
     QChar piece = BoardGrid(entry.r1, entry.c1);
+    painter.setMarkedSquares({{entry.r1, entry.c1}, {entry.r2, entry.c2}});
     BoardGrid(entry.r1, entry.c1) = kEmptySquare;
     painter.ShowCBoard(BoardGrid);
     toolkit_.processEvents();
@@ -113,6 +118,13 @@ void Trainer::dochessmove()
         DestX = static_cast<std::int16_t>(reply.endX());
         DestY = static_cast<std::int16_t>(reply.endY());
         piece = BoardGrid(reply.r1, reply.c1);
+        // Black's reply is marked beside white's move; a castling rook's
+        // move belongs to its king's.
+        if (CastleFollowOn != 1) {
+            auto marks = painter.markedSquares();
+            marks.insert(marks.end(), {{reply.r1, reply.c1}, {reply.r2, reply.c2}});
+            painter.setMarkedSquares(std::move(marks));
+        }
         BoardGrid(reply.r1, reply.c1) = kEmptySquare;
         painter.ShowCBoard(BoardGrid);
         toolkit_.processEvents();
@@ -125,6 +137,76 @@ void Trainer::dochessmove()
     }
     MovesPlaying(false);
     Say(QStringLiteral("Ready."));
+}
+
+bool Trainer::followSolverLine(const QStringList& entries)
+{
+    const int first = line.MoveIndex + 1;
+    if (first + entries.size() > kMoveListSize) return false;
+    int i = first;
+    for (const QString& entry : entries) line.MoveList[i++] = entry + u' ';
+    // A blank entry after white's mate ends the line.
+    for (; i <= kMoveListSize; ++i) line.MoveList[i] = QString(5, u' ');
+    return true;
+}
+
+void Trainer::slideTo(const MoveEntry& move, const Position& after)
+{
+    const QChar piece = BoardGrid(move.r1, move.c1);
+    BoardGrid(move.r1, move.c1) = kEmptySquare;
+    painter.ShowCBoard(BoardGrid);
+    toolkit_.processEvents();
+    animator.MovePiece(move.startX(), move.startY(), move.endX(), move.endY(), piece);
+    BoardGrid = after;
+    painter.ShowCBoard(BoardGrid);
+    toolkit_.processEvents();
+}
+
+void Trainer::explainMiss(SquareVerdict& verdict)
+{
+    solverJudge().refute(verdict);
+    QString text;
+    if (verdict.kind == SquareVerdict::Unreachable) {
+        text = QStringLiteral("No white piece can move to %1.")
+                   .arg(chess::squareName((8 - ClickY) * 8 + ClickX - 1));
+    } else if (verdict.kind == SquareVerdict::Refuted && verdict.stalemate) {
+        text = QStringLiteral("%1? Stalemate: no mate in %2.")
+                   .arg(verdict.wrongName)
+                   .arg(verdict.movesLeft);
+    } else if (verdict.kind == SquareVerdict::Refuted) {
+        text = QStringLiteral("%1? Black answers %2: no mate in %3.")
+                   .arg(verdict.wrongName, verdict.answerName)
+                   .arg(verdict.movesLeft);
+    }
+    if (text.isEmpty()) return;
+    Chat(text);
+    missNotes_ << text;
+    if (observer) observer->missExplained(text);
+    if (verdict.kind != SquareVerdict::Refuted) return;
+
+    // The wrong move and black's answer, on the board for a moment, then
+    // taken back; their squares are marked while they stand.
+    MovesPlaying(true);
+    const Position before = BoardGrid;
+    const auto marksBefore = painter.markedSquares();
+    const MoveEntry& wrong = verdict.wrongEntry;
+    painter.setMarkedSquares({{wrong.r1, wrong.c1}, {wrong.r2, wrong.c2}});
+    slideTo(wrong, verdict.afterWrong);
+    if (!verdict.stalemate) {
+        Delay(0.3f);
+        const MoveEntry& answer = verdict.answerEntry;
+        painter.setMarkedSquares({{wrong.r1, wrong.c1},
+                                  {wrong.r2, wrong.c2},
+                                  {answer.r1, answer.c1},
+                                  {answer.r2, answer.c2}});
+        slideTo(answer, verdict.afterAnswer);
+    }
+    Delay(1.5f);
+    BoardGrid = before;
+    painter.setMarkedSquares(marksBefore);
+    painter.ShowCBoard(BoardGrid);
+    toolkit_.processEvents();
+    MovesPlaying(false);
 }
 
 }  // namespace quorvane

@@ -6,7 +6,8 @@
 // preferences say. Where the source knows the move that led to the test,
 // the test starts from the position before it: once the command that
 // loaded it is over, the opponent's piece slides after a short pause, and
-// its two squares stay marked until the player's first move.
+// its two squares stay marked, as the last move's are, until the player's
+// first move.
 
 #include <QFileInfo>
 
@@ -41,8 +42,8 @@ void Trainer::loadSide()
 
 void Trainer::leaveMoveBefore()
 {
+    // Its squares stay marked until the player's move marks its own.
     moveBeforeDue_ = false;
-    painter.setMarkedSquares({});
 }
 
 void Trainer::setPreferences(const Preferences& preferences)
@@ -89,8 +90,7 @@ void Trainer::playMoveBefore()
     animator.MovePiece(move.startX(), move.startY(), move.endX(), move.endY(), piece);
     // The test's own position: a capture taken, a castling's rook, a pawn
     // promoted.
-    painter.setMarkedSquares(
-        {QPoint(move.startX(), move.startY()), QPoint(move.endX(), move.endY())});
+    painter.setMarkedSquares({{move.r1, move.c1}, {move.r2, move.c2}});
     painter.ShowCBoard(BoardGrid);
     MovesPlaying(false);
     if (observer) observer->moveBeforePlayed(boardBefore_, move);

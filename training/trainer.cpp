@@ -5,6 +5,7 @@
 #include "store/builder.h"
 #include "store/historyreader.h"
 #include "training/commandscope.h"
+#include "training/solverjudge.h"
 
 namespace quorvane {
 
@@ -24,6 +25,14 @@ Trainer::Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sp
         toolkit_.processEvents();
     });
     history.onDamaged = [this](const QString& message) { toolkit_.messageBox(message); };
+}
+
+Trainer::~Trainer() = default;
+
+SolverJudge& Trainer::solverJudge()
+{
+    if (!solverJudge_) solverJudge_ = std::make_unique<SolverJudge>();
+    return *solverJudge_;
 }
 
 bool Trainer::busy() const

@@ -18,8 +18,10 @@
 // side the test is seen from, and the opponent's move before it).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "display/animation.h"
 #include "display/boardpainter.h"
@@ -33,6 +35,9 @@
 #include "training/preferences.h"
 
 namespace quorvane {
+
+class SolverJudge;
+struct SquareVerdict;
 
 // What the panel says when the next click brings the next test.
 inline constexpr const char* kNextTestInstruction =
@@ -50,6 +55,9 @@ public:
     virtual void movePlayed(const Position& /*before*/, const MoveEntry& /*move*/) {}
     // The line ended with the user's move.
     virtual void checkMate() {}
+    // A wrong square explained before the right move is played: "Qh5? Black
+    // answers Kf8: no mate in 2." or "No white piece can move to e5."
+    virtual void missExplained(const QString& /*text*/) {}
     // Show framed screen square (x, y).
     virtual void answerShown(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
@@ -78,6 +86,7 @@ struct TrainerControls {
 class Trainer {
 public:
     Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sprites);
+    ~Trainer();
 
     // --- Entry points routed from the main window's events --------------
     // Load of the main window.
@@ -300,6 +309,24 @@ private:
     void followRow();
     void leaveFinishedTest();
     void judgeSquare(int x, int y);
+
+    // The exact solver's judging (solverjudge.h), made at the first click
+    // it judges.
+    SolverJudge& solverJudge();
+    std::unique_ptr<SolverJudge> solverJudge_;
+    // The rest of the line becomes the solver's (moveexecution.cpp): a
+    // square that is not the line's but mates in time, and black's longest
+    // defences after it. The stored text is kept as it is.
+    bool followSolverLine(const QStringList& entries);
+    // After a miss: says why the square was wrong, plays the wrong move and
+    // black's refutation, and takes them back (moveexecution.cpp).
+    void explainMiss(SquareVerdict& verdict);
+    void slideTo(const MoveEntry& move, const Position& after);
+    // The right move played in the user's place, written ("Nf6+"); empty
+    // while the user's own square is played.
+    QString rightMoveName_;
+    // What the panel keeps after a miss once the moves are played.
+    QStringList missNotes_;
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);

@@ -162,6 +162,11 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
     say(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
 }
 
+void Narrator::missExplained(const QString& text)
+{
+    add(text);
+}
+
 void Narrator::checkMate()
 {
     // "White plays Ra8, check mate." after a miss; "Good! Check mate." else.

@@ -53,6 +53,7 @@ public:
     // TrainingObserver
     void wrongSquare(int x, int y) override;
     void movePlayed(const Position& before, const MoveEntry& move) override;
+    void missExplained(const QString& text) override;
     void checkMate() override;
     void answerShown(int x, int y) override;
     void testLoaded() override;
