@@ -4,9 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -240,7 +242,13 @@ void BoardView::paintCoordinates(QPainter& painter) const
 void BoardView::setSurface(Surface* surface)
 {
     surface_ = surface;
-    if (surface_) surface_->setChangedCallback([this] { update(); });
+    // A piece picked up is put back whenever the board changes (a move, a
+    // frame, the next test): it was picked on the board as it was.
+    if (surface_)
+        surface_->setChangedCallback([this] {
+            dropPicked();
+            update();
+        });
     update();
 }
 
@@ -278,6 +286,18 @@ void BoardView::paintEvent(QPaintEvent* event)
             painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
         }
     }
+    if (!picked_.isNull()) {
+        // The piece picked up: a green frame inside its square.
+        const QRect box = cursorFrame(picked_.x(), picked_.y()).adjusted(2, 2, -2, -2);
+        painter.setPen(QPen(QColor(0, 160, 0), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box);
+    }
+    if (dragging_ && !dragged_.isNull()) {
+        painter.setOpacity(0.85);
+        painter.drawImage(dragAt_ - QPoint(22, 22), dragged_);
+        painter.setOpacity(1);
+    }
     if (deviceScale() != surface_->scale() && !scaleChangePending_) {
         // Shown on a screen of another scale than the board was drawn for,
         // or grown with the window: it is drawn again, once this paint is
@@ -301,11 +321,91 @@ bool BoardView::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void BoardView::setPiecePicking(std::function<bool(QPoint square)> canPick)
+{
+    canPick_ = std::move(canPick);
+    dropPicked();
+}
+
+void BoardView::dropPicked()
+{
+    if (picked_.isNull() && !dragging_) return;
+    picked_ = QPoint();
+    dragging_ = false;
+    update();
+}
+
+QPoint BoardView::squareAt(QPoint at)
+{
+    const auto hit = [](int pixel) {
+        for (int n = 1; n <= 8; ++n) {
+            if (46 * (n - 1) + 21 < pixel && pixel < 46 * (n - 1) + 67) return n;
+        }
+        return 0;
+    };
+    const int x = hit(at.x()), y = hit(at.y());
+    return x && y ? QPoint(x, y) : QPoint();
+}
+
 void BoardView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     const QPoint at = toBoard(event->position());
+    const QPoint square = squareAt(at);
+    if (canPick_ && !square.isNull() && canPick_(square)) {
+        putBackOnRelease_ = picked_ == square;
+        picked_ = square;
+        pressedAt_ = at;
+        update();
+        if (!putBackOnRelease_) emit piecePicked(square);
+        return;
+    }
+    if (!picked_.isNull() && !square.isNull()) {
+        const QPoint from = picked_;
+        dropPicked();
+        emit pieceMoved(from, square);
+        return;
+    }
+    dropPicked();
     emit mouseDown(at.x(), at.y());
+}
+
+void BoardView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (picked_.isNull() || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint at = toBoard(event->position());
+    if (!dragging_ && (at - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    if (!dragging_ && surface_) {
+        // The picture of the piece's square, as the board shows it, goes
+        // with the pointer; the square itself stays as it is until the drop.
+        const qreal scale = surface_->scale();
+        const QRect area = squareArea(picked_.x(), picked_.y()).adjusted(1, 1, -1, -1);
+        dragged_ = surface_->image().copy(QRect(area.topLeft() * scale, area.size() * scale));
+        dragged_.setDevicePixelRatio(scale);
+    }
+    dragging_ = true;
+    dragAt_ = at;
+    update();
+}
+
+void BoardView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_) {
+        // A click on the piece picked up puts it back.
+        if (putBackOnRelease_) dropPicked();
+        putBackOnRelease_ = false;
+        return;
+    }
+    putBackOnRelease_ = false;
+    const QPoint square = squareAt(toBoard(event->position()));
+    const QPoint from = picked_;
+    dragging_ = false;
+    update();
+    // Let go on its own square, or off the squares: still picked up.
+    if (square.isNull() || square == from) return;
+    dropPicked();
+    emit pieceMoved(from, square);
 }
 
 void BoardView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -339,7 +439,18 @@ void BoardView::keyPressEvent(QKeyEvent* event)
                 QWidget::keyPressEvent(event);
                 return;
             }
-            emit squareChosen(cursor_.x(), cursor_.y());
+            // Picking up a piece works from the keyboard too.
+            if (canPick_ && canPick_(cursor_)) {
+                picked_ = picked_ == cursor_ ? QPoint() : cursor_;
+                update();
+                if (!picked_.isNull()) emit piecePicked(picked_);
+            } else if (!picked_.isNull()) {
+                const QPoint from = picked_;
+                dropPicked();
+                emit pieceMoved(from, cursor_);
+            } else {
+                emit squareChosen(cursor_.x(), cursor_.y());
+            }
             break;
         default:
             QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 // keyboard focus too: the arrow keys move a square cursor over it, and
 // Space or Enter chooses the square under the cursor.
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,21 @@ public:
     const SideView* sideView() const { return sideView_; }
     // Where the cursor appears when a key first moves it (a screen square).
     void setCursorStart(std::function<QPoint()> start) { cursorStart_ = std::move(start); }
+
+    // Moving the piece itself: when `canPick` is set and says yes for the
+    // screen square pressed, the press picks up the piece there instead of
+    // being a mouse-down; the next press elsewhere, or letting go of it
+    // dragged onto another square, moves it (pieceMoved). Unset: every press
+    // is a mouse-down. Space or Enter on the cursor's square picks up and
+    // moves in the same way.
+    void setPiecePicking(std::function<bool(QPoint square)> canPick);
+    // The screen square of the piece picked up; (0, 0) when none is.
+    QPoint picked() const { return picked_; }
+    void dropPicked();
+
+    // The screen square under board pixel `at`, by the hit rule of the
+    // squares; (0, 0) on the frame and the seams.
+    static QPoint squareAt(QPoint at);
 
     // The cursor shows only once a key has moved it.
     bool cursorShown() const { return cursorShown_; }
@@ -76,6 +92,10 @@ signals:
     void mouseDown(int x, int y);
     // Space or Enter on the cursor's screen square.
     void squareChosen(int x, int y);
+    // The piece on screen square `square` was picked up.
+    void piecePicked(QPoint square);
+    // The piece on screen square `from` was moved to screen square `to`.
+    void pieceMoved(QPoint from, QPoint to);
     // The board is shown at a scale other than its surface's: device pixels
     // per board pixel.
     void deviceScaleChanged(qreal scale);
@@ -84,6 +104,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // The second press of a double click is not another mouse-down.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -104,6 +126,17 @@ private:
     bool scaleChangePending_ = false;
     bool coordinates_ = false;
     bool turned_ = false;
+    std::function<bool(QPoint)> canPick_;
+    QPoint picked_;
+    // While a picked piece is dragged: where the pointer is, and the
+    // picture of its square that follows it.
+    bool dragging_ = false;
+    // The press was on the piece already picked up: unless it is dragged,
+    // letting go puts it back.
+    bool putBackOnRelease_ = false;
+    QPoint pressedAt_;
+    QPoint dragAt_;
+    QImage dragged_;
 };
 
 }  // namespace quorvane

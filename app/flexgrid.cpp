@@ -179,7 +179,8 @@ public:
         if (!at.isValid()) return QString();
         if (t == QAccessible::Name) {
             const QString shown = at.data(Qt::DisplayRole).toString();
-            const QString spoken = grid_->cellSpeech(at.row(), at.column(), shown);
+            const QString spoken = grid_->cellSpeech(at.row(), at.column(), shown,
+                                                     at.data(FlexGrid::kDueRole).toBool());
             return spoken.isEmpty() ? shown : spoken;
         }
         if (t == QAccessible::Value) return at.data(Qt::DisplayRole).toString();
@@ -634,6 +635,21 @@ QString FlexGridAdapter::text(int row, int column) const
 {
     const QTableWidgetItem* it = grid_->item(row, column);
     return it ? it->text() : QString();
+}
+
+void FlexGridAdapter::setDue(int row, int column, bool due)
+{
+    if (row < 1 || column < 1 || row >= grid_->rowCount() || column >= grid_->columnCount()) return;
+    QTableWidgetItem* it = grid_->cell(row, column);
+    it->setData(FlexGrid::kDueRole, due);
+    // Amber, under the text's black, apart from the current cell's blue.
+    it->setBackground(due ? QBrush(QColor(255, 200, 90)) : QBrush());
+}
+
+bool FlexGridAdapter::due(int row, int column) const
+{
+    const QTableWidgetItem* it = grid_->item(row, column);
+    return it && it->data(FlexGrid::kDueRole).toBool();
 }
 
 void FlexGridAdapter::showCurrentCell()

@@ -26,15 +26,17 @@ public:
     void setColumnAlignment(int column, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const;
 
-    // What a screen reader is told of a cell, from its row, column and
-    // text; an empty text tells the cell's own text. Asked when the reader
-    // asks for the cell.
-    using CellSpeech = std::function<QString(int row, int column, const QString& text)>;
+    // What a screen reader is told of a cell, from its row, column, text
+    // and whether it is marked due; an empty text tells the cell's own text.
+    // Asked when the reader asks for the cell.
+    using CellSpeech = std::function<QString(int row, int column, const QString& text, bool due)>;
     void setCellSpeech(CellSpeech speech) { cellSpeech_ = std::move(speech); }
-    QString cellSpeech(int row, int column, const QString& text) const
+    QString cellSpeech(int row, int column, const QString& text, bool due) const
     {
-        return cellSpeech_ ? cellSpeech_(row, column, text) : QString();
+        return cellSpeech_ ? cellSpeech_(row, column, text, due) : QString();
     }
+    // Where a cell keeps its mark of a test due for review.
+    static constexpr int kDueRole = Qt::UserRole + 1;
 
 signals:
     // A mouse button went down on a book's row, or Enter was pressed on
@@ -85,6 +87,9 @@ public:
     void setFocus() override;
     void holdFocus(bool held) { focusHeld_ = held; }
     QString text(int row, int column) const override;
+    // A test due for review is shaded.
+    void setDue(int row, int column, bool due) override;
+    bool due(int row, int column) const;
 
     FlexGrid* grid() const { return grid_; }
 

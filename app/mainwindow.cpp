@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -18,6 +18,7 @@
 #include "app/access/accesslayer.h"
 #include "app/access/announcer.h"
 #include "app/access/narrator.h"
+#include "app/access/typedmoves.h"
 #include "app/boardview.h"
 #include "app/classicbutton.h"
 #include "app/collections/collectionswitch.h"
@@ -31,6 +32,7 @@
 #include "app/statistics/statisticscommand.h"
 #include "store/database.h"
 #include "store/testsources.h"
+#include "training/cycletext.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -252,10 +254,16 @@ void MainWindow::buildControls()
         makeButton(client, "cmdShowMe", QStringLiteral("&Show"), twipsRect(120, 5400, 675, 675));
     cmdShowMe->setIcon(builtInIcon("show.png"));
     cmdShowMe->setIconSize(QSize(32, 32));
-    // Plays the opponent's move before the test again; shown only for a
-    // test that has one, above the State frame.
-    cmdMoveBefore =
-        makeButton(client, "cmdMoveBefore", QStringLiteral("Re&play"), twipsRect(60, 15, 795, 330));
+    // Help that costs less than Show, in the free strip above the State
+    // frame (Alt+I: Alt+H opens Help).
+    cmdHint = makeButton(client, "cmdHint", QStringLiteral("H&int"), twipsRect(120, 15, 675, 330));
+    // Plays the opponent's move before the test again (Alt+P); shown only
+    // for a test that has one, beside Hint in its strip.
+    cmdMoveBefore = makeButton(client, "cmdMoveBefore", QString(QChar(0x21BA)),
+                               twipsRect(525, 15, 330, 330));
+    cmdMoveBefore->setAccessibleName(QStringLiteral("Replay"));
+    cmdMoveBefore->setToolTip(QStringLiteral("Replay the opponent's move (Alt+P)"));
+    cmdMoveBefore->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     cmdMoveBefore->setVisible(false);
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
@@ -317,7 +325,7 @@ void MainWindow::buildControls()
 
     // A larger window grows the board, and the columns beside it follow.
     new GrowingLayout(client, {PicBoard,
-                               {Frame1, Frame2, cmdShowMe},
+                               {Frame1, Frame2, cmdShowMe, cmdHint, cmdMoveBefore},
                                cmdShowMe,
                                {Frame5, MSFlexGrid1, Frame3},
                                Frame3,
@@ -348,7 +356,8 @@ void MainWindow::buildMenus()
     // The cycles of training and the drill of their missed and slow tests.
     mnuStatistics = makeAction(Filex, "mnuStatistics", QStringLiteral("&Statistics..."), true);
     mnuDrill = makeAction(Filex, "mnuDrill", QStringLiteral("&Drill Missed and Slow"), true);
-    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill});
+    mnuReviewDue = makeAction(Filex, "mnuReviewDue", QStringLiteral("Re&view Due"), true);
+    Filex->insertActions(Exitx, {mnuStatistics, mnuDrill, mnuReviewDue});
     // The player's own choices, beside the Options dialog's.
     mnuPreferences = makeAction(Filex, "mnuPreferences", QStringLiteral("P&references..."), true);
     Filex->insertAction(Exitx, mnuPreferences);
@@ -382,6 +391,21 @@ void MainWindow::buildMenus()
     mnuHelp = makeAction(bar, "mnuHelp", QStringLiteral("&Help"), true);
     mnuAbout = makeAction(bar, "mnuAbout", QStringLiteral("&About"), true);
     bar->addActions({mnuOptions, mnuReset, mnuHelp, mnuAbout});
+
+    // The running cycle, in the room the bar has to the right of its
+    // entries: every control below keeps its place.
+    lblCycle = new QLabel(bar);
+    lblCycle->setObjectName(QStringLiteral("lblCycle"));
+    lblCycle->setTextFormat(Qt::PlainText);
+    lblCycle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCycle->setContentsMargins(0, 0, 6, 0);
+    // The bar lays its corner out once: room for the longest line.
+    lblCycle->setMinimumWidth(lblCycle->fontMetrics().horizontalAdvance(QStringLiteral(
+                                  "Cycle 99: 150 of 150 done, 9:59:59, target 9:59:59")) +
+                              6);
+    // As tall as the entries, so its line stands level with theirs.
+    lblCycle->setFixedHeight(bar->actionGeometry(mnuAbout).height());
+    bar->setCornerWidget(lblCycle, Qt::TopRightCorner);
 }
 
 void MainWindow::connectRoutes()
@@ -389,6 +413,7 @@ void MainWindow::connectRoutes()
     connect(PicBoard, &BoardView::mouseDown, this, &MainWindow::PicBoard_MouseDown);
     connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
+    connect(cmdHint, &QPushButton::clicked, this, &MainWindow::cmdHint_Click);
     connect(cmdMoveBefore, &QPushButton::clicked, this,
             [this] { route([this] { trainer_->MoveBeforeClick(); }); });
     for (int index = 0; index < 4; ++index)
@@ -409,11 +434,18 @@ void MainWindow::connectRoutes()
             &CollectionSwitch::showNewFromGames);
     connect(mnuStatistics, &QAction::triggered, this, &MainWindow::mnuStatistics_Click);
     connect(mnuDrill, &QAction::triggered, this, &MainWindow::mnuDrill_Click);
+    connect(mnuReviewDue, &QAction::triggered, this, &MainWindow::mnuReviewDue_Click);
     connect(mnuPreferences, &QAction::triggered, this, &MainWindow::mnuPreferences_Click);
-    // An open statistics window shows every attempt as it is written.
+    // An open statistics window shows every attempt as it is written, and
+    // the running cycle counts it at once.
     trainer_->setAttemptWrittenHandler([this] {
         if (statistics_) statistics_->refresh();
+        refreshCycle();
     });
+    // The time so far counts on while the player thinks.
+    cycleClock_ = new QTimer(this);
+    cycleClock_->setInterval(1000);
+    connect(cycleClock_, &QTimer::timeout, this, &MainWindow::refreshCycle);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
@@ -421,6 +453,10 @@ void MainWindow::setUpKeyboardAndReader()
 {
     access_ = std::make_unique<AccessLayer>(this, centralWidget(), lblTalk, lblStatus, *trainer_);
     connect(access_.get(), &AccessLayer::squareTyped, this, &MainWindow::keyboardClick);
+    connect(access_.get(), &AccessLayer::moveRefused, this,
+            [this](const QString& why, int x, int y) {
+                route([this, &why, x, y] { trainer_->RefuseMove(why, x, y); });
+            });
 
     PicBoard->setPosition(&trainer_->boardGrid());
     PicBoard->setSideView(&trainer_->sideView());
@@ -428,6 +464,13 @@ void MainWindow::setUpKeyboardAndReader()
     access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
                           [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
+    connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
+    connect(PicBoard, &BoardView::piecePicked, this,
+            [this](QPoint drawn) {
+                const QPoint square = trainer_->sideView().storedOfDrawn(drawn);
+                access_->narrator()->piecePicked(square.x(), square.y());
+            });
+    applyPiecePicking();
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
         if (access_) access_->announcer()->panelChanged(before, after);
@@ -464,6 +507,8 @@ void MainWindow::route(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         toolkit_.fatalError(QString::fromLocal8Bit(error.what()));
     }
+    // What the command did to the running cycle shows at once.
+    refreshCycle();
     testSideShown();
 }
 
@@ -476,9 +521,10 @@ void MainWindow::testSideShown()
     const bool turned = trainer_->sideView().turned();
     PicBoard->setCoordinates(
         preferences.boardCoordinates || (turned && !preferences.boardCoordinatesChosen), turned);
-    // Only a test with a move before has the button, so the others look as
-    // they always did.
+    // Only a test with a move before has the button, Hint making room for
+    // it, so the others look as they always did.
     cmdMoveBefore->setVisible(trainer_->hasMoveBefore());
+    cmdHint->resize(twipsRect(0, 0, trainer_->hasMoveBefore() ? 390 : 675, 330).size());
     cmdShowMe->setAccessibleDescription(trainer_->sideView().named(
         QStringLiteral("Frames the square white should move to, and counts the test as missed.")));
     // A test just loaded plays its move before once its command is over
@@ -576,6 +622,17 @@ void MainWindow::Form_Load()
 {
     source_->readFrom(collections_->folder());
     route([this] { trainer_->SetGame(); });
+    cycleClock_->start();
+}
+
+void MainWindow::refreshCycle()
+{
+    if (!loaded_) return;
+    const CycleProgress progress = trainer_->cycleProgress();
+    lblCycle->setText(cycleProgressText(progress));
+    // The words change once a minute at most, not with every second shown.
+    const QString words = cycleProgressWords(progress);
+    if (lblCycle->accessibleName() != words) lblCycle->setAccessibleName(words);
 }
 
 void MainWindow::Form_Activate()
@@ -598,6 +655,40 @@ void MainWindow::PicBoard_MouseDown(int x, int y)
 void MainWindow::cmdShowMe_Click()
 {
     route([this] { trainer_->ShowMeClick(); });
+}
+
+void MainWindow::cmdHint_Click()
+{
+    route([this] { trainer_->HintClick(); });
+}
+
+void MainWindow::PicBoard_PieceMoved(QPoint drawnFrom, QPoint drawnTo)
+{
+    // The squares drawn there, on the stored board.
+    const QPoint from = trainer_->sideView().storedOfDrawn(drawnFrom);
+    const QPoint to = trainer_->sideView().storedOfDrawn(drawnTo);
+    const QString why = refusal(from, to, trainer_->boardGrid());
+    route([this, &why, from, to] {
+        if (why.isEmpty())
+            trainer_->PieceMoved(from.x(), from.y(), to.x(), to.y());
+        else
+            trainer_->RefuseMove(why, to.x(), to.y(), from.x(), from.y());
+    });
+}
+
+void MainWindow::applyPiecePicking()
+{
+    if (!trainer_->preferences().movePiece) {
+        PicBoard->setPiecePicking(nullptr);
+        return;
+    }
+    // A white piece, while a test waits for its move.
+    PicBoard->setPiecePicking([this](QPoint drawn) {
+        const QPoint square = trainer_->sideView().storedOfDrawn(drawn);
+        const QChar piece = trainer_->boardGrid()(9 - square.y(), square.x());
+        return !trainer_->busy() && !trainer_->lineFinished() &&
+               QStringLiteral("cqrbkp").contains(piece);
+    });
 }
 
 void MainWindow::cmdOrder_Click(int Index)
@@ -692,6 +783,11 @@ void MainWindow::mnuDrill_Click()
     route([this] { trainer_->DrillCommand(); });
 }
 
+void MainWindow::mnuReviewDue_Click()
+{
+    route([this] { trainer_->ReviewDueCommand(); });
+}
+
 void MainWindow::mnuPreferences_Click()
 {
     PreferencesDialog dialog(trainer_->preferences(), this);
@@ -699,6 +795,7 @@ void MainWindow::mnuPreferences_Click()
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
     testSideShown();
+    applyPiecePicking();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +
                             configurationFile() + QStringLiteral("."));

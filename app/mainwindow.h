@@ -21,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QWindow;
 
 namespace quorvane {
@@ -91,6 +92,7 @@ public:
     ClassicButton* cmdShowMe;
     // Plays the move before the test again.
     ClassicButton* cmdMoveBefore = nullptr;
+    ClassicButton* cmdHint;
     QGroupBox* Frame3;
     QLabel* lblTalk;
     ClassicButton* cmdMakeDatabase;
@@ -107,6 +109,8 @@ public:
     ClassicButton* cmdOrder[4];
     FlexGrid* MSFlexGrid1;
     QGroupBox* Frame5;
+    // The running cycle, at the right of the menu bar.
+    QLabel* lblCycle;
 
     // --- Menu bar ----------------------------------------------------------
     QMenu* Filex;
@@ -121,6 +125,7 @@ public:
     QAction* Exitx;
     QAction* mnuStatistics;
     QAction* mnuDrill;
+    QAction* mnuReviewDue;
     QAction* mnuPreferences;
     QAction* mnuOptions;
     QAction* mnuReset;
@@ -162,6 +167,11 @@ private:
     void Form_Unload();
     void PicBoard_MouseDown(int x, int y);
     void cmdShowMe_Click();
+    void cmdHint_Click();
+    // The player moved a piece on the board (as the preferences allow).
+    void PicBoard_PieceMoved(QPoint from, QPoint to);
+    // Whether a press on the board picks up a piece, as the preferences say.
+    void applyPiecePicking();
     void cmdOrder_Click(int Index);
     void cmdMakeDatabase_Click();
     void MSFlexGrid1_MouseDown();
@@ -175,6 +185,9 @@ private:
     // The statistics window.
     void mnuStatistics_Click();
     void mnuDrill_Click();
+    void mnuReviewDue_Click();
+    // Shows the running cycle as it stands.
+    void refreshCycle();
     // Asks the board the question typed in a small dialog.
     void mnuAsk_Click();
     void mnuPreferences_Click();
@@ -196,6 +209,7 @@ private:
     // Where the test on the board came from.
     std::unique_ptr<SourceLine> source_;
 
+    QTimer* cycleClock_ = nullptr;
     bool loaded_ = false;
     int activations_ = 0;
     // Where the keyboard focus was among the program's windows, now and

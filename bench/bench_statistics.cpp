@@ -20,6 +20,8 @@
 #include "store/history.h"
 #include "store/historyreader.h"
 #include "support/testdb.h"
+#include "training/fsrs.h"
+#include "training/runningcycle.h"
 
 using namespace quorvane;
 
@@ -135,6 +137,52 @@ void BM_StatisticsWindowRefresh(benchmark::State& state)
         state.SkipWithError("the cycles were not all shown");
 }
 BENCHMARK(BM_StatisticsWindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What setting a database up reads of its history for the main window: the
+// running cycle with the one compared with it, and every test's memory.
+void BM_CycleTakenAtSetUp(benchmark::State& state)
+{
+    const int* shape = kShapes[state.range(0)];
+    LongHistory history(shape[0], shape[1]);
+    for (auto _ : state) {
+        const History stored = readHistory(history.connection);
+        RunningCycle cycle;
+        cycle.take(stored, QDateTime::currentDateTimeUtc());
+        TestMemories memories;
+        memories.replay(stored);
+        if (cycle.figures(QDateTime::currentDateTimeUtc()).running.cycle != shape[0])
+            state.SkipWithError("the running cycle was not taken");
+        benchmark::DoNotOptimize(memories.tests().size());
+    }
+}
+BENCHMARK(BM_CycleTakenAtSetUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What an attempt written adds for the main window: the running cycle and
+// the memory of its test brought up to date, and the cycle's figures made
+// for the label, in the last of 650 cycles of 154 attempts.
+void BM_RunningCycleAfterASolve(benchmark::State& state)
+{
+    LongHistory history(650, 154);
+    const History stored = readHistory(history.connection);
+    RunningCycle cycle;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    cycle.take(stored, now);
+    TestMemories memories;
+    memories.replay(stored);
+    Attempt solve = stored.attempts.back();
+    solve.id += 1;
+    solve.started = solve.started.addSecs(60);
+    solve.result = QString::fromLatin1(kResultClean);
+    solve.wrong = 0;
+    solve.drill = false;
+    solve.ended = true;
+    for (auto _ : state) {
+        cycle.attemptWritten(solve);
+        memories.record(solve);
+        benchmark::DoNotOptimize(cycle.figures(now).running.totalTenths);
+    }
+}
+BENCHMARK(BM_RunningCycleAfterASolve)->Unit(benchmark::kMicrosecond);
 
 // The floor: the bare query of every row, every column read.
 void BM_StatisticsWindow_Floor(benchmark::State& state)

@@ -138,7 +138,7 @@ struct MateSolver::Search {
         PackedMoves list;
         generate(q, list);
         const PackedMove killerMove = killer[k];
-        std::uint32_t score[256];
+        std::uint32_t score[kMaxPseudoLegalMoves];
         for (int i = 0; i < list.size; ++i) {
             const PackedMove& m = list.moves[i];
             score[i] = m == killerMove ? ~0u : history[us][m.from][m.to];

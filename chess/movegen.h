@@ -254,8 +254,14 @@ struct Bitboards {
     }
 };
 
+// Room for every pseudo-legal move of any position the rules accept (one
+// king and at most 15 other pieces a side): 15 queens of 27 moves and the
+// king's 10. A position of the right kind may well pass 256, more than any
+// game reaches, when it is made by hand.
+inline constexpr int kMaxPseudoLegalMoves = 15 * 27 + 10;
+
 struct PackedMoves {
-    PackedMove moves[256];
+    PackedMove moves[kMaxPseudoLegalMoves];
     int size = 0;
     void add(int from, int to, std::uint8_t flags = 0)
     {

@@ -33,6 +33,7 @@ inline constexpr const char* kCreateCyclesTable =
 inline constexpr const char* kResultClean = "clean";
 inline constexpr const char* kResultMissed = "missed";
 inline constexpr const char* kResultShown = "shown";
+inline constexpr const char* kResultHinted = "hinted";
 inline constexpr const char* kResultLeft = "left";
 
 // What identifies a puzzle beyond its book and test number: a rebuilt

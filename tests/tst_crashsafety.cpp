@@ -56,7 +56,10 @@ int drive(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     std::minstd_rand rng(static_cast<unsigned>(std::atoi(argv[2])));
-    QtToolkit toolkit;
+    // The driver clicks as fast as it can, a new test's first click too.
+    struct DriverToolkit : QtToolkit {
+        double inputSettleSeconds() override { return 0; }
+    } toolkit;
     MainWindow window(toolkit);
     toolkit.setMainWindow(&window);
     window.show();

@@ -7,11 +7,13 @@
 // statistics window (its chart drawn, its figures following the play, a
 // double click choosing a book).
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QtCharts/QBarCategoryAxis>
@@ -133,6 +135,7 @@ private slots:
     void switchWithStatisticsOpenToAnUnreadableHistory();
     void statisticsWindowAfterResetAndOnALongHistory();
     void drillToItsEnd();
+    void runningCycleAndDueTestsInTheWindow();
     void statisticsWindowDrawsFollowsAndChoosesABook();
     void statisticsWindowShowsTheReviewsDue();
 };
@@ -412,6 +415,63 @@ void TestHistory::drillToItsEnd()
     QStringList drill = attempts(w.file()).mid(cycle.size());
     QCOMPARE(drill, (QStringList{"1 1/4 left 0 0 1", "1 1/2 clean 0 1 1", "1 1/3 missed 1 1 1",
                                  "1 1/2 clean 0 1 1", "1 1/3 clean 0 1 1", "1 1/3 clean 0 1 1"}));
+}
+
+void TestHistory::runningCycleAndDueTestsInTheWindow()
+{
+    // 1/3 was solved cleanly twenty days ago: it is due for review.
+    WindowFixture w(twoBooks(), Start::Later);
+    {
+        const FixtureRow row = twoBooks().at(2);
+        SqlFile db(w.file());
+        QVERIFY(db.exec(QString::fromLatin1(kCreateAttemptsTable)));
+        QVERIFY(db.exec(QString::fromLatin1(kCreateCyclesTable)));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO Cycles VALUES (1, ?, NULL)"),
+                        {historyTime(QDateTime::currentDateTimeUtc().addDays(-21))}));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO Attempts (Cycle, Book, Puzzle, PuzzleKey, "
+                                       "Started, Tenths, Result, Wrong, Drill, Ended) VALUES (1, "
+                                       "1, 3, ?, ?, 1200, 'clean', 0, 0, 1)"),
+                        {puzzleKey(row.board, row.moves),
+                         historyTime(QDateTime::currentDateTimeUtc().addDays(-20))}));
+    }
+    MainWindow& window = w.make();
+    QVERIFY(w.exposed());
+    slidesOnlyClock(w);
+    // At the right of the menu bar, the time of the cycle so far, beside
+    // every entry of the bar and over no control.
+    QMenuBar* bar = window.menuBar();
+    QCOMPARE(bar->cornerWidget(Qt::TopRightCorner), window.lblCycle);
+    for (QAction* entry : bar->actions()) {
+        const QRect place = bar->actionGeometry(entry);
+        QVERIFY2(!place.isEmpty() && place.right() < window.lblCycle->geometry().left(),
+                 qPrintable(entry->text()));
+    }
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 0 of 20 done, 2:00"));
+    w.toolkit.now += 65;
+    solve(window);
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 1 of 20 done, 3:05"));
+    QCOMPARE(window.lblCycle->accessibleName(),
+             QStringLiteral("Cycle 1: 1 of 20 tests done, 3 minutes so far; no cycle before it "
+                            "sets a target."));
+
+    // The due test is shaded, and said so.
+    QAccessibleTableInterface* grid =
+        QAccessible::queryAccessibleInterface(window.MSFlexGrid1)->tableInterface();
+    QVERIFY(grid);
+    QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name),
+             QStringLiteral("Book 1, test 3: new, due for review"));
+    QCOMPARE(grid->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("Book 1, test 4: new"));
+    QVERIFY(window.MSFlexGrid1->item(1, 3)->background() !=
+            window.MSFlexGrid1->item(1, 4)->background());
+
+    // Reviewed, it is due no more.
+    window.mnuReviewDue->trigger();
+    QCOMPARE(int(window.trainer().currentPuzzle()), 3);
+    solve(window);
+    nextTest(window);
+    QCOMPARE(grid->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("Book 1, test 3: new"));
+    QCOMPARE(window.lblCycle->text(), QStringLiteral("Cycle 1: 1 of 20 done, 3:05"));
+    QVERIFY(w.toolkit.fatalErrors.isEmpty());
 }
 
 void TestHistory::statisticsWindowDrawsFollowsAndChoosesABook()

@@ -81,6 +81,7 @@ class TestJudging : public QObject {
 private slots:
     void anotherMateIsRight_data();
     void anotherMateIsRight();
+    void anotherPieceOnTheLinesSquare();
     void blackDefendsLongest();
     void wrongMoveIsRefuted_data();
     void wrongMoveIsRefuted();
@@ -140,6 +141,32 @@ void TestJudging::anotherMateIsRight()
     QCOMPARE(history.attempts[0].wrong, 0);
     // The stored line is the test's still: Show on its next load names it.
     QCOMPARE(t.gamesRecordSet().field(QStringLiteral("Moves")).trimmed(), moves);
+}
+
+// With the piece moved by the player, another piece that mates on the
+// line's own square is right, as another square is; one that does not mate
+// there is a miss, refuted.
+void TestJudging::anotherPieceOnTheLinesSquare()
+{
+    // Ra8# is the line; Qa8# mates too; Qd7 mates nothing.
+    const QString fen = QStringLiteral("7k/8/6K1/3Q4/8/8/8/R7 w - - 0 1");
+    for (const bool mates : {true, false}) {
+        Session s(firstTest(fen, QStringLiteral("1181")));
+        Trainer& t = *s.trainer;
+        t.SetGame();
+        s.lblTalk.history.clear();
+        // From d5 to a8, or to d7.
+        t.PieceMoved(4, 4, mates ? 1 : 4, mates ? 1 : 2);
+        QCOMPARE(t.puzzleMissed(), std::int16_t(mates ? 0 : 1));
+        QCOMPARE(s.stored(1, 1), mates ? QStringLiteral(" ") : QStringLiteral("X"));
+        if (mates) {
+            QVERIFY(t.lineFinished());
+            QCOMPARE(t.boardGrid(), gridAfter(fen, {QStringLiteral("d5a8")}));
+        } else {
+            QVERIFY2(s.lblTalk.caption().contains(QStringLiteral("Qd7? Black answers ")),
+                     qPrintable(s.lblTalk.caption()));
+        }
+    }
 }
 
 void TestJudging::blackDefendsLongest()

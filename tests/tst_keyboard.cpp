@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -38,6 +39,7 @@
 #include "support/testdb.h"
 #include "support/trainerinternals.h"
 #include "support/window.h"
+#include "training/preferences.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
@@ -164,6 +166,8 @@ private slots:
 
     void typedInput_data();
     void typedInput();
+    void refusedMoves_data();
+    void refusedMoves();
     void moveTexts_data();
     void moveTexts();
     void positionReadOut();
@@ -171,6 +175,7 @@ private slots:
     void wholeBookByKeys();
     void typedSquareIsTheClick();
     void ignoredWhileBusy();
+    void refusedMoveStoresNothing();
     void cursorFrameLeavesBoardAlone();
     void gridEnterChoosesBook();
     void accessKeysAndTab();
@@ -180,6 +185,7 @@ private slots:
     void spokenMessages_data();
     void spokenMessages();
     void boardSquaresTakeTheFocus();
+    void piecesPickedByKeys();
     void tabLeavesTables();
     void focusComesBack();
     void questionsAreNeverAnswers();
@@ -237,6 +243,65 @@ void TestKeyboard::typedInput()
     const auto square = typed.enter(start);
     QCOMPARE(square ? squareName(square->x(), square->y()) : QStringLiteral("-"), entered);
     QVERIFY(!typed.pending());
+}
+
+void TestKeyboard::refusedMoves_data()
+{
+    // A board (empty: the starting position), a move typed whole, and why
+    // it is refused ("" taken: judged as typed).
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("why");
+    const auto board = [](const QVector<std::tuple<int, int, QChar>>& pieces) {
+        Position grid;
+        grid.fill(u'*');
+        for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
+        return test::boardText(grid);
+    };
+    QTest::newRow("legal, wrong or not") << ""
+                                         << "Nf3"
+                                         << "";
+    QTest::newRow("capture mark on an empty square") << ""
+                                                     << "Nxf3+"
+                                                     << "";
+    QTest::newRow("no such piece can go there") << ""
+                                                << "Nf4"
+                                                << "No white knight can move to f4.";
+    QTest::newRow("a blocked queen") << ""
+                                     << "Qh5"
+                                     << "No white queen can move to h5.";
+    QTest::newRow("onto its own piece") << ""
+                                        << "Nbd2"
+                                        << "No white knight can move to d2.";
+    QTest::newRow("castling, pieces between") << ""
+                                              << "O-O"
+                                              << "White cannot castle king side here.";
+    QTest::newRow("castling, zeros") << ""
+                                     << "0-0-0"
+                                     << "White cannot castle queen side here.";
+    const QString pawns = board({{1, 5, u'c'}, {4, 4, u'p'}, {4, 5, u'p'}, {8, 5, u'C'}});
+    QTest::newRow("another pawn can") << pawns << "exd5"
+                                      << "exd5 is no legal move here.";
+    QTest::newRow("no pawn can") << pawns << "e6"
+                                 << "No white pawn can move to e6.";
+    const QString knights = board({{1, 5, u'c'}, {1, 2, u'k'}, {1, 6, u'k'}, {8, 5, u'C'}});
+    QTest::newRow("two knights can") << knights << "Nd2"
+                                     << "";
+    QTest::newRow("en passant") << board({{1, 5, u'c'}, {5, 5, u'p'}, {5, 4, u'P'}, {8, 5, u'C'}})
+                                << "exd6"
+                                << "";
+    QTest::newRow("no kings: judged as typed") << board({{7, 5, u'r'}}) << "Ra7"
+                                               << "";
+}
+
+void TestKeyboard::refusedMoves()
+{
+    QFETCH(QString, board);
+    QFETCH(QString, move);
+    QFETCH(QString, why);
+    const Position grid =
+        Position::fromBoardText(board.isEmpty() ? test::startingBoardText() : board);
+    QCOMPARE(refusal(move, grid), why);
 }
 
 void TestKeyboard::moveTexts_data()
@@ -377,21 +442,49 @@ void TestKeyboard::ignoredWhileBusy()
     TrainerInternals::setCommandInProgress(w.trainer(), false);
     QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
     QCOMPARE(w.trainer().controls().lblTalk.caption(), panel);
+    // A square begun meanwhile is not finished by a digit typed after.
+    TrainerInternals::setCommandInProgress(w.trainer(), true);
+    typeText(window, QStringLiteral("e"));
+    TrainerInternals::setCommandInProgress(w.trainer(), false);
+    typeText(window, QStringLiteral("4"));
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    QVERIFY(!window.keyboard()->typed().pending());
 
     // Escape drops a move half typed; Backspace its last character.
     typeText(window, QStringLiteral("Qh"));
     QVERIFY(window.keyboard()->typed().pending());
     press(window, Qt::Key_Escape);
     QVERIFY(!window.keyboard()->typed().pending());
-    typeText(window, QStringLiteral("Qh6"));
+    typeText(window, QStringLiteral("Nf4"));
     press(window, Qt::Key_Backspace);
-    QCOMPARE(window.keyboard()->typed().text(), QStringLiteral("Qh"));
-    typeText(window, QStringLiteral("5"));
+    QCOMPARE(window.keyboard()->typed().text(), QStringLiteral("Nf"));
+    typeText(window, QStringLiteral("3"));
     press(window, Qt::Key_Enter);
-    // h5 is a miss on the first move: the right move and the reply follow.
+    // Nf3 is a miss on the first move: the right move and the reply follow.
     QCOMPARE(w.trainer().puzzleMissed(), 1);
     QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
     QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("X"));
+}
+
+// A typed move that the position does not allow is refused in the panel,
+// and nothing is stored; the line's own move is judged however it is typed.
+void TestKeyboard::refusedMoveStoresNothing()
+{
+    OpenWindow w;
+    MainWindow& window = *w.window;
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    typeText(window, QStringLiteral("Nf4"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(w.trainer().controls().lblTalk.caption(),
+             QStringLiteral("No white knight can move to f4.\r\r"));
+    QCOMPARE(w.trainer().puzzleMissed(), 0);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+    QCOMPARE(window.lblStatus->text(), QStringLiteral("new"));
+
+    typeText(window, QStringLiteral("Pe4"));  // no such letter: "e4", a square
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
 }
 
 void TestKeyboard::cursorFrameLeavesBoardAlone()
@@ -472,7 +565,8 @@ void TestKeyboard::accessKeysAndTab()
         press(window, Qt::Key_Tab);
         if (QWidget* focus = QApplication::focusWidget()) reached << focus->objectName();
     }
-    QCOMPARE(reached, (QSet<QString>{"cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
+    QCOMPARE(reached,
+             (QSet<QString>{"cmdHint", "cmdShowMe", "PicBoard", "cmdOrder_3", "MSFlexGrid1"}));
 
     // Every menu entry the user sees has an access key of its own within
     // its menu (the bar's and the Files menu's are separate: the latter work
@@ -636,6 +730,20 @@ void TestKeyboard::spokenMessages_data()
                "a3: wrong square, missed. White plays e4, check mate. Space for the next "
                "test.",
                "Book 1, test 2. " + start};
+    // Hint names the piece; the second Hint is Show.
+    QTest::newRow("hint twice, then the move")
+        << kLine << QStringList{"<hint>", "<hint>", "e4"}
+        << QStringList{"Hint: the white pawn on e2 moves.", "White moves to e4; counted as missed.",
+                       "Good! Black plays e5."};
+    // With "Let me find the right move after a miss" nothing is played
+    // after the miss.
+    QTest::newRow("miss, try again")
+        << kLine << QStringList{"<find>", "d4", "e4"}
+        << QStringList{"d4: wrong square, missed. Try again.", "Good! Black plays e5."};
+    // A typed move no piece can make is refused and said, and stores nothing.
+    QTest::newRow("impossible typed move")
+        << kLine << QStringList{"Nf4<enter>", "e4"}
+        << QStringList{"No white knight can move to f4.", "Good! Black plays e5."};
     // The drill tells its count with the test it brings.
     QTest::newRow("drill") << kLine << QStringList{"d4", "Qh5<enter>", "<drill>"}
                            << QStringList{
@@ -659,6 +767,12 @@ void TestKeyboard::spokenMessages_data()
                "Rank 5: e5 black pawn.",
                "File e: e1 white king, e4 white pawn, e5 black pawn, e8 black king.",
                "\"x\" is no question. " + questionList()};
+    // The running cycle, asked after a solve.
+    QTest::newRow("the running cycle")
+        << kLine << QStringList{"e4", "/t<enter>"}
+        << QStringList{"Good! Black plays e5.",
+                       "Cycle 1: 0 of 20 tests done, under a minute so far; no cycle before it "
+                       "sets a target."};
     // Ten tests solved in a row: the book is done, and the next one follows.
     QStringList steps, spoken;
     for (int test = 1; test <= 10; ++test) {
@@ -686,11 +800,19 @@ void TestKeyboard::spokenMessages()
     record.shown.clear();
 
     for (const QString& step : steps) {
+        if (step == u"<find>") {
+            Preferences find;
+            find.findMoveAfterMiss = true;
+            w.trainer().setPreferences(find);
+            continue;
+        }
         const int before = static_cast<int>(record.shown.size());
         if (step == u"<space>") {
             press(window, Qt::Key_Space);
         } else if (step == u"<show>") {
             press(window, Qt::Key_S, Qt::AltModifier);
+        } else if (step == u"<hint>") {
+            press(window, Qt::Key_I, Qt::AltModifier);
         } else if (step == u"<reset>") {
             window.mnuReset->trigger();
         } else if (step == u"<drill>") {
@@ -715,6 +837,37 @@ void TestKeyboard::spokenMessages()
         QAccessible::queryAccessibleInterface(window.narrator()->notice());
     QCOMPARE(notice->role(), QAccessible::Notification);
     QCOMPARE(notice->text(QAccessible::Name), spoken.last());
+}
+
+// With the preference to move the piece itself, Space on the cursor's
+// square picks up a white piece and moves it, and the reader is told.
+void TestKeyboard::piecesPickedByKeys()
+{
+    Recording record;
+    test::WindowFixture w(test::fullBooks(2, QStringLiteral("x"), kLine), test::Start::Later);
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nmovePiece=true\n");
+    }
+    MainWindow& window = w.make();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(record.shown.size(), 1);  // the first test
+    QVERIFY(tabToBoard(window));
+    cursorTo(window, 5, 7);
+    record.shown.clear();
+    press(window, Qt::Key_Space);
+    QCOMPARE(window.PicBoard->picked(), QPoint(5, 7));
+    QTRY_COMPARE(record.shown, QStringList{"Picked up the white pawn on e2."});
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
+    cursorTo(window, 5, 5);
+    press(window, Qt::Key_Space);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QTRY_COMPARE(record.shown,
+                 (QStringList{"Picked up the white pawn on e2.", "Good! Black plays e5."}));
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
 }
 
 void TestKeyboard::boardSquaresTakeTheFocus()

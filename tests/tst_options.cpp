@@ -306,8 +306,11 @@ void TestOptions::preferencesAreKeptApartFromTheOptions()
     QVERIFY(!dialog.findMoveAfterMiss->isChecked());
     dialog.findMoveAfterMiss->click();
     QVERIFY(dialog.chosen().findMoveAfterMiss);
+    QVERIFY(!dialog.movePiece->isChecked());
+    dialog.movePiece->click();
     QVERIFY(dialog.chosen().save());
     QVERIFY(Preferences::load().findMoveAfterMiss);
+    QVERIFY(Preferences::load().movePiece);
     QCOMPARE(readOptions(dir), QByteArray("<missing>"));
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }

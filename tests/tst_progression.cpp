@@ -335,7 +335,13 @@ private slots:
         t.BoardMouseDown(squareCentre(3), squareCentre(8));
         QVERIFY(t.lineFinished());
         t.BoardMouseDown(0, 0);
-        QCOMPARE(s.toolkit.messages, QStringList{QStringLiteral("All Books Done!")});
+        // The cycle that ends is summed up before the next one starts: only
+        // the last test was done in it.
+        QCOMPARE(s.toolkit.messages,
+                 QStringList{
+                     QStringLiteral("All Books Done!\n\nCycle 1: 1 test in 0:00, 100 % clean.\n"
+                                    "No cycle before it to compare with.\n"
+                                    "Due for review: 0 tests today, 1 more in the next 7 days.")});
         QCOMPARE(t.currentBook(), std::int16_t(1));
         QCOMPARE(t.currentPuzzle(), std::int16_t(1));
         QCOMPARE(s.stored(4, 10), QStringLiteral("x"));

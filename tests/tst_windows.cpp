@@ -29,6 +29,7 @@
 #include "scores/scoresheet.h"
 #include "support/testdb.h"
 #include "support/window.h"
+#include "training/preferences.h"
 #include "training/trainer.h"
 
 using namespace quorvane;
@@ -82,6 +83,7 @@ private slots:
     void missingDatabaseIsFatal();
     void activationCountsReturnsFromProgramWindows();
     void closingMainKeepsProgramWhileAboutIsOpen();
+    void piecesMovedOnTheBoard();
     void boardReportsPixels_data();
     void boardReportsPixels();
     void gridClickChoosesBook_data();
@@ -229,6 +231,7 @@ void TestWindows::mainControls_data()
 
     // Pixels, relative to the client area or the frame that holds the control.
     QTest::newRow("cmdShowMe") << "cmdShowMe" << QRect(8, 360, 45, 45) << "&Show" << false;
+    QTest::newRow("cmdHint") << "cmdHint" << QRect(8, 1, 45, 22) << "H&int" << false;
     QTest::newRow("Frame3") << "Frame3" << QRect(480, 248, 149, 165) << "Instructions" << false;
     QTest::newRow("lblTalk") << "lblTalk" << QRect(4, 16, 141, 141) << "" << false;
     QTest::newRow("cmdMakeDatabase")
@@ -326,9 +329,10 @@ void TestWindows::menuBarEntries()
     for (QAction* action : window.Filex->actions()) {
         if (action->isVisible()) shown << action->text();
     }
-    QCOMPARE(shown, QStringList({"&Open Collection...", "&New Collection...",
-                                 "New Collection from &My Games...", "&Statistics...",
-                                 "&Drill Missed and Slow", "P&references...", "&Exit"}));
+    QCOMPARE(shown,
+             QStringList({"&Open Collection...", "&New Collection...",
+                          "New Collection from &My Games...", "&Statistics...",
+                          "&Drill Missed and Slow", "Re&view Due", "P&references...", "&Exit"}));
     for (QAction* print : {window.mnuPageSetup, window.mnuPrintPreview, window.mnuPrint}) {
         QVERIFY(!print->isVisible());
         QVERIFY(!print->isEnabled());
@@ -629,6 +633,67 @@ void TestWindows::toolkitWaitOutlastsTheEndOfTheEventLoop()
     });
     QCOMPARE(runEventLoop(), 0);
     QVERIFY2(waited >= 0.1, qPrintable(QString::number(waited)));
+}
+
+namespace {
+
+void mouseTo(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, view->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(view, &event);
+}
+
+QPoint centre(int x, int y)
+{
+    return QPoint(46 * x - 3, 46 * y - 3);
+}
+
+}  // namespace
+
+// With the preference to move the piece itself, a press on a white piece
+// picks it up; a press on another square, or a drag there, moves it, and a
+// move the piece cannot make is refused without a miss. A square clicked
+// alone is judged as ever.
+void TestWindows::piecesMovedOnTheBoard()
+{
+    test::WindowFixture w(test::fullBooks(2, QStringLiteral("x"), QStringLiteral("2545 7555 1458")),
+                    Start::Later);
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nmovePiece=true\n");
+    }
+    MainWindow& window = w.make();
+    BoardView* board = window.PicBoard;
+    const Trainer& t = w.trainer();
+
+    QTest::mouseClick(board, Qt::LeftButton, {}, centre(7, 8));  // the g1 knight
+    QCOMPARE(board->picked(), QPoint(7, 8));
+    QCOMPARE(t.currentLine().MoveIndex, std::int16_t(0));
+    QTest::mouseClick(board, Qt::LeftButton, {}, centre(5, 4));  // to e5
+    QCOMPARE(window.lblTalk->text().section(u'\n', 0, 0),
+             QStringLiteral("The white knight on g1 cannot move to e5."));
+    QCOMPARE(board->picked(), QPoint());
+    QCOMPARE(t.puzzleMissed(), std::int16_t(0));
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+
+    // A click on the piece picked up puts it back.
+    QTest::mouseClick(board, Qt::LeftButton, {}, centre(4, 7));
+    QTest::mouseClick(board, Qt::LeftButton, {}, centre(4, 7));
+    QCOMPARE(board->picked(), QPoint());
+
+    QTest::mouseClick(board, Qt::LeftButton, {}, centre(5, 5));  // e4 alone
+    QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
+
+    // The queen dragged from d1 to h5: mate.
+    mouseTo(board, QEvent::MouseButtonPress, centre(4, 8), Qt::LeftButton);
+    mouseTo(board, QEvent::MouseMove, centre(6, 6), Qt::LeftButton);
+    mouseTo(board, QEvent::MouseMove, centre(8, 4), Qt::LeftButton);
+    mouseTo(board, QEvent::MouseButtonRelease, centre(8, 4), Qt::NoButton);
+    QVERIFY(t.lineFinished());
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral(" "));
 }
 
 QTEST_MAIN(TestWindows)

@@ -42,6 +42,11 @@ public:
     // Elapsed seconds on a steady clock (about 10 ms resolution is enough).
     virtual double timer() = 0;
 
+    // How long after a new test appears input still counts as meant for the
+    // test before it, and is dropped: a double click after check mate would
+    // otherwise have its second click judged on a test nobody has seen.
+    virtual double inputSettleSeconds() { return 0.5; }
+
     // Repaints the main window at once.
     virtual void repaintMainWindow() = 0;
 
@@ -89,6 +94,9 @@ public:
     virtual int col() const = 0;
     virtual void setFocus() = 0;
     virtual QString text(int row, int column) const = 0;
+    // Marks the cell of a test as due for review; a refill of the rows
+    // takes every mark away.
+    virtual void setDue(int /*row*/, int /*column*/, bool /*due*/) {}
 };
 
 }  // namespace quorvane

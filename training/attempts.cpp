@@ -36,8 +36,8 @@ void Trainer::TestStarted()
     // twice): the attempt goes on.
     // A drill attempt does not go on as a training one, nor the other way.
     if (attemptRunning_ && !attempt_.ended && attempt_.id == 0 && attempt_.wrong == 0 &&
-        !attemptShown_ && attempt_.book == CurrentBook && attempt_.puzzle == CurrentPuzzle &&
-        attempt_.key == key && attempt_.drill == drilling_)
+        !attemptShown_ && !attemptHinted_ && attempt_.book == CurrentBook &&
+        attempt_.puzzle == CurrentPuzzle && attempt_.key == key && attempt_.drill == drilling_)
         return;
     if (attemptRunning_ && !attempt_.ended) TestLeft();
 
@@ -50,6 +50,7 @@ void Trainer::TestStarted()
     attempt_.drill = drilling_;
     attemptRunning_ = true;
     attemptShown_ = false;
+    attemptHinted_ = false;
     movesPlaying_ = false;
     thinking_ = 0;
     countingSince_ = -1;
@@ -88,7 +89,9 @@ void Trainer::writeAttempt(const char* mark)
     tickClock();
     attempt_.tenths = static_cast<int>(std::lround(thinking_ * 10));
     if (attempt_.result != QLatin1String(kResultLeft)) {
+        // The help taken is told before the squares missed: Wrong counts them.
         attempt_.result = QString::fromLatin1(attemptShown_        ? kResultShown
+                                              : attemptHinted_     ? kResultHinted
                                               : attempt_.wrong > 0 ? kResultMissed
                                                                    : kResultClean);
     }
@@ -97,6 +100,11 @@ void Trainer::writeAttempt(const char* mark)
         history.writeWithMarks(attempt_, mark && !attempt_.drill ? std::function<void()>(storeMark)
                                                                  : std::function<void()>());
     });
+    // Written with its history (a damaged history writes the marks alone).
+    if (attempt_.id != 0) {
+        cycle_.attemptWritten(attempt_);
+        memories_.record(attempt_);
+    }
 }
 
 void Trainer::TestEnded(const char* mark)
@@ -132,6 +140,11 @@ void Trainer::AttemptWrongSquare()
 void Trainer::AttemptShown()
 {
     attemptShown_ = true;
+}
+
+void Trainer::AttemptHinted()
+{
+    attemptHinted_ = true;
 }
 
 void Trainer::MovesPlaying(bool playing)

@@ -30,7 +30,7 @@ int squareAt(int pixel)
 
 void Trainer::BoardMouseDown(int x, int y)
 {
-    if (busy()) return;
+    if (dropsInput()) return;
     CommandScope scope(CommandInProgress);
 
     if (LineFinished) {
@@ -55,8 +55,13 @@ void Trainer::judgeSquare(int x, int y)
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
     leaveMoveBefore();
+    // The solver judges what the line does not name: another square, or
+    // another piece moved by the player to the line's square.
+    const MoveEntry next = line.peek();
+    const bool linesOwn = next.landsOn(x, y) && (ChosenX == 0 || (next.startX() == ChosenX &&
+                                                                  next.startY() == ChosenY));
     SquareVerdict verdict;
-    if (!line.peek().landsOn(x, y)) verdict = solverJudge().judge(BoardGrid, line, x, y);
+    if (!linesOwn) verdict = solverJudge().judge(BoardGrid, line, x, y, ChosenX, ChosenY);
     // Another move that mates in time: the line follows it from here.
     if (verdict.kind == SquareVerdict::Mates) followSolverLine(verdict.entries);
     for (;;) {
@@ -73,6 +78,7 @@ void Trainer::judgeSquare(int x, int y)
             // The explanation stands above it already.
             missNotes_.clear();
             Chat(QStringLiteral("Try again."));
+            if (observer) observer->tryAgain();
             break;
         }
         GetRightMove();
@@ -134,6 +140,41 @@ void Trainer::DrawBox()
     const int x0 = corner.x() - 20;
     const int y0 = corner.y() - 20;
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
+}
+
+void Trainer::PieceMoved(int fromX, int fromY, int x, int y)
+{
+    if (dropsInput()) return;
+    if (LineFinished) {
+        BoardMouseDown(46 * x - 3, 46 * y - 3);
+        return;
+    }
+    CommandScope scope(CommandInProgress);
+    ChosenX = static_cast<std::int16_t>(fromX);
+    ChosenY = static_cast<std::int16_t>(fromY);
+    judgeSquare(x, y);
+}
+
+void Trainer::RefuseMove(const QString& why, int x, int y, int fromX, int fromY)
+{
+    if (dropsInput()) return;
+    // After the mate any square goes on; and a board made by hand may break
+    // the rules where its line does not.
+    const MoveEntry next = line.peek();
+    const bool lines = next.isMove() && next.landsOn(x, y) &&
+                       (fromX == 0 || (next.startX() == fromX && next.startY() == fromY));
+    if (LineFinished || lines) {
+        // A click where the square is drawn.
+        const QPoint drawn = view_.drawnSquare(QPoint(x, y));
+        if (fromX == 0)
+            BoardMouseDown(46 * drawn.x() - 3, 46 * drawn.y() - 3);
+        else
+            PieceMoved(fromX, fromY, x, y);
+        return;
+    }
+    CommandScope scope(CommandInProgress);
+    Say(why);
+    if (observer) observer->moveRefused(why);
 }
 
 }  // namespace quorvane

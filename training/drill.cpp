@@ -1,11 +1,15 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// The drill: the tests that the last finished cycle (or the running one, if
-// none finished) missed, showed, or solved in more than twice its median
-// time, in book and test order. A test leaves the queue after two clean
-// solves in a row; any other ending puts it at the back. Drill attempts are
-// recorded as such and change no mark.
+// The drills. Drill Missed and Slow: the tests that the last finished cycle
+// (or the running one, if none finished) missed, showed, or solved in more
+// than twice its median time, in book and test order; a test leaves the
+// queue after two clean solves in a row, and any other ending puts it at the
+// back. Review Due: the tests due for review today or before, most overdue
+// first, each once, however it goes (a test missed falls due again the next
+// day). Drill attempts are recorded as such and change no mark.
+
+#include <QDate>
 
 #include "store/historyreader.h"
 #include "training/commandscope.h"
@@ -21,8 +25,7 @@ void Trainer::DrillCommand()
     if (drilling_) {
         // Leaving the drill: back to the test the user was on.
         TestLeft();
-        drilling_ = false;
-        drill_.clear();
+        LeaveDrill();
         adoGamesRS.close();
         CurrentBook = drillReturnBook_;
         CurrentPuzzle = drillReturnPuzzle_;
@@ -48,7 +51,53 @@ void Trainer::DrillCommand()
     drill_.clear();
     for (const TestFigure& test : queue) drill_.append({test.book, test.puzzle, 0});
     drilling_ = true;
+    reviewing_ = false;
     Say(QStringLiteral("Drill: click on the square that white should land on."));
+    loadDrillTest();
+}
+
+void Trainer::ReviewDueCommand()
+{
+    if (busy()) return;
+    if (drilling_) {
+        // As the other drill's command: it leaves whichever drill runs.
+        DrillCommand();
+        return;
+    }
+    CommandScope scope(CommandInProgress);
+    if (historyUnreadable_) {
+        // Read again, to say why; a history that reads now is taken.
+        try {
+            readHistory(adoGamesDB);
+        } catch (const DatabaseError& error) {
+            toolkit_.messageBox(error.message());
+            return;
+        }
+        takeHistory();
+    }
+    const QDate today = QDate::currentDate();
+    const QVector<TestMemory> due = memories_.dueTests(today);
+    if (due.isEmpty()) {
+        QDate next;
+        for (const TestMemory& memory : memories_.tests()) {
+            if (!next.isValid() || memory.due < next) next = memory.due;
+        }
+        toolkit_.messageBox(
+            next.isValid()
+                ? QStringLiteral("There is nothing to review: no test is due today. The next "
+                                 "review falls due on %1.")
+                      .arg(next.toString(QStringLiteral("yyyy-MM-dd")))
+                : QStringLiteral("There is nothing to review: no test has been tried yet."));
+        return;
+    }
+    TestLeft();
+    drillReturnBook_ = CurrentBook;
+    drillReturnPuzzle_ = CurrentPuzzle;
+    drill_.clear();
+    for (const TestMemory& memory : due) drill_.append({memory.book, memory.puzzle, 0});
+    drilling_ = true;
+    reviewing_ = true;
+    Say(QStringLiteral("Review: click on the square that white should land on."));
     loadDrillTest();
 }
 
@@ -58,14 +107,17 @@ void Trainer::NextDrillTest()
     DrillEntry entry = drill_.takeFirst();
     const bool clean = attempt_.ended && attempt_.result == QLatin1String(kResultClean);
     entry.cleanInARow = clean ? entry.cleanInARow + 1 : 0;
-    if (entry.cleanInARow < 2) drill_.append(entry);
+    // A review is made once; its next one the model schedules.
+    if (!reviewing_ && entry.cleanInARow < 2) drill_.append(entry);
     if (drill_.isEmpty()) {
-        drilling_ = false;
+        const bool reviewed = reviewing_;
+        LeaveDrill();
         CurrentBook = drillReturnBook_;
         CurrentPuzzle = drillReturnPuzzle_;
         loadDrillTest();
         toolkit_.messageBox(
-            QStringLiteral("Drill done: every test was solved cleanly twice in a row."));
+            reviewed ? QStringLiteral("Review done: every test due today was reviewed.")
+                     : QStringLiteral("Drill done: every test was solved cleanly twice in a row."));
         return;
     }
     loadDrillTest();
@@ -74,6 +126,7 @@ void Trainer::NextDrillTest()
 void Trainer::LeaveDrill()
 {
     drilling_ = false;
+    reviewing_ = false;
     drill_.clear();
 }
 
@@ -94,7 +147,7 @@ void Trainer::loadDrillTest()
         if (drilling_) {
             drill_.removeFirst();
             if (!drill_.isEmpty()) continue;
-            drilling_ = false;
+            LeaveDrill();
             CurrentBook = drillReturnBook_;
             CurrentPuzzle = drillReturnPuzzle_;
             continue;
@@ -114,7 +167,9 @@ void Trainer::showDrillStatus()
 {
     controls_.lblStatus.setCaption(QStringLiteral("Drill"));
     controls_.lblStatus.setForeColor(paletteColour(14));
-    Chat(QStringLiteral("Drill: %1 left.").arg(drill_.size()));
+    Chat(QStringLiteral("%1: %2 left.")
+             .arg(reviewing_ ? QStringLiteral("Review") : QStringLiteral("Drill"))
+             .arg(drill_.size()));
     if (observer) observer->drillProgress(static_cast<int>(drill_.size()));
 }
 

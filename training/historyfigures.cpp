@@ -29,10 +29,14 @@ struct TestInCycle {
     bool done = false;
     bool missed = false;
     bool shown = false;
-    bool clean() const { return !missed && !shown; }
+    bool hinted = false;
+    bool clean() const { return !missed && !shown && !hinted; }
     QString result() const
     {
-        return QString::fromLatin1(shown ? kResultShown : missed ? kResultMissed : kResultClean);
+        return QString::fromLatin1(shown    ? kResultShown
+                                   : missed ? kResultMissed
+                                   : hinted ? kResultHinted
+                                            : kResultClean);
     }
 };
 
@@ -40,7 +44,7 @@ struct TestInCycle {
 struct CycleTests {
     qint64 tenths = 0;
     std::map<std::pair<int, int>, TestInCycle> tests;
-    // Whether a test of the cycle was done, missed or shown: a cycle whose
+    // Whether a test of the cycle was done, missed, shown or hinted: a cycle whose
     // tests were only looked at and left (the one running when the player
     // chose Reset straight away) has nothing to review or compare.
     bool worked() const
@@ -66,6 +70,7 @@ std::map<int, CycleTests> testsByCycle(const History& history)
         // A miss or Show counts, whether or not that attempt was finished.
         if (a.wrong > 0 || a.result == QLatin1String(kResultMissed)) test.missed = true;
         if (a.result == QLatin1String(kResultShown)) test.shown = true;
+        if (a.result == QLatin1String(kResultHinted)) test.hinted = true;
     }
     return cycles;
 }

@@ -21,7 +21,7 @@ inline constexpr int kBooksInHistory = 15;
 // The figures of one cycle. Drill attempts count in none of them. A test
 // counts once in a cycle, however often it came round: it is done when one
 // of its attempts reached check mate, and clean when none of them missed a
-// square or used Show.
+// square or used Show or Hint.
 struct CycleFigures {
     int cycle = 0;
     QDateTime started;
@@ -50,7 +50,8 @@ struct BookFigures {
 };
 
 // A test of a cycle with its time (all its attempts in the cycle) and how it
-// went: "clean", or "missed" or "shown" when any attempt was.
+// went: "clean", or "shown", "missed" or "hinted" (the first that any
+// attempt was).
 struct TestFigure {
     int book = 0;
     int puzzle = 0;
@@ -68,8 +69,8 @@ struct Statistics {
     QVector<BookFigures> currentBooks;
     QVector<BookFigures> previousBooks;
     // The last finished cycle with attempts (or the running one when none
-    // has): its slowest done tests, slowest first, and its missed and shown
-    // ones in book and test order.
+    // has): its slowest done tests, slowest first, and its missed, shown
+    // and hinted ones in book and test order.
     int reviewedCycle = 0;
     QVector<TestFigure> slowest;
     QVector<TestFigure> missed;
@@ -79,7 +80,8 @@ struct Statistics {
 Statistics statistics(const History& history, const QDateTime& now, int slowestCount = 10);
 
 // The tests to drill, in book and test order: those the reviewed cycle (as
-// above) missed, showed, or solved in more than twice its median time.
+// above) missed, showed, hinted, or solved in more than twice its median
+// time.
 QVector<TestFigure> drillQueue(const History& history);
 
 }  // namespace quorvane

@@ -18,6 +18,7 @@ void Trainer::LoadChess()
     // left the follow-on set; it belongs to that line only.
     CastleFollowOn = 0;
     line.MoveIndex = 0;
+    hintedAt_ = -1;
 
     SetStatus();
 
@@ -28,6 +29,7 @@ void Trainer::LoadChess()
     // A test with a move before shows the position before it until the
     // move is played; the marks of the last test's moves go (sides.cpp).
     painter.ShowCBoard(moveBeforeDue_ ? boardBefore_ : BoardGrid);
+    testShownAt_ = toolkit_.timer();
 
     // However this test came (a click after check mate, a grid click,
     // Reset), a panel that still tells the user to click anywhere for the

@@ -41,6 +41,11 @@ bool isCastlingKingMove(const MoveEntry& move, QChar piece, const MoveEntry& fol
 void Trainer::dochessmove()
 {
     const MoveEntry entry = line.next();
+    // The piece the user moved, if any, counts for this judging alone: the
+    // right move after a miss is the program's.
+    const bool chosenPieceMoves =
+        ChosenX == 0 || (entry.startX() == ChosenX && entry.startY() == ChosenY);
+    ChosenX = ChosenY = 0;
 
     // The line ended with a reply: this click leaves for the next test. An
     // entry that is no playable move ends the line the same way.
@@ -65,10 +70,14 @@ void Trainer::dochessmove()
 
     if (isCastlingKingMove(entry, BoardGrid(entry.r1, entry.c1), line.peek())) CastleFollowOn = 1;
 
-    if (!entry.landsOn(ClickX, ClickY)) {
+    if (!entry.landsOn(ClickX, ClickY) || !chosenPieceMoves) {
         --line.MoveIndex;
-        Say(QStringLiteral("White will not land there."));
-        if (observer) observer->wrongSquare(ClickX, ClickY);
+        // The right square with the wrong piece is said as such.
+        const bool wrongPiece = entry.landsOn(ClickX, ClickY);
+        Say(wrongPiece ? QStringLiteral("Another piece moves there.")
+                       : QStringLiteral("White will not land there."));
+        if (observer && wrongPiece) observer->wrongPiece(ClickX, ClickY);
+        if (observer && !wrongPiece) observer->wrongSquare(ClickX, ClickY);
         AttemptWrongSquare();
         SetXStatus();
         return;

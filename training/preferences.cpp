@@ -20,6 +20,7 @@ constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
     {BoardSide::White, "white"},
     {BoardSide::Black, "black"},
 };
+const QString kMovePiece = QStringLiteral("preferences/movePiece");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 const QString kRetention = QStringLiteral("preferences/retention");
 
@@ -67,6 +68,7 @@ Preferences Preferences::load()
         if (side == QLatin1String(word)) preferences.boardSide = value;
     preferences.moveBeforePause =
         int(readNumber(settings, kMoveBeforePause, 0, 1000, preferences.moveBeforePause));
+    preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
     // Off by default with white at the bottom; a board turned for black is
     // where the default becomes on.
     preferences.boardCoordinates =
@@ -81,6 +83,7 @@ bool Preferences::save() const
 {
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
+    settings.setValue(kMovePiece, movePiece);
     for (const auto& [value, word] : kBoardSides)
         if (boardSide == value) settings.setValue(kBoardSide, QString::fromLatin1(word));
     settings.setValue(kMoveBeforePause, moveBeforePause);

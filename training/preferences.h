@@ -27,6 +27,10 @@ struct Preferences {
     // The pause before the opponent's move before a test is played, in
     // milliseconds, 0 to 1000.
     int moveBeforePause = 500;
+    // The player may move the piece itself: click it, then its square, or
+    // drag it there. By default only the square is clicked, and a click on
+    // a white piece is judged as a square like any other.
+    bool movePiece = false;
     // Files and ranks along the board's edges.
     bool boardCoordinates = false;
     // The player has chosen them on or off (on is a choice); until then

@@ -60,6 +60,7 @@ void Trainer::SetGame()
     OpenGameRecordSet();
     followRow();
     OpenScoreRecordSet();
+    takeHistory();
     // Without a single test in books 1 to 15 there is nothing to train on.
     if (!scores.anyTests(adoScoresRS))
         throw DatabaseError(adoGamesDB.fileName().toStdString() +
@@ -90,7 +91,9 @@ void Trainer::ActivateGame()
     toolkit_.processEvents();
     Chat(QStringLiteral("Click the square where white will move to."));
     Chat(QString());
-    Chat(QStringLiteral("Do NOT click the piece that will move."));
+    // Unless the player moves the piece itself, as the preferences allow.
+    Chat(preferences_.movePiece ? QStringLiteral("Or click the piece, then its square.")
+                                : QStringLiteral("Do NOT click the piece that will move."));
     Chat(QString());
     Chat(QStringLiteral("<- Click on the Show button to see the answer."));
 }
@@ -113,6 +116,7 @@ void Trainer::followRow()
 void Trainer::RefillScores()
 {
     scores.LoadScores(adoScoresRS, controls_.grid);
+    markDueTests();
     PlaceGridCell(false);
 }
 
@@ -164,7 +168,11 @@ void Trainer::CheckForAllDone()
         }
     }
     if (observer) observer->allBooksDone();
-    toolkit_.messageBox(QStringLiteral("All Books Done!"));
+    // The cycle ends with the Reset that follows: what it came to is said
+    // first. Setting the window up ends nothing, and says nothing more.
+    const QString summary = settingUp_ ? QString() : cycleSummary();
+    toolkit_.messageBox(summary.isEmpty() ? QStringLiteral("All Books Done!")
+                                          : QStringLiteral("All Books Done!\n\n") + summary);
     // Setting the window up writes nothing: the player starts over with
     // Reset, or by the next test finished, which comes back here.
     if (settingUp_) {

@@ -46,9 +46,8 @@ void Trainer::leaveMoveBefore()
     moveBeforeDue_ = false;
 }
 
-void Trainer::setPreferences(const Preferences& preferences)
+void Trainer::sideChosen()
 {
-    preferences_ = preferences;
     if (!adoGamesRS.isOpen() || adoGamesRS.eof()) return;
     const SideView view(sides_.value({CurrentBook, CurrentPuzzle}).black, preferences_.boardSide);
     if (view == view_) return;

@@ -224,11 +224,14 @@ std::optional<QStringList> SolverJudge::lineAfter(const Board& board, const Move
     return entries;
 }
 
-SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, int y)
+SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, int y, int fromX,
+                                 int fromY)
 {
     SquareVerdict verdict;
     const MoveEntry next = line.peek();
-    if (!next.isMove() || next.landsOn(x, y)) return verdict;
+    const bool linesOwn =
+        next.landsOn(x, y) && (fromX == 0 || (next.startX() == fromX && next.startY() == fromY));
+    if (!next.isMove() || linesOwn) return verdict;
     const std::optional<Board> board = solverBoard(grid);
     if (!board) return verdict;
     const std::optional<int> movesLeft = movesLeftOnLine(*board, line);
@@ -242,10 +245,11 @@ SquareVerdict SolverJudge::judge(const Position& grid, const Line& line, int x, 
     const Board strict = board->withCastlingRights(board->rightsTheBoardAllows());
 
     const int to = squareOfCell(9 - y, x);
+    const int from = fromX ? squareOfCell(9 - fromY, fromX) : -1;
     std::vector<Move> moves;
     bool reachable = false;
     for (const Move& m : board->legalMoves()) {
-        if (m.to != to) continue;
+        if (m.to != to || (from >= 0 && m.from != from)) continue;
         reachable = true;
         // Clicks move no king two files: a castling is no answer here.
         if (!m.castling && trainerCanPlay(*board, m)) moves.push_back(m);

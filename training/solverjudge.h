@@ -79,7 +79,10 @@ public:
 
     // The solver's word on a click on screen square (x, y) when the line's
     // next entry, after `line.MoveIndex`, is white's move on `grid`.
-    SquareVerdict judge(const Position& grid, const Line& line, int x, int y);
+    // When the player moved a piece itself, (fromX, fromY) is its screen
+    // square and only its moves count; 0: any white piece's.
+    SquareVerdict judge(const Position& grid, const Line& line, int x, int y, int fromX = 0,
+                        int fromY = 0);
     // Black's refutation of a Refuted verdict's wrong move: the first reply
     // after which no mate in the moves left remains.
     void refute(SquareVerdict& verdict);

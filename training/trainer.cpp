@@ -40,6 +40,11 @@ bool Trainer::busy() const
     return CommandInProgress || animator.PieceInFlight || ResetInProgress || writing_;
 }
 
+bool Trainer::dropsInput()
+{
+    return busy() || toolkit_.timer() - testShownAt_ < toolkit_.inputSettleSeconds();
+}
+
 History Trainer::storedHistory()
 {
     return readHistory(adoGamesDB);

@@ -14,8 +14,10 @@
 // moveexecution.cpp (the line played), clicks.cpp (board clicks judged),
 // showme.cpp (Show), panel.cpp (instructions and status line),
 // gridchoice.cpp (a book chosen on the score grid), attempts.cpp (every
-// attempt timed and recorded, Reset's cycles, the drill), sides.cpp (the
-// side the test is seen from, and the opponent's move before it).
+// attempt timed and recorded, Reset's cycles), drill.cpp (the drills),
+// progress.cpp (the running cycle and the tests due, as the window shows
+// them), sides.cpp (the side the test is seen from, and the opponent's move
+// before it).
 
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,8 @@
 #include "store/testsides.h"
 #include "toolkit/toolkit.h"
 #include "training/preferences.h"
+#include "training/fsrs.h"
+#include "training/runningcycle.h"
 
 namespace quorvane {
 
@@ -50,6 +54,11 @@ public:
     virtual ~TrainingObserver() = default;
     // Screen square (x, y) was not the destination of the user's move.
     virtual void wrongSquare(int /*x*/, int /*y*/) {}
+    // The user moved another piece than the line's to screen square (x, y),
+    // the line's destination.
+    virtual void wrongPiece(int /*x*/, int /*y*/) {}
+    // After a miss the position stays: the user looks for the move again.
+    virtual void tryAgain() {}
     // A move of the line is played on `before`: the user's (or the program's
     // in the user's place), a castling rook's, or black's reply.
     virtual void movePlayed(const Position& /*before*/, const MoveEntry& /*move*/) {}
@@ -60,6 +69,10 @@ public:
     virtual void missExplained(const QString& /*text*/) {}
     // Show framed screen square (x, y).
     virtual void answerShown(int /*x*/, int /*y*/) {}
+    // A typed move was refused, and why.
+    virtual void moveRefused(const QString& /*why*/) {}
+    // Hint framed the piece on screen square (x, y), the one white moves.
+    virtual void pieceHinted(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
     virtual void testLoaded() {}
     // The opponent's move before the test was played on `before`.
@@ -97,6 +110,17 @@ public:
     void BoardMouseDown(int x, int y);
     // Click of the Show button.
     void ShowMeClick();
+    // The user moved the piece on screen square (fromX, fromY) to (x, y)
+    // (as the preferences allow): judged as a click on (x, y), where another
+    // piece than the line's is a miss.
+    void PieceMoved(int fromX, int fromY, int x, int y);
+    // A move to screen square (x, y) that the position does not allow,
+    // typed whole or of the piece on (fromX, fromY): refused with `why`,
+    // and no miss. The line's own move is judged all the same.
+    void RefuseMove(const QString& why, int x, int y, int fromX = 0, int fromY = 0);
+    // Click of the Hint button: the first frames the piece white moves,
+    // the next one its square, as Show does.
+    void HintClick();
     // Mouse-down on the score grid (its current row is the book chosen).
     void GridMouseDown();
     // Goes to test `puzzle` of `book`, as a grid click goes to a book (the
@@ -174,6 +198,8 @@ public:
     // A wrong square was clicked, or Show was used, on the test on the board.
     void AttemptWrongSquare();
     void AttemptShown();
+    // Hint framed the piece to move.
+    void AttemptHinted();
     // The user's move and black's replies are played: no thinking time.
     void MovesPlaying(bool playing);
     // The main window became active or inactive: the clock runs only while
@@ -185,15 +211,28 @@ public:
     // The drill of the missed and slow tests of the last cycle (drill.cpp):
     // starts it, or leaves it and goes back to where the user was.
     void DrillCommand();
+    // The drill of the tests due for review today or before, most overdue
+    // first (drill.cpp), each once: starts it, or leaves it as above.
+    void ReviewDueCommand();
     // After a drill test: the queue moves on, or the drill is over.
     void NextDrillTest();
     // Ends the drill where it stands (another command chose a test).
     void LeaveDrill();
     bool drilling() const { return drilling_; }
+    // The drill under way is the review of the tests due.
+    bool reviewingDue() const { return drilling_ && reviewing_; }
     // Tests left in the drill's queue.
     int drillLeft() const { return static_cast<int>(drill_.size()); }
     // Thinking seconds of the running attempt so far.
     double thinkingSeconds();
+    // --- The running cycle and the tests due (progress.cpp) -----------------
+    // The running cycle as it stands now, the attempt under way included.
+    CycleProgress cycleProgress();
+    // The memory of every test, as of the last attempt written.
+    const TestMemories& memories() const { return memories_; }
+    // A test due for review today or before.
+    bool isDue(int book, int puzzle) const;
+
     // Called after every attempt that is written as ended (or left).
     void setAttemptWrittenHandler(std::function<void()> handler)
     {
@@ -203,13 +242,19 @@ public:
     void setObserver(TrainingObserver* told) { observer = told; }
     // The player's preferences; the defaults until set.
     const Preferences& preferences() const { return preferences_; }
-    // The board of the test on it is drawn again as they say.
+    // Another retention sets every test's next review again (progress.cpp);
+    // the board of the test on it is drawn again as they say (sides.cpp).
     void setPreferences(const Preferences& preferences);
 
     // A user command that arrives now is ignored: another command is being
-    // handled (its waits and animations let events through), a piece
-    // slides, a Reset runs, or a write waits for another program.
+    // handled (its waits and animations let events through, and whatever
+    // it plays after a click, a refutation included, plays within it), a
+    // piece slides, a Reset runs, or a write waits for another program.
     bool busy() const;
+    // Board input, Show and Hint are dropped now: busy(), or the test on
+    // the board appeared so shortly ago (the toolkit's input settling time)
+    // that the input was meant for the test before it.
+    bool dropsInput();
     // A write of the history or of a mark is under way (it may be waiting
     // for another program to let go of the file).
     bool writing() const { return writing_; }
@@ -286,6 +331,9 @@ private:
     ScoreSheet scores;  // PuzzleMarks
 
     std::int16_t ClickX = 0, ClickY = 0;
+    // The screen square of the piece the user moved, for the next judging
+    // only; 0 when the user clicked the square alone.
+    std::int16_t ChosenX = 0, ChosenY = 0;
     std::int16_t RightX = 0, RightY = 0;
     std::int16_t DestX = 0, DestY = 0;
     std::int16_t CastleFollowOn = 0;
@@ -295,6 +343,8 @@ private:
     // True from the start to the end of a command's handling: a board or
     // grid click, Show, Reset or a book button.
     bool CommandInProgress = false;
+    // When the test on the board appeared, on the toolkit's clock.
+    double testShownAt_ = -1e9;
 
     BoardPainter painter;
     PieceAnimator animator;
@@ -327,9 +377,20 @@ private:
     QString rightMoveName_;
     // What the panel keeps after a miss once the moves are played.
     QStringList missNotes_;
+    // Show's work, for Show and the second Hint.
+    void showAnswer();
+    // The MoveIndex at which Hint framed the piece; -1 when it has not.
+    std::int16_t hintedAt_ = -1;
     // Brings the thinking time up to now, then counts on or not.
     void tickClock();
     void writeAttempt(const char* mark);
+    // Reads the history for the running cycle and the memory of every test;
+    // a history that cannot be read leaves both empty.
+    void takeHistory();
+    // Marks the tests due on the score grid.
+    void markDueTests();
+    // What the cycle that has just ended came to.
+    QString cycleSummary();
 
     // Runs a write of marks or history, flagged as under way.
     void writing(const std::function<void()>& write);
@@ -343,6 +404,7 @@ private:
     Attempt attempt_;
     bool attemptRunning_ = false;
     bool attemptShown_ = false;
+    bool attemptHinted_ = false;
     bool windowActive_ = true;
     bool movesPlaying_ = false;
     double thinking_ = 0;
@@ -353,6 +415,9 @@ private:
     void readTestSides();
     // Sets the view and the move before of the test just loaded.
     void loadSide();
+    // The preferences changed: the test on the board is drawn from the side
+    // they choose.
+    void sideChosen();
     // The player moves: the move before is no longer to be played, nor
     // its squares marked.
     void leaveMoveBefore();
@@ -362,6 +427,12 @@ private:
     Position boardBefore_;
     MoveEntry moveBefore_;
     bool moveBeforeDue_ = false;
+    // The running cycle and the memory of every test, read from the history
+    // when the database is set up and kept up to date by every attempt
+    // written.
+    RunningCycle cycle_;
+    TestMemories memories_;
+    bool historyUnreadable_ = false;
 
     // The drill: its queue, and the test to go back to at its end.
     struct DrillEntry {
@@ -373,6 +444,7 @@ private:
     void showDrillStatus();
     QVector<DrillEntry> drill_;
     bool drilling_ = false;
+    bool reviewing_ = false;
     std::int16_t drillReturnBook_ = 0;
     std::int16_t drillReturnPuzzle_ = 0;
 

@@ -11,6 +11,7 @@
 #include "app/access/boardspeech.h"
 #include "app/access/keyboardinput.h"
 #include "app/access/narrator.h"
+#include "training/cycletext.h"
 #include "training/trainer.h"
 
 namespace quorvane {
@@ -46,16 +47,17 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
     Trainer& t = trainer_;
     // Squares are typed by their real names and clicked where they are drawn.
     keyboard_ = new KeyboardInput(
-        window, KeyboardInput::Session{[&t] { return t.lineFinished(); },
-                                       [&t]() -> const Position& { return t.boardGrid(); },
-                                       [this](int x, int y) {
-                                           const QPoint drawn =
-                                               trainer_.sideView().drawnSquare(QPoint(x, y));
-                                           emit squareTyped(drawn.x(), drawn.y());
-                                       },
-                                       [this](const QString& question) { ask(question); },
-                                       [this](QChar piece) { return jump(piece); },
-                                       [&t] { return t.sideView().trueColours(); }});
+        window,
+        KeyboardInput::Session{
+            [&t] { return t.lineFinished(); }, [&t]() -> const Position& { return t.boardGrid(); },
+            [this](int x, int y) {
+                const QPoint drawn = trainer_.sideView().drawnSquare(QPoint(x, y));
+                emit squareTyped(drawn.x(), drawn.y());
+            },
+            [this](const QString& question) { ask(question); },
+            [this](QChar piece) { return jump(piece); },
+            [this](const QString& why, int x, int y) { emit moveRefused(why, x, y); },
+            [&t] { return t.dropsInput(); }, [&t] { return t.sideView().trueColours(); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);
@@ -80,6 +82,9 @@ QPoint AccessLayer::cursorStart() const
 
 QString AccessLayer::answerTo(const QString& question) const
 {
+    // The running cycle is no fact of the board: the label at the right of
+    // the menu bar says it, in the same words.
+    if (question.trimmed() == u't') return cycleProgressWords(trainer_.cycleProgress());
     const Trainer& t = trainer_;
     // Asked and answered of the board as the player sees it.
     const SideView& view = t.sideView();
@@ -115,7 +120,7 @@ void AccessLayer::ask(const QString& question)
     narrator_->answer(answer);
 }
 
-QString AccessLayer::cellSpeech(int row, int column, const QString& mark)
+QString AccessLayer::cellSpeech(int row, int column, const QString& mark, bool due)
 {
     if (row < 1 || column < 1) return QString();
     const QString word = mark == QLatin1String(" ")   ? QStringLiteral("done")
@@ -123,7 +128,10 @@ QString AccessLayer::cellSpeech(int row, int column, const QString& mark)
                          : mark == QLatin1String("X") ? QStringLiteral("missed")
                          : mark == QLatin1String("0") ? QStringLiteral("no test")
                                                       : mark;
-    return QStringLiteral("Book %1, test %2: %3").arg(row).arg(column).arg(word);
+    return QStringLiteral("Book %1, test %2: %3%4")
+        .arg(row)
+        .arg(column)
+        .arg(word, due ? QStringLiteral(", due for review") : QString());
 }
 
 void AccessLayer::describeControls(QWidget* window)
@@ -136,14 +144,17 @@ void AccessLayer::describeControls(QWidget* window)
     const Described described[] = {
         {"cmdShowMe", "Show",
          "Frames the square white should move to, and counts the test as missed."},
+        {"cmdHint", "Hint",
+         "Frames the piece white should move; pressed again, its square, as Show does."},
         {"cmdMoveBefore", "", "Plays the opponent's move before the test again."},
         {"lblTalk", "", "Instructions"},
         {"lblStatus", "", "Score of the test on the board"},
         {"lblBook", "", "Book"},
         {"lblPuzzle", "", "Test"},
         {"MSFlexGrid1", "Score grid",
-         "One row for each book, one column for each test: x new, X missed, blank done. Enter "
-         "chooses the book of the current row."},
+         "One row for each book, one column for each test: x new, X missed, blank done; "
+         "tests due for review are shaded. Enter chooses the book of the current row."},
+        {"lblCycle", "", "The running cycle: tests done, time so far and the target"},
         {"cmdOrder_3", "", "Says which books there are."},
         {"cmdOrder_0", "", "Not available."},
         {"cmdOrder_1", "", "Not available."},

@@ -60,8 +60,8 @@ public:
 
     // What a screen reader is told of a cell of the score grid: a done test
     // shows as a blank cell, so each cell of a book's row is told by its
-    // book, test and mark in words.
-    static QString cellSpeech(int row, int column, const QString& mark);
+    // book, test and mark in words, and whether it is due for review.
+    static QString cellSpeech(int row, int column, const QString& mark, bool due);
     // Gives the controls of the main window, found by their names, the
     // names and descriptions a screen reader tells.
     static void describeControls(QWidget* window);
@@ -70,6 +70,9 @@ signals:
     // A click from the keyboard on the centre of screen square (x, y) as
     // drawn.
     void squareTyped(int x, int y);
+    // A move typed whole to screen square (x, y) that the position does not
+    // allow, and why.
+    void moveRefused(const QString& why, int x, int y);
 
 private:
     bool jump(QChar piece);

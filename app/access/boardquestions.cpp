@@ -177,6 +177,7 @@ QString questionList()
         "a to h: what stands on a file. 1 to 8: what stands on a rank. "
         "A square such as e4: what stands there and what attacks it. "
         "l: the last move. m: the material. w: whose move it is, and the position. "
+        "t: the running cycle, its time and its target. "
         "Escape drops a question.");
 }
 

@@ -65,14 +65,20 @@ QString squareName(int x, int y)
     return rowColumnName(9 - y, x);
 }
 
-QString squareText(const Position& grid, int x, int y)
+QString pieceText(const Position& grid, int x, int y)
 {
     const QChar piece = grid(9 - y, x);
     const PieceKind* kind = kindOf(piece);
-    if (!kind) return squareName(x, y) + QStringLiteral(", empty");
-    return squareName(x, y) + QStringLiteral(", ") +
-           (isWhite(piece) ? QStringLiteral("white ") : QStringLiteral("black ")) +
+    if (!kind) return QString();
+    return (isWhite(piece) ? QStringLiteral("white ") : QStringLiteral("black ")) +
            QLatin1String(kind->name);
+}
+
+QString squareText(const Position& grid, int x, int y)
+{
+    const QString piece = pieceText(grid, x, y);
+    return squareName(x, y) + QStringLiteral(", ") +
+           (piece.isEmpty() ? QStringLiteral("empty") : piece);
 }
 
 QString describePosition(const Position& grid)

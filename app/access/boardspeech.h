@@ -25,6 +25,9 @@ QString pieceKindName(QChar piece, bool plural = false);
 // "e4" for screen square (x, y); x and y run 1 to 8.
 QString squareName(int x, int y);
 
+// "white pawn", or empty for an empty square.
+QString pieceText(const Position& grid, int x, int y);
+
 // "e4, white pawn" or "e4, empty".
 QString squareText(const Position& grid, int x, int y);
 

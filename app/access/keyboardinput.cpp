@@ -109,8 +109,14 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
             if (typed_.pending()) {
                 // A move typed whole; or a square clicked already, whose Enter
                 // ends it and clicks nothing more.
-                if (const auto square = typed_.enter(session_.position()))
-                    session_.click(square->x(), square->y());
+                const QString move = typed_.text();
+                if (const auto square = typed_.enter(session_.position())) {
+                    const QString why = refusal(move, session_.position());
+                    if (why.isEmpty())
+                        session_.click(square->x(), square->y());
+                    else
+                        session_.refuse(why, square->x(), square->y());
+                }
                 return true;
             }
             [[fallthrough]];
@@ -129,6 +135,10 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
         // Any other key (an arrow, Tab) ends what was typed.
         typed_.clear();
         return false;
+    }
+    if (session_.dropping && session_.dropping()) {
+        typed_.clear();
+        return true;
     }
     // With the cursor on the board, a piece letter moves it to such a piece
     // (lower case: white's; upper case: black's), again and again; it is

@@ -39,6 +39,12 @@ public:
         // moves the board's cursor to the next square holding one; false
         // when the cursor is not shown on the board.
         std::function<bool(QChar piece)> jump;
+        // A move typed whole that the position does not allow, to screen
+        // square (x, y), and why.
+        std::function<void(const QString& why, int x, int y)> refuse;
+        // Input is dropped now (a command plays, or a test just appeared):
+        // what is typed meanwhile is dropped too, not kept for later.
+        std::function<bool()> dropping;
         // The test is stored as the mirror of the board the player sees:
         // the ranks typed are reversed on the stored board.
         std::function<bool()> ranksReversed;

@@ -130,6 +130,12 @@ void Narrator::collectionOpened(const QString& title)
     add(QStringLiteral("Opened %1.").arg(title));
 }
 
+void Narrator::piecePicked(int x, int y)
+{
+    say(QStringLiteral("Picked up the %1 on %2.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
 void Narrator::answer(const QString& text)
 {
     // Answered of the board as the player sees it already.
@@ -140,6 +146,17 @@ void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
     say(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
+}
+
+void Narrator::wrongPiece(int x, int y)
+{
+    missed_ = true;
+    say(QStringLiteral("%1: another piece moves there, missed.").arg(squareName(x, y)));
+}
+
+void Narrator::tryAgain()
+{
+    add(QStringLiteral("Try again."));
 }
 
 void Narrator::movePlayed(const Position& before, const MoveEntry& move)
@@ -164,7 +181,7 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
 
 void Narrator::missExplained(const QString& text)
 {
-    add(text);
+    say(text);
 }
 
 void Narrator::checkMate()
@@ -184,6 +201,17 @@ void Narrator::checkMate()
 void Narrator::answerShown(int x, int y)
 {
     say(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
+}
+
+void Narrator::pieceHinted(int x, int y)
+{
+    say(QStringLiteral("Hint: the %1 on %2 moves.")
+            .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
+}
+
+void Narrator::moveRefused(const QString& why)
+{
+    say(why);
 }
 
 void Narrator::testLoaded()
@@ -223,7 +251,9 @@ void Narrator::resetDone()
 
 void Narrator::drillProgress(int left)
 {
-    drill_ = QStringLiteral("Drill: %1 left.").arg(left);
+    drill_ = QStringLiteral("%1: %2 left.")
+                 .arg(trainer_.reviewingDue() ? QStringLiteral("Review") : QStringLiteral("Drill"))
+                 .arg(left);
     speakWhenIdle();
 }
 

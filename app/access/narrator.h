@@ -32,6 +32,9 @@ public:
 
     // A collection was opened: said before its first test.
     void collectionOpened(const QString& title);
+    // The player picked up the piece on screen square (x, y) of the stored
+    // board, to move it.
+    void piecePicked(int x, int y);
     // The answer to a question asked of the board, said as soon as the
     // program is idle.
     void answer(const QString& text);
@@ -52,10 +55,14 @@ public:
 
     // TrainingObserver
     void wrongSquare(int x, int y) override;
+    void wrongPiece(int x, int y) override;
+    void tryAgain() override;
     void movePlayed(const Position& before, const MoveEntry& move) override;
     void missExplained(const QString& text) override;
     void checkMate() override;
     void answerShown(int x, int y) override;
+    void pieceHinted(int x, int y) override;
+    void moveRefused(const QString& why) override;
     void testLoaded() override;
     void moveBeforePlayed(const Position& before, const MoveEntry& move) override;
     void bookDone(int book) override;

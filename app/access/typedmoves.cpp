@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "chess/chessrules.h"
+
 namespace quorvane {
 
 namespace {
@@ -48,7 +50,117 @@ std::optional<QPoint> castlingSquare(const Position& grid, bool queenSide)
     return std::nullopt;
 }
 
+// The board as FEN, white to move, with the castlings its pieces allow; the
+// en passant square, when given, is the one a pawn capture may name.
+QString fenOf(const Position& grid, const QString& enPassant)
+{
+    static const QString kLetters = QStringLiteral("cqrbkpCQRBKP");
+    static const QString kFen = QStringLiteral("KQRBNPkqrbnp");
+    QString fen;
+    for (int row = 8; row >= 1; --row) {
+        int empty = 0;
+        for (int column = 1; column <= 8; ++column) {
+            const qsizetype kind = kLetters.indexOf(grid(row, column));
+            if (kind < 0) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += QString::number(empty);
+            empty = 0;
+            fen += kFen[kind];
+        }
+        if (empty) fen += QString::number(empty);
+        if (row > 1) fen += u'/';
+    }
+    return fen + QStringLiteral(" w - ") + (enPassant.isEmpty() ? QStringLiteral("-") : enPassant);
+}
+
+std::optional<chess::Board> boardOf(const Position& grid, const QString& enPassant = QString())
+{
+    const auto board = chess::Board::fromFen(fenOf(grid, enPassant));
+    if (!board) return std::nullopt;
+    return board->withCastlingRights(board->rightsTheBoardAllows());
+}
+
+const char* pieceName(QChar sanLetter)
+{
+    switch (sanLetter.unicode()) {
+        case u'K':
+            return "king";
+        case u'Q':
+            return "queen";
+        case u'R':
+            return "rook";
+        case u'B':
+            return "bishop";
+        case u'N':
+            return "knight";
+        default:
+            return "pawn";
+    }
+}
+
 }  // namespace
+
+QString refusal(const QString& typed, const Position& grid)
+{
+    const auto board = boardOf(grid);
+    if (!board) return QString();
+    QString text = typed;
+    text.replace(u'0', u'O');
+    QString why;
+    if (board->parseSan(text, &why) || why.startsWith(QLatin1String("ambiguous"))) return QString();
+    if (text.startsWith(u'O')) {
+        return text.count(u'-') == 2 ? QStringLiteral("White cannot castle queen side here.")
+                                     : QStringLiteral("White cannot castle king side here.");
+    }
+    // The destination: the last square named.
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("([a-h])([1-8])[^1-8]*$")).match(text);
+    if (!last.hasMatch()) return QString();
+    const QString destination = last.captured(0).left(2);
+    // A pawn's capture on the sixth row may be en passant, which a board
+    // text cannot tell.
+    if (destination[1] == u'6' && text[0].isLower()) {
+        const auto passing = boardOf(grid, destination);
+        if (passing && passing->parseSan(text)) return QString();
+    }
+    const QChar kind = text[0].isUpper() ? text[0] : QChar(u'P');
+    const int to =
+        chess::squareOf(destination[0].unicode() - u'a', destination[1].digitValue() - 1);
+    for (const chess::Move& move : board->legalMoves()) {
+        if (move.to == to && QChar(board->at(move.from)) == kind)
+            return QStringLiteral("%1 is no legal move here.").arg(typed);
+    }
+    return QStringLiteral("No white %1 can move to %2.")
+        .arg(QLatin1String(pieceName(kind)), destination);
+}
+
+QString refusal(QPoint from, QPoint to, const Position& grid)
+{
+    const auto board = boardOf(grid);
+    if (!board) return QString();
+    const auto square = [](QPoint screen) {
+        return chess::squareOf(screen.x() - 1, 8 - screen.y());
+    };
+    const auto moves = [&](const chess::Board& position) {
+        for (const chess::Move& move : position.legalMoves()) {
+            if (move.from == square(from) && move.to == square(to)) return true;
+        }
+        return false;
+    };
+    if (moves(*board)) return QString();
+    // A pawn's capture on the sixth row may be en passant.
+    const QString destination = chess::squareName(square(to));
+    if (destination[1] == u'6') {
+        const auto passing = boardOf(grid, destination);
+        if (passing && moves(*passing)) return QString();
+    }
+    const QChar piece = QChar(board->at(square(from)));
+    return QStringLiteral("The white %1 on %2 cannot move to %3.")
+        .arg(QLatin1String(pieceName(piece.toUpper())), chess::squareName(square(from)),
+             destination);
+}
 
 TypedMoves::Outcome TypedMoves::type(QChar character)
 {

@@ -6,6 +6,9 @@
 // square as soon as its digit is typed; a move written the usual way ("Qh7",
 // "Rxe8+", "O-O", "e8=Q") is a click on its destination once Enter is
 // pressed. A character that continues nothing that can be typed is ignored.
+// A move typed whole that the position does not allow is refused before it
+// is judged (refusal()), and so is a piece moved on the board where the
+// rules do not let it go: both read the position with the same rules.
 
 #include <QPoint>
 #include <QString>
@@ -14,6 +17,19 @@
 #include "position/formats.h"
 
 namespace quorvane {
+
+// Why the move `typed` whole (as enter() took it) is refused on `grid`,
+// white to move: "No white knight can move to f3.", "Rae1 is no legal move
+// here.", "White cannot castle king side here."; empty when it is a legal
+// move (or two like pieces can make it), and when the rules cannot read the
+// board (a board made by hand without its kings), where it is judged as
+// typed.
+QString refusal(const QString& typed, const Position& grid);
+
+// Why the piece on screen square `from` may not move to screen square `to`
+// on `grid`, white to move: "The white knight on g1 cannot move to e5.";
+// empty when it may, and when the rules cannot read the board.
+QString refusal(QPoint from, QPoint to, const Position& grid);
 
 class TypedMoves {
 public:

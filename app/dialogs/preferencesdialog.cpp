@@ -27,6 +27,11 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     findMoveAfterMiss->setChecked(current.findMoveAfterMiss);
     layout->addWidget(findMoveAfterMiss);
 
+    movePiece = new QCheckBox(
+        QStringLiteral("&Move the piece myself: click it, then its square, or drag it"), this);
+    movePiece->setObjectName(QStringLiteral("chkMovePiece"));
+    movePiece->setChecked(current.movePiece);
+    layout->addWidget(movePiece);
     auto* form = new QFormLayout;
     boardSide = new QComboBox(this);
     boardSide->setObjectName(QStringLiteral("cboBoardSide"));
@@ -73,6 +78,7 @@ Preferences PreferencesDialog::chosen() const
     // keeps its value.
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
+    preferences.movePiece = movePiece->isChecked();
     preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
     preferences.moveBeforePause = moveBeforePause->value();
     preferences.boardCoordinates = boardCoordinates->isChecked();

@@ -30,6 +30,7 @@ public:
     QComboBox* boardSide;
     // The pause before the move before a test, in milliseconds.
     QSpinBox* moveBeforePause;
+    QCheckBox* movePiece;
     QCheckBox* boardCoordinates;
     QSpinBox* retention;  // in percent
 

@@ -3,6 +3,7 @@
 #include "support/fakes.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace quorvane::test {
 
@@ -33,6 +34,22 @@ void FakeGrid::clear()
     for (auto& row : cells_) {
         for (auto& cell : row) cell.clear();
     }
+    due_.clear();
+}
+
+void FakeGrid::setDue(int row, int column, bool due)
+{
+    due_.removeAll(qMakePair(row, column));
+    if (due) due_.append(qMakePair(row, column));
+}
+
+QStringList FakeGrid::dueCells() const
+{
+    QVector<QPair<int, int>> cells = due_;
+    std::sort(cells.begin(), cells.end());
+    QStringList named;
+    for (const auto& [row, column] : cells) named << QStringLiteral("%1/%2").arg(row).arg(column);
+    return named;
 }
 
 void FakeGrid::setRows(int rows)

@@ -24,6 +24,9 @@ public:
     // A clock that moves on by `tick` seconds at every reading, so waits end
     // quickly and deterministically.
     double timer() override;
+    // The fake's input comes as fast as a test makes it; a test of the
+    // settling gives it a length.
+    double inputSettleSeconds() override { return settle; }
     void repaintMainWindow() override { ++repaints; }
     void endProgram() override { ended = true; }
     void fatalError(const QString& text) override
@@ -41,6 +44,7 @@ public:
     bool ended = false;
     double now = 0.0;
     double tick = 0.005;
+    double settle = 0.0;
     // Also run Qt's own pending events (posted clicks in tests).
     bool runQtEvents = true;
     // Runs inside processEvents, to inject input in the middle of a handler.
@@ -85,6 +89,9 @@ public:
     int col() const override { return col_; }
     void setFocus() override { ++focusCalls; }
     QString text(int row, int column) const override;
+    void setDue(int row, int column, bool due) override;
+    // The cells marked due, as "book/test" in book and test order.
+    QStringList dueCells() const;
 
     int width = 0;
     int height = 0;
@@ -96,6 +103,7 @@ private:
     QVector<int> widths_;
     int row_ = 1;
     int col_ = 1;
+    QVector<QPair<int, int>> due_;
 };
 
 }  // namespace quorvane::test
