@@ -257,13 +257,13 @@ void MainWindow::buildControls()
     // Help that costs less than Show, in the free strip above the State
     // frame (Alt+I: Alt+H opens Help).
     cmdHint = makeButton(client, "cmdHint", QStringLiteral("H&int"), twipsRect(120, 15, 675, 330));
-    // Plays the opponent's move before the test again (Alt+P); shown only
+    // Plays the opponent's move before the test again (Alt+L); shown only
     // for a test that has one, beside Hint in its strip.
     cmdMoveBefore = makeButton(client, "cmdMoveBefore", QString(QChar(0x21BA)),
                                twipsRect(525, 15, 330, 330));
     cmdMoveBefore->setAccessibleName(QStringLiteral("Replay"));
-    cmdMoveBefore->setToolTip(QStringLiteral("Replay the opponent's move (Alt+P)"));
-    cmdMoveBefore->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    cmdMoveBefore->setToolTip(QStringLiteral("Replay the opponent's move (Alt+L)"));
+    cmdMoveBefore->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
     cmdMoveBefore->setVisible(false);
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),

@@ -331,6 +331,11 @@ private slots:
         QTRY_VERIFY(window.narrator()->lastSpoken().endsWith(
             QStringLiteral("White: king g1, pawns f2 g2 h2. Black: king g8, rook a2. White played "
                            "Kg1.")));
+        // Alt+L plays it again, with its pause, and says it again.
+        const auto pauses = w.toolkit.waits.count(0.5);
+        QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(w.toolkit.waits.count(0.5), pauses + 1);
+        QTRY_COMPARE(window.narrator()->lastSpoken(), QStringLiteral("White played Kg1."));
         // Asked of the board, answered of it as drawn.
         QTest::keyClick(&window, '/');
         for (const QChar c : QStringLiteral("a2")) QTest::keyClick(&window, c.toLatin1());
