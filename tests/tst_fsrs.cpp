@@ -275,22 +275,31 @@ void TestFsrs::attemptsAreGradedPassOrFail()
     const QDate day(2026, 2, 1);
     const QDateTime noon = at(day, 12);
     // Each test's one attempt, and the grade it must earn: a clean solve
-    // passes; a miss, Show, a hint, leaving and a miss cut short by a crash
-    // fail; a test on the board with nothing done yet is no review.
+    // passes; a miss, Show, a hint, leaving after thought and a miss cut
+    // short by a crash fail; a test on the board with nothing done yet, and
+    // one left at a glance, is no review.
     History history;
     history.attempts = {
         attempt(1, 1, noon, "clean"),        attempt(1, 2, noon, "missed"),
         attempt(1, 3, noon, "shown"),        attempt(1, 4, noon, "hinted"),
         attempt(1, 5, noon, "left"),         attempt(1, 6, noon, "missed", false),
-        attempt(1, 7, noon, "clean", false),
+        attempt(1, 7, noon, "clean", false), attempt(1, 8, noon, "left"),
+        attempt(1, 9, noon, "left"),
     };
+    history.attempts[4].tenths = kGlanceTenths;
+    history.attempts[7].tenths = kGlanceTenths - 1;
+    history.attempts[8].tenths = kGlanceTenths - 1;
+    history.attempts[8].wrong = 1;
     TestMemories memories;
     memories.replay(history);
     compareMemory(memories.find(1, 1), reviewed({{day, G}}));
-    for (int puzzle = 2; puzzle <= 6 && !QTest::currentTestFailed(); ++puzzle)
+    for (int puzzle : {2, 3, 4, 5, 6, 9}) {
         compareMemory(memories.find(1, puzzle), reviewed({{day, A}}));
+        if (QTest::currentTestFailed()) return;
+    }
     QVERIFY(memories.find(1, 7) == nullptr);
-    QCOMPARE(memories.tests().size(), 6);
+    QVERIFY(memories.find(1, 8) == nullptr);
+    QCOMPARE(memories.tests().size(), 7);
 }
 
 void TestFsrs::daysAreThePlayersOwn()
@@ -376,6 +385,8 @@ void TestFsrs::oneAttemptAtATimeEqualsAReplay()
         when = when.addSecs(60 * qint64(1 + next(600)));
         history.attempts.append(attempt(1 + int(next(3)), 1 + int(next(10)), when,
                                         results[next(std::size(results))], true, i + 1));
+        // A minute's thought: every attempt is a review, the tests left too.
+        history.attempts.last().tenths = 600;
     }
     TestMemories whole;
     whole.replay(history);

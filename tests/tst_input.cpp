@@ -14,14 +14,6 @@ using namespace quorvane::test;
 
 namespace {
 
-// Kings only, plus whatever a test puts on the board.
-QString board(const QVector<std::tuple<int, int, QChar>>& pieces)
-{
-    Position grid;
-    grid.fill(u'*');
-    for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
-    return test::boardText(grid);
-}
 
 // Test 1 a mate in one (Re7-e8, screen square (8, 2) from (5, 2)), test 2
 // a move and a reply (Kb1-c1, Bf8-e8), the rest of two books as given.

@@ -64,15 +64,6 @@ int sy(const char* square)
     return squareCentre(9 - (square[1] - '0'));
 }
 
-QStringList panelSays(const Session& s)
-{
-    QStringList says;
-    for (const QString& text : s.panelHistory()) {
-        const QString first = text.section(u'\r', 0, 0);
-        if (says.isEmpty() || says.last() != first) says << first;
-    }
-    return says;
-}
 
 }  // namespace
 
@@ -132,7 +123,7 @@ void TestJudging::anotherMateIsRight()
     }
     QVERIFY(t.lineFinished());
     QCOMPARE(t.boardGrid(), gridAfter(fen, played));
-    QVERIFY(!panelSays(s).contains(QStringLiteral("White will not land there.")));
+    QVERIFY(!s.panelSays().contains(QStringLiteral("White will not land there.")));
     QCOMPARE(t.puzzleMissed(), std::int16_t(0));
     QCOMPARE(s.stored(1, 1), QStringLiteral(" "));
     const History history = t.storedHistory();
@@ -261,8 +252,8 @@ void TestJudging::wrongMoveIsRefuted()
     QCOMPARE(s.lblTalk.history[2],
              QStringLiteral("White will not land there.\r\rMiss.\r%1\r").arg(explained));
     const QString named = QStringLiteral("White plays %1.").arg(rightMove);
-    QVERIFY(panelSays(s).contains(named));
-    QVERIFY(!panelSays(s).contains(QStringLiteral("Good!")));
+    QVERIFY(s.panelSays().contains(named));
+    QVERIFY(!s.panelSays().contains(QStringLiteral("Good!")));
     // The panel keeps what went wrong and what was right.
     QVERIFY(s.lblTalk.caption().endsWith(QStringLiteral("\r%1\r%2\r").arg(explained, named)));
 
@@ -317,7 +308,7 @@ void TestJudging::deepLineJudgedByItsLine()
     s.lblTalk.history.clear();
     t.BoardMouseDown(sx("d4"), sy("d4"));
     QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
-    QCOMPARE(panelSays(s), (QStringList{"White will not land there.", "White plays e3.",
+    QCOMPARE(s.panelSays(), (QStringList{"White will not land there.", "White plays e3.",
                                         "Black moves...", "Ready."}));
     QVERIFY(s.lblTalk.caption().endsWith(QStringLiteral("Ready.\r\rWhite plays e3.\r")));
 }

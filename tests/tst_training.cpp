@@ -13,14 +13,6 @@ using namespace quorvane::test;
 
 namespace {
 
-// Kings only, plus whatever a test puts on the board.
-QString board(const QVector<std::tuple<int, int, QChar>>& pieces)
-{
-    Position grid;
-    grid.fill(u'*');
-    for (const auto& [row, column, piece] : pieces) grid(row, column) = piece;
-    return test::boardText(grid);
-}
 
 QVector<FixtureRow> book(const QString& boardText, const QString& moves, const QString& status = "x")
 {
@@ -35,16 +27,6 @@ QVector<FixtureRow> book(const QString& boardText, const QString& moves, const Q
 int px(int column) { return squareCentre(column); }
 int py(int row) { return squareCentre(9 - row); }
 
-QStringList panelSays(const Session& s)
-{
-    // The first line of each panel text, in order, without repeats.
-    QStringList says;
-    for (const QString& text : s.panelHistory()) {
-        const QString first = text.section(u'\r', 0, 0);
-        if (says.isEmpty() || says.last() != first) says << first;
-    }
-    return says;
-}
 
 }  // namespace
 
@@ -59,7 +41,7 @@ private slots:
         t.SetGame();
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
-        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(s.panelSays(), (QStringList{"Good!", "Black moves...", "Ready."}));
         QCOMPARE(t.boardGrid()(1, 2), QChar(u'*'));
         QCOMPARE(t.boardGrid()(1, 3), QChar(u'k'));
         QCOMPARE(t.boardGrid()(8, 6), QChar(u'*'));
@@ -98,7 +80,7 @@ private slots:
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(8), py(7));
         QVERIFY(t.lineFinished());
-        QCOMPARE(panelSays(s), (QStringList{"Good!", "Check Mate!"}));
+        QCOMPARE(s.panelSays(), (QStringList{"Good!", "Check Mate!"}));
         QCOMPARE(s.lblTalk.caption(),
                  QStringLiteral("Check Mate!\r\rClick anywhere on the board for the next test.\r"));
         QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
@@ -148,7 +130,7 @@ private slots:
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(4), py(4));
         QCOMPARE(seen, 1);
-        QCOMPARE(panelSays(s), (QStringList{"White will not land there.", "Good!", "Check Mate!"}));
+        QCOMPARE(s.panelSays(), (QStringList{"White will not land there.", "Good!", "Check Mate!"}));
         QCOMPARE(s.lblTalk.history[1], QStringLiteral("White will not land there.\r\rMiss.\r"));
         QCOMPARE(t.puzzleMissed(), std::int16_t(1));
         QCOMPARE(s.lblStatus.caption(), QStringLiteral("Miss"));
@@ -211,7 +193,7 @@ private slots:
         t.SetGame();
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(kingTo), py(1));
-        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(s.panelSays(), (QStringList{"Good!", "Black moves...", "Ready."}));
         QCOMPARE(countOf(s.panelHistory(), QStringLiteral("Black moves...\r\r")), 2);
         QCOMPARE(t.boardGrid()(1, kingTo), QChar(u'c'));
         QCOMPARE(t.boardGrid()(1, rookTo), QChar(u'r'));
@@ -304,7 +286,7 @@ private slots:
         // The click on the framed square plays the move and the reply, then stops.
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
-        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(s.panelSays(), (QStringList{"Good!", "Black moves...", "Ready."}));
         QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
         QCOMPARE(b.pixel(x0 + 19, y0 + 40), t.boardPainter().picWork.pixel(x0 + 19, y0 + 40));
         QCOMPARE(s.stored(1, 1), QStringLiteral("X"));
@@ -374,7 +356,7 @@ private slots:
 
         s.lblTalk.history.clear();
         t.BoardMouseDown(px(3), py(1));
-        QCOMPARE(panelSays(s), (QStringList{"Good!", "Black moves...", "Ready."}));
+        QCOMPARE(s.panelSays(), (QStringList{"Good!", "Black moves...", "Ready."}));
         QCOMPARE(t.currentLine().MoveIndex, std::int16_t(2));
         QVERIFY(!t.lineFinished());
         QCOMPARE(s.stored(1, 2), QStringLiteral("x"));

@@ -93,6 +93,11 @@ std::optional<Grade> attemptGrade(const Attempt& attempt)
 {
     const bool clean = attempt.result == QLatin1String(kResultClean);
     if (clean && !attempt.ended) return std::nullopt;
+    // A test left at a glance, without a square clicked, was not tried:
+    // the window was closed, or another command chosen, as it appeared.
+    if (attempt.result == QLatin1String(kResultLeft) && attempt.wrong == 0 &&
+        attempt.tenths < kGlanceTenths)
+        return std::nullopt;
     return clean ? Grade::Good : Grade::Again;
 }
 

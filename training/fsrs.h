@@ -36,8 +36,13 @@ inline constexpr double kMostRetention = 0.99;
 // How a review went: the model knows pass and fail only.
 enum class Grade { Again = 1, Good = 3 };
 
+// Thinking time under which a test left without a click was not tried.
+inline constexpr int kGlanceTenths = 100;
+
 // The grade an attempt earns; none for an attempt that holds nothing to
-// judge yet (still running and not missed).
+// judge yet (still running and not missed) and for a test left at a glance
+// (under kGlanceTenths of thinking and no square clicked). A clean solve
+// passes; a miss, Show, a hint and a test left after thought fail.
 std::optional<Grade> attemptGrade(const Attempt& attempt);
 
 // The local day an attempt started on, for a time in UTC.
