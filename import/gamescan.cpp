@@ -51,6 +51,9 @@ struct GamePosition {
     QString playedSan;  // as the game file writes it
     int ply = 0;        // from the game's first position
     QString fen;
+    // The move that led here and the position before it; none at the
+    // game's first position.
+    std::optional<PuzzleLine::MoveBefore> before;
 };
 
 // A game replayed with our own rules, holding only the positions searched.
@@ -135,6 +138,7 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
     game->firstSide = start->sideToMove();
     game->firstMove = qMax(1, fen.section(u' ', 5, 5).toInt());
     Board board = *start;
+    std::optional<PuzzleLine::MoveBefore> before;
     for (int ply = 0; ply < source.moves.size(); ++ply) {
         const QString& san = source.moves[ply];
         const auto move = board.parseSan(san, &error);
@@ -143,7 +147,8 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
             *why = QStringLiteral("move %1 %2: %3").arg(game->moveNumber(ply), san, error);
             return false;
         }
-        game->positions.push_back({board, *move, san, ply, QString()});
+        game->positions.push_back({board, *move, san, ply, QString(), before});
+        before = PuzzleLine::MoveBefore{board, *move};
         board = board.after(*move);
     }
     return true;
@@ -193,6 +198,10 @@ MateProof proveMate(MateSolver& solver, const GamePosition& p, const EngineAnswe
     proof.line.start = start;
     proof.line.depth = depth;
     proof.line.mirrored = mirrored;
+    if (p.before)
+        proof.line.before =
+            mirrored ? PuzzleLine::MoveBefore{p.before->board.mirrored(), mirroredMove(p.before->move)}
+                     : *p.before;
     // The engine's line as far as each of its white moves mates in time: a
     // line found at the engine's depth may mate later than the shortest,
     // and the proof holds the source to every move it gives.
@@ -574,7 +583,7 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
     const QString note =
-        QStringList{oneLine(game.fileName),
+        (QStringList{oneLine(game.fileName),
                     oneLine(game.label),
                     QString::number(depth),
                     QString(),
@@ -588,7 +597,8 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
                     proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
                     QString(),  // the themes of a puzzle file
-                    keysText(proof.line.keys)}
+                    keysText(proof.line.keys)} +
+         sideFields(proof.line))
             .join(u'\t');
     list.append({record, note});
     if (options.eachMate)

@@ -3,6 +3,7 @@
 #include "app/dialogs/preferencesdialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -31,6 +32,21 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     movePiece->setObjectName(QStringLiteral("chkMovePiece"));
     movePiece->setChecked(current.movePiece);
     layout->addWidget(movePiece);
+    auto* form = new QFormLayout;
+    boardSide = new QComboBox(this);
+    boardSide->setObjectName(QStringLiteral("cboBoardSide"));
+    boardSide->addItems({QStringLiteral("The side to move"), QStringLiteral("Always white"),
+                         QStringLiteral("Always black")});
+    boardSide->setCurrentIndex(static_cast<int>(current.boardSide));
+    form->addRow(QStringLiteral("&Side at the bottom of the board:"), boardSide);
+    moveBeforePause = new QSpinBox(this);
+    moveBeforePause->setObjectName(QStringLiteral("spnMoveBeforePause"));
+    moveBeforePause->setRange(0, 1000);
+    moveBeforePause->setSingleStep(100);
+    moveBeforePause->setSuffix(QStringLiteral(" ms"));
+    moveBeforePause->setValue(current.moveBeforePause);
+    form->addRow(QStringLiteral("&Pause before the opponent's move:"), moveBeforePause);
+    layout->addLayout(form);
     boardCoordinates =
         new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
     boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
@@ -63,7 +79,11 @@ Preferences PreferencesDialog::chosen() const
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
     preferences.movePiece = movePiece->isChecked();
+    preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
+    preferences.moveBeforePause = moveBeforePause->value();
     preferences.boardCoordinates = boardCoordinates->isChecked();
+    preferences.boardCoordinatesChosen =
+        shown_.boardCoordinatesChosen || preferences.boardCoordinates != shown_.boardCoordinates;
     // A retention the spin box cannot show stays as it was until changed.
     if (retention->value() != int(std::lround(shown_.retention * 100)))
         preferences.retention = retention->value() / 100.0;
