@@ -515,12 +515,11 @@ void MainWindow::route(const std::function<void()>& handler)
 void MainWindow::testSideShown()
 {
     if (!trainer_ || !cmdMoveBefore) return;
-    // The coordinates as the preferences say; on a board turned for black
-    // they show until the player has chosen.
+    // The coordinates as the preferences say: by default on a board turned
+    // for black.
     const Preferences& preferences = trainer_->preferences();
     const bool turned = trainer_->sideView().turned();
-    PicBoard->setCoordinates(
-        preferences.boardCoordinates || (turned && !preferences.boardCoordinatesChosen), turned);
+    PicBoard->setCoordinates(preferences.coordinatesShown(turned), turned);
     // Only a test with a move before has the button, Hint making room for
     // it, so the others look as they always did.
     cmdMoveBefore->setVisible(trainer_->hasMoveBefore());

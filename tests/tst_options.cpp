@@ -356,10 +356,14 @@ void TestOptions::boardSideAndPauseAreKept()
     {
         QFile file(configurationFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[preferences]\nboardSide=sideways\nmoveBeforePause=1001\n");
+        file.write("[preferences]\nboardSide=sideways\nmoveBeforePause=1001\n"
+                   "boardCoordinates=sometimes\n");
     }
     QCOMPARE(Preferences::load().boardSide, BoardSide::SideToMove);
     QCOMPARE(Preferences::load().moveBeforePause, 500);
+    // The coordinates: by default only where the board is turned.
+    QVERIFY(Preferences::load().coordinatesShown(true));
+    QVERIFY(!Preferences::load().coordinatesShown(false));
 
     PreferencesDialog dialog(Preferences::load());
     QCOMPARE(dialog.boardSide->currentIndex(), 0);
@@ -373,6 +377,13 @@ void TestOptions::boardSideAndPauseAreKept()
     QVERIFY(dialog.chosen().save());
     QCOMPARE(Preferences::load().boardSide, BoardSide::White);
     QCOMPARE(Preferences::load().moveBeforePause, 0);
+    QCOMPARE(dialog.boardCoordinates->currentIndex(), 0);
+    dialog.boardCoordinates->setCurrentIndex(2);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(!Preferences::load().coordinatesShown(true));
+    dialog.boardCoordinates->setCurrentIndex(1);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(Preferences::load().coordinatesShown(false));
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 

@@ -15,6 +15,12 @@ const QString kBoardSide = QStringLiteral("preferences/boardSide");
 const QString kMoveBeforePause = QStringLiteral("preferences/moveBeforePause");
 
 // The words of the file for each side at the bottom.
+constexpr std::pair<Preferences::Coordinates, const char*> kCoordinates[] = {
+    {Preferences::Coordinates::WhenTurned, "whenTurned"},
+    {Preferences::Coordinates::Always, "always"},
+    {Preferences::Coordinates::Never, "never"},
+};
+
 constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
     {BoardSide::SideToMove, "sideToMove"},
     {BoardSide::White, "white"},
@@ -69,11 +75,9 @@ Preferences Preferences::load()
     preferences.moveBeforePause =
         int(readNumber(settings, kMoveBeforePause, 0, 1000, preferences.moveBeforePause));
     preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
-    // Off by default with white at the bottom; a board turned for black is
-    // where the default becomes on.
-    preferences.boardCoordinates =
-        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
-    preferences.boardCoordinatesChosen = settings.contains(kBoardCoordinates);
+    const QString coordinates = settings.value(kBoardCoordinates).toString().trimmed();
+    for (const auto& [value, word] : kCoordinates)
+        if (coordinates == QLatin1String(word)) preferences.boardCoordinates = value;
     preferences.retention =
         readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
@@ -87,10 +91,8 @@ bool Preferences::save() const
     for (const auto& [value, word] : kBoardSides)
         if (boardSide == value) settings.setValue(kBoardSide, QString::fromLatin1(word));
     settings.setValue(kMoveBeforePause, moveBeforePause);
-    if (boardCoordinatesChosen || boardCoordinates)
-        settings.setValue(kBoardCoordinates, boardCoordinates);
-    else
-        settings.remove(kBoardCoordinates);
+    for (const auto& [value, word] : kCoordinates)
+        if (boardCoordinates == value) settings.setValue(kBoardCoordinates, QString::fromLatin1(word));
     settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;

@@ -31,11 +31,16 @@ struct Preferences {
     // drag it there. By default only the square is clicked, and a click on
     // a white piece is judged as a square like any other.
     bool movePiece = false;
-    // Files and ranks along the board's edges.
-    bool boardCoordinates = false;
-    // The player has chosen them on or off (on is a choice); until then
-    // they show on a board turned for black.
-    bool boardCoordinatesChosen = false;
+    // Files and ranks along the board's edges: by default where the board
+    // is turned for black, where they are needed most.
+    enum class Coordinates { WhenTurned, Always, Never };
+    Coordinates boardCoordinates = Coordinates::WhenTurned;
+    // Whether they show on a board turned (for black) or not.
+    bool coordinatesShown(bool turned) const
+    {
+        return boardCoordinates == Coordinates::Always ||
+               (boardCoordinates == Coordinates::WhenTurned && turned);
+    }
     // The chance of remembering a test that its next review is set for:
     // higher brings reviews sooner. Within kLeastRetention and kMostRetention.
     double retention = kDefaultRetention;

@@ -47,11 +47,15 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     moveBeforePause->setValue(current.moveBeforePause);
     form->addRow(QStringLiteral("&Pause before the opponent's move:"), moveBeforePause);
     layout->addLayout(form);
-    boardCoordinates =
-        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
-    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
-    boardCoordinates->setChecked(current.boardCoordinates);
-    layout->addWidget(boardCoordinates);
+    auto* edges = new QFormLayout;
+    boardCoordinates = new QComboBox(this);
+    boardCoordinates->setObjectName(QStringLiteral("cboBoardCoordinates"));
+    // In the order of Preferences::Coordinates.
+    boardCoordinates->addItems({QStringLiteral("When the board is turned for black"),
+                                QStringLiteral("Always"), QStringLiteral("Never")});
+    boardCoordinates->setCurrentIndex(static_cast<int>(current.boardCoordinates));
+    edges->addRow(QStringLiteral("Files and ranks along the &board's edges:"), boardCoordinates);
+    layout->addLayout(edges);
 
     auto* reviews = new QFormLayout;
     retention = new QSpinBox(this);
@@ -81,9 +85,8 @@ Preferences PreferencesDialog::chosen() const
     preferences.movePiece = movePiece->isChecked();
     preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
     preferences.moveBeforePause = moveBeforePause->value();
-    preferences.boardCoordinates = boardCoordinates->isChecked();
-    preferences.boardCoordinatesChosen =
-        shown_.boardCoordinatesChosen || preferences.boardCoordinates != shown_.boardCoordinates;
+    preferences.boardCoordinates =
+        static_cast<Preferences::Coordinates>(boardCoordinates->currentIndex());
     // A retention the spin box cannot show stays as it was until changed.
     if (retention->value() != int(std::lround(shown_.retention * 100)))
         preferences.retention = retention->value() / 100.0;

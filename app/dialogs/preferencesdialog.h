@@ -31,7 +31,7 @@ public:
     // The pause before the move before a test, in milliseconds.
     QSpinBox* moveBeforePause;
     QCheckBox* movePiece;
-    QCheckBox* boardCoordinates;
+    QComboBox* boardCoordinates;
     QSpinBox* retention;  // in percent
 
 private:
