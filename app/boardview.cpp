@@ -15,6 +15,7 @@
 
 #include "app/access/boardspeech.h"
 #include "display/surface.h"
+#include "position/sideview.h"
 
 namespace quorvane {
 
@@ -52,7 +53,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !view_ || !view_->position()) return QString();
-        return squareText(*view_->position(), square().x(), square().y());
+        // The square drawn here, by its real name.
+        const SideView side = view_->sideView() ? *view_->sideView() : SideView();
+        const QPoint real = side.realSquare(side.storedOfDrawn(square()));
+        return squareText(side.realPosition(*view_->position()), real.x(), real.y());
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
@@ -100,9 +104,10 @@ public:
             case QAccessible::Description: {
                 // The square under the cursor: the position is read whole
                 // when a test appears and when asked, not on every return.
-                const QPoint square = view->cursorOrStart();
-                return view->position() ? squareText(*view->position(), square.x(), square.y())
-                                        : QString();
+                if (!view->position()) return QString();
+                const SideView side = view->sideView() ? *view->sideView() : SideView();
+                const QPoint real = side.realSquare(side.storedOfDrawn(view->cursorOrStart()));
+                return squareText(side.realPosition(*view->position()), real.x(), real.y());
             }
             default:
                 return QAccessibleWidget::text(t);
@@ -482,7 +487,10 @@ bool BoardView::jumpToPiece(QChar piece)
         const int index = (start + step) % 64;
         const int x = index % 8 + 1;
         const int y = index / 8 + 1;
-        if ((*position_)(9 - y, x) != piece) continue;
+        // The piece drawn there, in its real colours.
+        const SideView side = sideView_ ? *sideView_ : SideView();
+        const QPoint stored = side.storedOfDrawn(QPoint(x, y));
+        if (side.realPiece((*position_)(9 - stored.y(), stored.x())) != piece) continue;
         const QPoint before = cursor_;
         cursor_ = QPoint(x, y);
         cursorShown_ = true;

@@ -17,6 +17,7 @@ class QPainter;
 namespace quorvane {
 
 class Position;
+class SideView;
 class Surface;
 
 class BoardView : public QWidget {
@@ -29,6 +30,9 @@ public:
     // The position on the board, read out to a screen reader.
     void setPosition(const Position* position) { position_ = position; }
     const Position* position() const { return position_; }
+    // How the position is drawn and named; none: as it stands.
+    void setSideView(const SideView* view) { sideView_ = view; }
+    const SideView* sideView() const { return sideView_; }
     // Where the cursor appears when a key first moves it (a screen square).
     void setCursorStart(std::function<QPoint()> start) { cursorStart_ = std::move(start); }
 
@@ -115,6 +119,7 @@ private:
 
     Surface* surface_ = nullptr;
     const Position* position_ = nullptr;
+    const SideView* sideView_ = nullptr;
     std::function<QPoint()> cursorStart_;
     QPoint cursor_{5, 5};
     bool cursorShown_ = false;

@@ -149,7 +149,6 @@ MainWindow::MainWindow(Toolkit& toolkit, const SettingsStore& settings, ProgramL
     trainer_->setDeviceScale(sprites_.scale());
     trainer_->setPreferences(Preferences::load());
     PicBoard->setSurface(&trainer_->boardSurface());
-    PicBoard->setCoordinates(trainer_->preferences().boardCoordinates);
 
     collections_ =
         new CollectionSwitch(this, toolkit_, *trainer_,
@@ -258,6 +257,14 @@ void MainWindow::buildControls()
     // Help that costs less than Show, in the free strip above the State
     // frame (Alt+I: Alt+H opens Help).
     cmdHint = makeButton(client, "cmdHint", QStringLiteral("H&int"), twipsRect(120, 15, 675, 330));
+    // Plays the opponent's move before the test again (Alt+L); shown only
+    // for a test that has one, beside Hint in its strip.
+    cmdMoveBefore = makeButton(client, "cmdMoveBefore", QString(QChar(0x21BA)),
+                               twipsRect(525, 15, 330, 330));
+    cmdMoveBefore->setAccessibleName(QStringLiteral("Replay"));
+    cmdMoveBefore->setToolTip(QStringLiteral("Replay the opponent's move (Alt+L)"));
+    cmdMoveBefore->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    cmdMoveBefore->setVisible(false);
 
     Frame3 = makeFrame(client, "Frame3", QStringLiteral("Instructions"),
                        twipsRect(7200, 3720, 2235, 2475));
@@ -318,7 +325,7 @@ void MainWindow::buildControls()
 
     // A larger window grows the board, and the columns beside it follow.
     new GrowingLayout(client, {PicBoard,
-                               {Frame1, Frame2, cmdShowMe, cmdHint},
+                               {Frame1, Frame2, cmdShowMe, cmdHint, cmdMoveBefore},
                                cmdShowMe,
                                {Frame5, MSFlexGrid1, Frame3},
                                Frame3,
@@ -407,6 +414,8 @@ void MainWindow::connectRoutes()
     connect(PicBoard, &BoardView::deviceScaleChanged, this, &MainWindow::applyDeviceScale);
     connect(cmdShowMe, &QPushButton::clicked, this, &MainWindow::cmdShowMe_Click);
     connect(cmdHint, &QPushButton::clicked, this, &MainWindow::cmdHint_Click);
+    connect(cmdMoveBefore, &QPushButton::clicked, this,
+            [this] { route([this] { trainer_->MoveBeforeClick(); }); });
     for (int index = 0; index < 4; ++index)
         connect(cmdOrder[index], &QPushButton::clicked, this,
                 [this, index] { cmdOrder_Click(index); });
@@ -450,13 +459,17 @@ void MainWindow::setUpKeyboardAndReader()
             });
 
     PicBoard->setPosition(&trainer_->boardGrid());
+    PicBoard->setSideView(&trainer_->sideView());
     PicBoard->setCursorStart([this] { return access_->cursorStart(); });
     access_->setBoardJump([this] { return PicBoard->hasFocus() && PicBoard->cursorShown(); },
                           [this](QChar piece) { return PicBoard->jumpToPiece(piece); });
     connect(PicBoard, &BoardView::squareChosen, this, &MainWindow::keyboardClick);
     connect(PicBoard, &BoardView::pieceMoved, this, &MainWindow::PicBoard_PieceMoved);
     connect(PicBoard, &BoardView::piecePicked, this,
-            [this](QPoint square) { access_->narrator()->piecePicked(square.x(), square.y()); });
+            [this](QPoint drawn) {
+                const QPoint square = trainer_->sideView().storedOfDrawn(drawn);
+                access_->narrator()->piecePicked(square.x(), square.y());
+            });
     applyPiecePicking();
 
     lblTalkLabel_->setChangedCallback([this](const QString& before, const QString& after) {
@@ -496,6 +509,29 @@ void MainWindow::route(const std::function<void()>& handler)
     }
     // What the command did to the running cycle shows at once.
     refreshCycle();
+    testSideShown();
+}
+
+void MainWindow::testSideShown()
+{
+    if (!trainer_ || !cmdMoveBefore) return;
+    // The coordinates as the preferences say: by default on a board turned
+    // for black.
+    const Preferences& preferences = trainer_->preferences();
+    const bool turned = trainer_->sideView().turned();
+    PicBoard->setCoordinates(preferences.coordinatesShown(turned), turned);
+    // Only a test with a move before has the button, Hint making room for
+    // it, so the others look as they always did.
+    cmdMoveBefore->setVisible(trainer_->hasMoveBefore());
+    cmdHint->resize(twipsRect(0, 0, trainer_->hasMoveBefore() ? 390 : 675, 330).size());
+    cmdShowMe->setAccessibleDescription(trainer_->sideView().named(
+        QStringLiteral("Frames the square white should move to, and counts the test as missed.")));
+    // A test just loaded plays its move before once its command is over
+    // and the board is on screen.
+    if (trainer_->moveBeforeDue())
+        QTimer::singleShot(0, this, [this] {
+            if (trainer_->moveBeforeDue()) route([this] { trainer_->PlayDueMoveBefore(); });
+        });
 }
 
 // --- Window events ------------------------------------------------------------
@@ -625,8 +661,11 @@ void MainWindow::cmdHint_Click()
     route([this] { trainer_->HintClick(); });
 }
 
-void MainWindow::PicBoard_PieceMoved(QPoint from, QPoint to)
+void MainWindow::PicBoard_PieceMoved(QPoint drawnFrom, QPoint drawnTo)
 {
+    // The squares drawn there, on the stored board.
+    const QPoint from = trainer_->sideView().storedOfDrawn(drawnFrom);
+    const QPoint to = trainer_->sideView().storedOfDrawn(drawnTo);
     const QString why = refusal(from, to, trainer_->boardGrid());
     route([this, &why, from, to] {
         if (why.isEmpty())
@@ -643,7 +682,8 @@ void MainWindow::applyPiecePicking()
         return;
     }
     // A white piece, while a test waits for its move.
-    PicBoard->setPiecePicking([this](QPoint square) {
+    PicBoard->setPiecePicking([this](QPoint drawn) {
+        const QPoint square = trainer_->sideView().storedOfDrawn(drawn);
         const QChar piece = trainer_->boardGrid()(9 - square.y(), square.x());
         return !trainer_->busy() && !trainer_->lineFinished() &&
                QStringLiteral("cqrbkp").contains(piece);
@@ -693,9 +733,10 @@ void MainWindow::mnuReset_Click()
 
 void MainWindow::mnuHelp_Click()
 {
+    // The side to move of the test on the board; the examples stay as they are.
     toolkit_.messageBox(
-        QStringLiteral("Click on the square where white should move.\n"
-                       "Or type the square (e4), or the move and Enter (Qh7); on the board, "
+        trainer_->sideView().named(QStringLiteral("Click on the square where white should move.")) +
+        QStringLiteral("\nOr type the square (e4), or the move and Enter (Qh7); on the board, "
                        "the arrow keys and Space."));
 }
 
@@ -752,7 +793,7 @@ void MainWindow::mnuPreferences_Click()
     if (dialog.exec() != QDialog::Accepted) return;
     const Preferences chosen = dialog.chosen();
     trainer_->setPreferences(chosen);
-    PicBoard->setCoordinates(chosen.boardCoordinates);
+    testSideShown();
     applyPiecePicking();
     if (!chosen.save())
         toolkit_.messageBox(QStringLiteral("The preferences could not be saved in ") +

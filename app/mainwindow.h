@@ -90,6 +90,8 @@ public:
 
     // --- Controls ----------------------------------------------------------
     ClassicButton* cmdShowMe;
+    // Plays the move before the test again.
+    ClassicButton* cmdMoveBefore = nullptr;
     ClassicButton* cmdHint;
     QGroupBox* Frame3;
     QLabel* lblTalk;
@@ -148,6 +150,10 @@ private:
     // Runs one routed handler. A failure that the training logic does not
     // handle itself is reported by name and ends the program.
     void route(const std::function<void()>& handler);
+    // After every command: the controls as the side of the test on the
+    // board needs them (the coordinates, Show's words, the move before
+    // button), and a move before due is played.
+    void testSideShown();
 
     // Whether an activation of this window counts: the first one, and every
     // return from another window of the program; not a return from another

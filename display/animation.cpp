@@ -43,10 +43,13 @@ void PieceAnimator::MovePiece(int StartX, int StartY, int endx, int endy, QChar 
     FrameIndex = 0;
     ShallowError = 0;
 
-    TargetX = pathCoordinate(endx);
-    TargetY = pathCoordinate(endy);
-    PointX = pathCoordinate(StartX);
-    PointY = pathCoordinate(StartY);
+    // The squares where the painter's view draws them.
+    const QPoint start = painter_.view().drawnSquare(QPoint(StartX, StartY));
+    const QPoint end = painter_.view().drawnSquare(QPoint(endx, endy));
+    TargetX = pathCoordinate(end.x());
+    TargetY = pathCoordinate(end.y());
+    PointX = pathCoordinate(start.x());
+    PointY = pathCoordinate(start.y());
 
     // The whole path is worked out before the first frame. Between two
     // squares the distance rule always ends it within 322 steps; the step
@@ -63,7 +66,7 @@ void PieceAnimator::MovePiece(int StartX, int StartY, int endx, int endy, QChar 
         if (std::sqrt(dx * dx + dy * dy) < kArrivalDistance) break;
     }
 
-    CopyPieceToClip(mPiece);
+    CopyPieceToClip(painter_.view().realPiece(mPiece));
     FloatPiece();
 
     PieceInFlight = false;

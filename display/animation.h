@@ -18,7 +18,8 @@ public:
     PieceAnimator(BoardPainter& painter, Toolkit& toolkit);
 
     // Slides the piece mPiece from screen square (StartX, StartY) to
-    // (endx, endy) over the board as PicBoard shows it now; returns when the
+    // (endx, endy) of the stored board, drawn as the painter's view draws
+    // them, over the board as PicBoard shows it now; returns when the
     // last frame has been shown. BoardGrid is not touched.
     void MovePiece(int StartX, int StartY, int endx, int endy, QChar mPiece);
     // One step of the path from (X1, Y1) towards (X2, Y2) into PointX, PointY.

@@ -13,7 +13,6 @@ constexpr int kSquareSize = 46;
 constexpr int kBoardOrigin = 20;
 // A piece sits 2 pixels right of and below its square's corner.
 constexpr int kPieceLeft = 22;
-constexpr int kPieceTopRowOne = 344;
 // Only the interior of a 48 x 48 sprite is copied; its one-pixel frame is not.
 constexpr int kSpriteInterior = 46;
 
@@ -120,6 +119,20 @@ void BoardPainter::ChangeRollSquareColor()
     SquareColor = SquareColor == kLightGrey ? kBrightWhite : kLightGrey;
 }
 
+void BoardPainter::setView(const SideView& view)
+{
+    if (view == view_) return;
+    view_ = view;
+    lastShown_.reset();
+}
+
+QPoint BoardPainter::squareCorner(int X, int Y) const
+{
+    const QPoint drawn = view_.drawnSquare(QPoint(X, Y));
+    return QPoint(kBoardOrigin + kSquareSize * (drawn.x() - 1),
+                  kBoardOrigin + kSquareSize * (drawn.y() - 1));
+}
+
 void BoardPainter::ShowCBoard(const Position& BoardGrid)
 {
     // Nothing to compose when the three surfaces still hold this position:
@@ -134,19 +147,22 @@ void BoardPainter::ShowCBoard(const Position& BoardGrid)
     markedWhenShown_ = marked_;
     copyWhole(picWork, picBack);
     for (const auto& [r, c] : marked_) {
-        const int left = kBoardOrigin + kSquareSize * (c - 1);
-        const int top = kBoardOrigin + kSquareSize * (8 - r);
+        const QPoint corner = squareCorner(c, 9 - r);
+        const QPoint drawn = view_.drawnSquare(QPoint(c, 9 - r));
         // The tint keeps the chequer: a lighter one on the white squares.
-        const bool whiteSquare = (c + (9 - r)) % 2 == 0;
-        picWork.fillBox(left, top, left + kSquareSize - 1, top + kSquareSize - 1,
-                        whiteSquare ? kMarkOnWhite : kMarkOnGrey);
+        const bool whiteSquare = (drawn.x() + drawn.y()) % 2 == 0;
+        picWork.fillBox(corner.x(), corner.y(), corner.x() + kSquareSize - 1,
+                        corner.y() + kSquareSize - 1, whiteSquare ? kMarkOnWhite : kMarkOnGrey);
     }
     for (int c = 1; c <= 8; ++c) {
         for (int r = 1; r <= 8; ++r) {
-            const SpritePair* pair = sprites_.forLetter(BoardGrid(r, c));
+            const SpritePair* pair = sprites_.forLetter(view_.realPiece(BoardGrid(r, c)));
             if (!pair) continue;
-            drawSprite(picWork, kPieceLeft + kSquareSize * (c - 1),
-                       kPieceTopRowOne - kSquareSize * (r - 1), *pair);
+            // Where the view draws square (c, 9 - r); as stored, 2 pixels
+            // in from the corner of column c, row r counted from the bottom.
+            const QPoint corner = squareCorner(c, 9 - r);
+            drawSprite(picWork, corner.x() + kPieceLeft - kBoardOrigin,
+                       corner.y() + kPieceLeft - kBoardOrigin, *pair);
         }
     }
     copyWhole(PicBoard, picWork);

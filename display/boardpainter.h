@@ -6,6 +6,7 @@
 // chequer, and the pieces of BoardGrid composed over it off-screen with
 // mask-and-invert sprites, then shown on the visible board in one copy.
 
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "display/surface.h"
 #include "position/formats.h"
+#include "position/sideview.h"
 
 namespace quorvane {
 
@@ -93,6 +95,14 @@ public:
     void setMarkedSquares(std::vector<std::pair<int, int>> squares);
     const std::vector<std::pair<int, int>>& markedSquares() const { return marked_; }
 
+    // How the stored board is drawn: turned, in true colours or as stored.
+    // The next ShowCBoard draws it so.
+    void setView(const SideView& view);
+    const SideView& view() const { return view_; }
+    // The top-left pixel of screen square (X, Y) of the stored board, where
+    // the view draws it.
+    QPoint squareCorner(int X, int Y) const;
+
     // Draws one piece with its top-left corner at (x, y) of target.
     static void drawSprite(Surface& target, int x, int y, const SpritePair& pair);
 
@@ -114,6 +124,7 @@ private:
     bool boardDrawn_ = false;
     int surfacesMade_ = 0;
     std::optional<Position> lastShown_;
+    SideView view_;
     std::vector<std::pair<int, int>> marked_;
     std::vector<std::pair<int, int>> markedWhenShown_;
     // The change stamp of picBack when the empty board was last drawn on

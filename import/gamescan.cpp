@@ -50,6 +50,9 @@ struct GamePosition {
     Move played;
     QString playedSan;  // as the game file writes it
     int ply = 0;        // from the game's first position
+    // The move that led here and the position before it; none at the
+    // game's first position.
+    std::optional<PuzzleLine::MoveBefore> before;
 };
 
 // A game replayed with our own rules, holding only the positions searched.
@@ -147,6 +150,7 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
     game->firstSide = start->sideToMove();
     game->firstMove = qMax(1, fen.section(u' ', 5, 5).toInt());
     Board board = *start;
+    std::optional<PuzzleLine::MoveBefore> before;
     for (int ply = 0; ply < source.moves.size(); ++ply) {
         const QString& san = source.moves[ply];
         const auto move = board.parseSan(san, &error);
@@ -156,8 +160,9 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
             *why = QStringLiteral("move %1 %2: %3").arg(game->moveNumber(ply), san, error);
             return false;
         }
-        game->positions.push_back({board, *move, san, ply});
+        game->positions.push_back({board, *move, san, ply, before});
         game->moves.push_back(*move);
+        before = PuzzleLine::MoveBefore{board, *move};
         board = board.after(*move);
     }
     return true;
@@ -176,6 +181,10 @@ MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p,
     proof.line.start = mirrored ? p.board.mirrored() : p.board;
     proof.line.depth = depth;
     proof.line.mirrored = mirrored;
+    if (p.before)
+        proof.line.before = mirrored ? PuzzleLine::MoveBefore{p.before->board.mirrored(),
+                                                              mirroredMove(p.before->move)}
+                                     : *p.before;
     Board board = proof.line.start;
     for (int ply = 0; ply < 2 * depth - 1 && p.ply + ply < int(game.moves.size()); ++ply) {
         Move move = game.moves[size_t(p.ply + ply)];
@@ -509,21 +518,14 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
     const QString note =
-        QStringList{oneLine(game.fileName),
-                    oneLine(game.label),
-                    QString::number(depth),
-                    QString(),
-                    tag("White"),
-                    tag("Black"),
-                    tag("Site"),
-                    tag("Date"),
-                    tag("Event"),
-                    tag("Round"),
-                    game.moveNumber(p.ply),
-                    oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
-                    proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
-                    QString(),  // the themes of a puzzle file
-                    keysText(proof.line.keys)}
+        (QStringList{oneLine(game.fileName), oneLine(game.label), QString::number(depth), QString(),
+                     tag("White"), tag("Black"), tag("Site"), tag("Date"), tag("Event"),
+                     tag("Round"), game.moveNumber(p.ply),
+                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
+                     proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
+                     QString(),  // the themes of a puzzle file
+                     keysText(proof.line.keys)} +
+         sideFields(proof.line))
             .join(u'\t');
     list.append({record, note});
     if (options.eachMate)

@@ -337,7 +337,9 @@ bool Importer::readInput(const QString& path)
         fields[manifest::Themes] = manifestField(c.source.themes.join(u' '));
         fields[manifest::Keys] = keysText(line.keys);
         while (fields.size() > manifest::Date + 1 && fields.last().isEmpty()) fields.removeLast();
-        const QString note = fields.join(u'\t');
+        QString note = fields.join(u'\t');
+        // The side and the move before, by their names, after the rest.
+        for (const QString& field : sideFields(line)) note += u'\t' + field;
         if (d->selection) {
             d->selection->add(line.depth, {c.rating, record, note});
             return;

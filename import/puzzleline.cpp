@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "chess/matesolver.h"
+#include "store/testsides.h"
 
 namespace quorvane::import {
 
@@ -163,11 +164,17 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
         board = board.after(*move);
     }
     Board first = *start;
-    if (source.opponentMovesFirst) {
+    std::optional<PuzzleLine::MoveBefore> before;
+    // A PGN line that the opponent's move starts: an even number of moves
+    // ending in mate, given by the side not to move at the start.
+    const bool opponentFirst = source.opponentMovesFirst ||
+                               (moves.size() >= 2 && moves.size() % 2 == 0 && board.isCheckmate());
+    if (opponentFirst) {
         if (moves.empty()) {
             *error = QStringLiteral("no moves at all");
             return false;
         }
+        before = PuzzleLine::MoveBefore{first, moves.front()};
         first = first.after(moves.front());
         moves.erase(moves.begin());
     }
@@ -192,7 +199,10 @@ bool prepareLine(const SourcePuzzle& source, PuzzleLine* line, QString* error)
     if (line->mirrored) {
         first = first.mirrored();
         for (Move& m : moves) m = mirroredMove(m);
+        if (before)
+            before = PuzzleLine::MoveBefore{before->board.mirrored(), mirroredMove(before->move)};
     }
+    line->before = before;
     line->start = first;
     line->moves = moves;
     line->depth = int(moves.size() + 1) / 2;
@@ -344,30 +354,25 @@ bool proveLine(MateSolver& solver, PuzzleLine* line, QString* why, KeyRule rule)
     return false;
 }
 
-QByteArray cmateRecord(const PuzzleLine& line)
-{
-    QByteArray moves;
-    auto entry = [&](int from, int to) {
-        for (int sq : {from, to}) {
-            moves += char('1' + chess::rankOf(sq));
-            moves += char('1' + chess::fileOf(sq));
-        }
-        moves += ' ';
-    };
-    for (size_t i = 0; i < line.moves.size(); ++i) {
-        const Move& m = line.moves[i];
-        entry(m.from, m.to);
-        // The trainer plays a castling as the king's entry, then the rook's.
-        if (m.castling) {
-            const bool kingSide = m.to > m.from;
-            entry(kingSide ? m.from + 3 : m.from - 4, kingSide ? m.from + 1 : m.from - 1);
-        }
-    }
-    moves = moves.leftJustified(395, ' ', true);
+namespace {
 
+// The four digits r1 c1 r2 c2 of a move entry.
+QByteArray entryDigits(int from, int to)
+{
+    QByteArray digits;
+    for (int sq : {from, to}) {
+        digits += char('1' + chess::rankOf(sq));
+        digits += char('1' + chess::fileOf(sq));
+    }
+    return digits;
+}
+
+// The 64 letters of the board text, row 1 first.
+QByteArray boardText(const Board& start)
+{
     QByteArray board;
     for (int sq = 0; sq < 64; ++sq) {
-        const char p = line.start.at(sq);
+        const char p = start.at(sq);
         char letter = '*';
         switch (p) {
             case 'K':
@@ -411,7 +416,38 @@ QByteArray cmateRecord(const PuzzleLine& line)
         }
         board += letter;
     }
-    return moves + board;
+    return board;
+}
+
+}  // namespace
+
+QByteArray cmateRecord(const PuzzleLine& line)
+{
+    QByteArray moves;
+    auto entry = [&](int from, int to) { moves += entryDigits(from, to) + ' '; };
+    for (size_t i = 0; i < line.moves.size(); ++i) {
+        const Move& m = line.moves[i];
+        entry(m.from, m.to);
+        // The trainer plays a castling as the king's entry, then the rook's.
+        if (m.castling) {
+            const bool kingSide = m.to > m.from;
+            entry(kingSide ? m.from + 3 : m.from - 4, kingSide ? m.from + 1 : m.from - 1);
+        }
+    }
+    moves = moves.leftJustified(395, ' ', true);
+    return moves + boardText(line.start);
+}
+
+QStringList sideFields(const PuzzleLine& line)
+{
+    QStringList fields;
+    if (line.mirrored) fields << QLatin1String(kSideField) + QLatin1String(kBlackSide);
+    if (line.before)
+        fields << QLatin1String(kBeforeField) +
+                      QString::fromLatin1(
+                          entryDigits(line.before->move.from, line.before->move.to) + ' ' +
+                          boardText(line.before->board));
+    return fields;
 }
 
 }  // namespace quorvane::import

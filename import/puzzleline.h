@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "chess/chessrules.h"
@@ -25,6 +27,14 @@ struct PuzzleLine {
     std::vector<chess::Move> moves;  // white first, ends with white's mating move
     int depth = 0;                   // white moves in the line
     bool mirrored = false;           // the source had black to move
+    // The opponent's move that led to the start, and the position before
+    // it, on the board the line is on (mirrored with it); none when the
+    // source does not know it.
+    struct MoveBefore {
+        chess::Board board;
+        chess::Move move;
+    };
+    std::optional<MoveBefore> before;
     // How many squares mate in time at each white move of the line, as the
     // proof counted them; empty for a line not proven.
     std::vector<int> keys;
@@ -67,6 +77,12 @@ bool proveLine(chess::MateSolver& solver, PuzzleLine* line, QString* error,
 // The 459-byte record of a puzzle file: moves text in 395 characters, then
 // the board text in 64.
 QByteArray cmateRecord(const PuzzleLine& line);
+
+// The fields that end the line's manifest line: its side when the source
+// had black to move, and the move before with the board before it, as the
+// trainer reads them (store/testsides.h); none for a line of white's
+// without a move before.
+QStringList sideFields(const PuzzleLine& line);
 
 // Entries the moves text needs, the castling rook's entries included.
 int entryCount(const PuzzleLine& line);

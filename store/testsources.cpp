@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "store/testsides.h"
+
 namespace quorvane {
 
 using namespace manifest;
@@ -68,6 +70,9 @@ QMap<QPair<int, int>, QStringList> readManifest(const QString& folder)
         const int book = fields[0].toInt(&bookOk), test = fields[1].toInt(&testOk);
         if (!bookOk || !testOk) continue;
         fields.remove(0, 2);
+        // The side and the move before, named fields at the end, are no
+        // part of where the test came from.
+        fields.removeIf(isSideField);
         lines.insert({book, test}, fields);
     }
     return lines;

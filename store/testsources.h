@@ -68,7 +68,8 @@ QString testSource(const QStringList& fields);
 // is none or it cannot be read.
 QMap<QPair<int, int>, QString> readTestSources(const QString& folder);
 
-// (book, test) to the fields of its manifest line after book and test, for
+// (book, test) to the fields of its manifest line after book and test (the
+// side and the move before left out: store/testsides.h), for
 // the manifest in `folder`; empty when there is none or it cannot be read.
 QMap<QPair<int, int>, QStringList> readManifest(const QString& folder);
 

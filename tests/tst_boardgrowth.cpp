@@ -275,7 +275,7 @@ void TestBoardGrowth::coordinatesAlongTheEdges()
 {
     WindowFixture w(test::fullBooks(1, QStringLiteral("x")), test::Start::Later);
     Preferences preferences;
-    preferences.boardCoordinates = true;
+    preferences.boardCoordinates = Preferences::Coordinates::Always;
     QVERIFY(preferences.save());
     MainWindow& window = w.make();
     QVERIFY(w.exposed());

@@ -253,7 +253,9 @@ private slots:
             kingOn(3),     kingOn(4), kingOn(5), kingOn(7),          kKingInCorner,
         };
         QCOMPARE(run.records, expected.join());
-        QVERIFY2(run.err.contains("10 taken, 21 refused, 4 copies dropped"), qPrintable(run.err));
+        // Game 13 (1. Kg1 Ra1#) is game 2's position after white's move,
+        // black to move: a copy, each time.
+        QVERIFY2(run.err.contains("10 taken, 19 refused, 6 copies dropped"), qPrintable(run.err));
     }
 
     // One test of each position, side to move and solution: a row that
@@ -358,8 +360,6 @@ private slots:
                                       << "says mate in 2";
         QTest::newRow("ends with a reply") << "puzzles.pgn: game 12"
                                            << "ends with a reply";
-        QTest::newRow("the defender mates") << "puzzles.pgn: game 13"
-                                            << "the defending side giving mate";
         QTest::newRow("CSV illegal move") << "puzzles.csv: puzzle q0003"
                                           << "illegal move a1b8";
         QTest::newRow("CSV illegal FEN") << "puzzles.csv: puzzle q0004"

@@ -205,6 +205,24 @@ private slots:
         for (const QString& s : said) QVERIFY2(r.err.contains(s), qPrintable(r.err));
     }
 
+    // Each test keeps its side and the move played before it in the game,
+    // on the stored board: black's 11... Bxd1 before white's mate, and
+    // white's 18. Qe3 (d3-e3) before black's, mirrored to rank 6.
+    void theMoveBeforeInTheGame()
+    {
+        QTemporaryDir home;
+        const Run r = run(home.path(), kMyGames,
+                          {QStringLiteral("mine"), kFixtures + QStringLiteral("before.pgn")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QList<QByteArray> lines =
+            readAll(home.filePath(QStringLiteral("quorvane/mine/manifest.tsv"))).split('\n');
+        QVERIFY(lines.size() >= 2);
+        QVERIFY(lines[0].endsWith("\tbefore=4714 "
+                                  "r**qc**rppp**ppp***p******bKp*B***Pkk*b****P****PP**KPPPR**QCB*R"));
+        QVERIFY(lines[1].endsWith("\tside=black\tbefore=6465 "
+                                  "**cr****ppp**ppp*q**********p*******P*b****Q****P**K*PPP****CB*R"));
+    }
+
     // The solution stored is the one shortest mate of the position, white
     // to move: for black's mate, the mirror of the moves black had.
     void solutionsAreTheMates()
@@ -231,7 +249,7 @@ private slots:
         const QString manifest = home.filePath(QStringLiteral("quorvane/mine/manifest.tsv"));
         QByteArray older;
         for (const QByteArray& line : readAll(manifest).split('\n'))
-            if (!line.isEmpty()) older += line.left(line.lastIndexOf('\t')) + '\n';
+            if (!line.isEmpty()) older += line.split('\t').mid(0, 2 + quorvane::manifest::Keys).join('\t') + '\n';
         QFile file(manifest);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(older);

@@ -5,6 +5,7 @@
 // each first line, what OK, Apply and Cancel write, and a failed write.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +67,7 @@ private slots:
     void failedWriteIsReported();
     void preferencesAreKeptApartFromTheOptions();
     void retentionIsAPreferenceWithinBounds();
+    void boardSideAndPauseAreKept();
 };
 
 void TestOptions::controls_data()
@@ -341,6 +343,48 @@ void TestOptions::retentionIsAPreferenceWithinBounds()
     QVERIFY(dialog.chosen().save());
     QCOMPARE(Preferences::load().retention, 0.95);
     QCOMPARE(Preferences::load().findMoveAfterMiss, false);
+}
+
+// The side at the bottom of the board and the pause before the move
+// before: a value out of range or not known reads as the default.
+void TestOptions::boardSideAndPauseAreKept()
+{
+    ScratchDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    {
+        QFile file(configurationFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[preferences]\nboardSide=sideways\nmoveBeforePause=1001\n"
+                   "boardCoordinates=sometimes\n");
+    }
+    QCOMPARE(Preferences::load().boardSide, BoardSide::SideToMove);
+    QCOMPARE(Preferences::load().moveBeforePause, 500);
+    // The coordinates: by default only where the board is turned.
+    QVERIFY(Preferences::load().coordinatesShown(true));
+    QVERIFY(!Preferences::load().coordinatesShown(false));
+
+    PreferencesDialog dialog(Preferences::load());
+    QCOMPARE(dialog.boardSide->currentIndex(), 0);
+    dialog.boardSide->setCurrentIndex(2);
+    dialog.moveBeforePause->setValue(1000);
+    QVERIFY(dialog.chosen().save());
+    QCOMPARE(Preferences::load().boardSide, BoardSide::Black);
+    QCOMPARE(Preferences::load().moveBeforePause, 1000);
+    dialog.boardSide->setCurrentIndex(1);
+    dialog.moveBeforePause->setValue(0);
+    QVERIFY(dialog.chosen().save());
+    QCOMPARE(Preferences::load().boardSide, BoardSide::White);
+    QCOMPARE(Preferences::load().moveBeforePause, 0);
+    QCOMPARE(dialog.boardCoordinates->currentIndex(), 0);
+    dialog.boardCoordinates->setCurrentIndex(2);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(!Preferences::load().coordinatesShown(true));
+    dialog.boardCoordinates->setCurrentIndex(1);
+    QVERIFY(dialog.chosen().save());
+    QVERIFY(Preferences::load().coordinatesShown(false));
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 #include "tst_options.moc"

@@ -452,6 +452,40 @@ private slots:
             QVERIFY2(!Layout::parse(QString::fromLatin1(bad)), bad);
     }
 
+    // The manifest says which side a puzzle had to move and the opponent's
+    // move before it, on the stored board: the CSV's first move, black's
+    // g8h8 before white's mate, and white's g1h1 before black's, mirrored
+    // into the same stored move; and a PGN line that white's Kg1 starts
+    // before black's mate.
+    void manifestKeepsTheSideAndTheMoveBefore()
+    {
+        QTemporaryDir dir;
+        const QString manifest = dir.filePath(QStringLiteral("manifest.tsv"));
+        const Run r = run(
+            kImporter,
+            {QStringLiteral("--no-proof"), QStringLiteral("--quiet"), QStringLiteral("--manifest"),
+             manifest, QStringLiteral("-o"), dir.filePath(QStringLiteral("cmate.dat")),
+             QStringLiteral("-"),
+             QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/import/puzzles.csv")},
+            "[FEN \"r5k1/8/8/8/8/8/5PPP/7K w - - 0 1\"]\n\n1. Kg1 Ra1# *\n\n"
+            "[FEN \"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1\"]\n\n1... Ra1# *\n");
+        QCOMPARE(r.exitCode, 0);
+        QFile file(manifest);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].section(u'\t', -2), QStringLiteral("side=black\tbefore=8887 r*****c*") +
+                                                  QString(40, u'*') +
+                                                  QStringLiteral("*****PPP*******C"));
+        // The same position with black to move and nothing before it is a
+        // copy of the first: the second line is the CSV's first puzzle.
+        const QString before = QStringLiteral("before=8788 r*****c*") + QString(40, u'*') +
+                               QStringLiteral("*****PPP******C*");
+        QCOMPARE(lines[1].section(u'\t', -1), before);
+        QCOMPARE(lines[2].section(u'\t', -2), QStringLiteral("side=black\t") + before);
+    }
+
     // The bundled layout: 50 mates in 2, then 50 in 3, then 50 in 4, each
     // easiest first; reading stops once the books are full.
     void layoutFillsTheBooksAndStops()

@@ -44,7 +44,9 @@ void Trainer::BoardMouseDown(int x, int y)
         CurrentStatus.clear();
         return;
     }
-    judgeSquare(X, Y);
+    // The square drawn there, on the stored board.
+    const QPoint square = view_.storedOfDrawn(QPoint(X, Y));
+    judgeSquare(square.x(), square.y());
 }
 
 void Trainer::judgeSquare(int x, int y)
@@ -52,6 +54,7 @@ void Trainer::judgeSquare(int x, int y)
     ClickX = static_cast<std::int16_t>(x);
     ClickY = static_cast<std::int16_t>(y);
     CurrentStatus.clear();
+    leaveMoveBefore();
     // The solver judges what the line does not name: another square, or
     // another piece moved by the player to the line's square.
     const MoveEntry next = line.peek();
@@ -133,8 +136,9 @@ void Trainer::DrawBox()
     Chat(QString::fromLatin1(kNextTestInstruction));
     if (observer) observer->checkMate();
     toolkit_.processEvents();
-    const int x0 = 46 * (DestX - 1);
-    const int y0 = 46 * (DestY - 1);
+    const QPoint corner = painter.squareCorner(DestX, DestY);
+    const int x0 = corner.x() - 20;
+    const int y0 = corner.y() - 20;
     painter.PicBoard.outlineBox(x0 + 20, y0 + 20, x0 + 65, y0 + 65, paletteColour(8));
 }
 
@@ -160,8 +164,10 @@ void Trainer::RefuseMove(const QString& why, int x, int y, int fromX, int fromY)
     const bool lines = next.isMove() && next.landsOn(x, y) &&
                        (fromX == 0 || (next.startX() == fromX && next.startY() == fromY));
     if (LineFinished || lines) {
+        // A click where the square is drawn.
+        const QPoint drawn = view_.drawnSquare(QPoint(x, y));
         if (fromX == 0)
-            BoardMouseDown(46 * x - 3, 46 * y - 3);
+            BoardMouseDown(46 * drawn.x() - 3, 46 * drawn.y() - 3);
         else
             PieceMoved(fromX, fromY, x, y);
         return;

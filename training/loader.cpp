@@ -24,9 +24,11 @@ void Trainer::LoadChess()
 
     line.load(adoGamesRS.field(QStringLiteral("Moves")));
     BoardGrid = Position::fromBoardText(adoGamesRS.field(QStringLiteral("Board")));
+    loadSide();
 
-    painter.setMarkedSquares({});
-    painter.ShowCBoard(BoardGrid);
+    // A test with a move before shows the position before it until the
+    // move is played; the marks of the last test's moves go (sides.cpp).
+    painter.ShowCBoard(moveBeforeDue_ ? boardBefore_ : BoardGrid);
     testShownAt_ = toolkit_.timer();
 
     // However this test came (a click after check mate, a grid click,

@@ -12,14 +12,16 @@ namespace {
 constexpr QChar kLineEnd = u'\r';
 }
 
+// The texts are written of the stored board, white to move; the view names
+// the side and the squares as the board shows them.
 void Trainer::Say(const QString& text)
 {
-    controls_.lblTalk.setCaption(text + kLineEnd + kLineEnd);
+    controls_.lblTalk.setCaption(view_.named(text) + kLineEnd + kLineEnd);
 }
 
 void Trainer::Chat(const QString& text)
 {
-    controls_.lblTalk.setCaption(controls_.lblTalk.caption() + text + kLineEnd);
+    controls_.lblTalk.setCaption(controls_.lblTalk.caption() + view_.named(text) + kLineEnd);
 }
 
 void Trainer::SetStatus()

@@ -4,12 +4,28 @@
 
 #include <QDir>
 #include <QSettings>
+#include <utility>
 
 namespace quorvane {
 
 namespace {
 
 const QString kFindMoveAfterMiss = QStringLiteral("preferences/findMoveAfterMiss");
+const QString kBoardSide = QStringLiteral("preferences/boardSide");
+const QString kMoveBeforePause = QStringLiteral("preferences/moveBeforePause");
+
+// The words of the file for each side at the bottom.
+constexpr std::pair<Preferences::Coordinates, const char*> kCoordinates[] = {
+    {Preferences::Coordinates::WhenTurned, "whenTurned"},
+    {Preferences::Coordinates::Always, "always"},
+    {Preferences::Coordinates::Never, "never"},
+};
+
+constexpr std::pair<BoardSide, const char*> kBoardSides[] = {
+    {BoardSide::SideToMove, "sideToMove"},
+    {BoardSide::White, "white"},
+    {BoardSide::Black, "black"},
+};
 const QString kMovePiece = QStringLiteral("preferences/movePiece");
 const QString kBoardCoordinates = QStringLiteral("preferences/boardCoordinates");
 const QString kRetention = QStringLiteral("preferences/retention");
@@ -53,11 +69,15 @@ Preferences Preferences::load()
     const QSettings settings = settingsFile();
     preferences.findMoveAfterMiss =
         readFlag(settings, kFindMoveAfterMiss, preferences.findMoveAfterMiss);
+    const QString side = settings.value(kBoardSide).toString().trimmed();
+    for (const auto& [value, word] : kBoardSides)
+        if (side == QLatin1String(word)) preferences.boardSide = value;
+    preferences.moveBeforePause =
+        int(readNumber(settings, kMoveBeforePause, 0, 1000, preferences.moveBeforePause));
     preferences.movePiece = readFlag(settings, kMovePiece, preferences.movePiece);
-    // Off by default with white at the bottom; a board turned for black is
-    // where the default becomes on.
-    preferences.boardCoordinates =
-        readFlag(settings, kBoardCoordinates, preferences.boardCoordinates);
+    const QString coordinates = settings.value(kBoardCoordinates).toString().trimmed();
+    for (const auto& [value, word] : kCoordinates)
+        if (coordinates == QLatin1String(word)) preferences.boardCoordinates = value;
     preferences.retention =
         readNumber(settings, kRetention, kLeastRetention, kMostRetention, preferences.retention);
     return preferences;
@@ -68,7 +88,11 @@ bool Preferences::save() const
     QSettings settings = settingsFile();
     settings.setValue(kFindMoveAfterMiss, findMoveAfterMiss);
     settings.setValue(kMovePiece, movePiece);
-    settings.setValue(kBoardCoordinates, boardCoordinates);
+    for (const auto& [value, word] : kBoardSides)
+        if (boardSide == value) settings.setValue(kBoardSide, QString::fromLatin1(word));
+    settings.setValue(kMoveBeforePause, moveBeforePause);
+    for (const auto& [value, word] : kCoordinates)
+        if (boardCoordinates == value) settings.setValue(kBoardCoordinates, QString::fromLatin1(word));
     settings.setValue(kRetention, retention);
     settings.sync();
     return settings.status() == QSettings::NoError;

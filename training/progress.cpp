@@ -19,6 +19,7 @@ void Trainer::setPreferences(const Preferences& preferences)
 {
     const bool rescheduled = preferences.retention != preferences_.retention;
     preferences_ = preferences;
+    sideChosen();
     if (!rescheduled || !adoGamesDB.isOpen()) return;
     takeHistory();
     if (adoScoresRS.isOpen()) RefillScores();

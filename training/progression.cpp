@@ -18,6 +18,7 @@ void Trainer::OpenDatabase()
 {
     adoGamesDB.close();
     adoGamesDB.open(ConnectionString);
+    readTestSides();
 }
 
 void Trainer::OpenGameRecordSet()

@@ -13,11 +13,14 @@ namespace quorvane {
 
 namespace {
 
-// A frame three pixels wide centred on the outline of screen square (x, y).
-void frameSquare(Surface& board, int x, int y, QRgb colour)
+// A frame three pixels wide centred on the outline of screen square (x, y)
+// of the stored board, where the painter's view draws it.
+void frameSquare(BoardPainter& painter, int x, int y, QRgb colour)
 {
-    const int x0 = 46 * (x - 1);
-    const int y0 = 46 * (y - 1);
+    Surface& board = painter.PicBoard;
+    const QPoint corner = painter.squareCorner(x, y);
+    const int x0 = corner.x() - 20;
+    const int y0 = corner.y() - 20;
     board.outlineBox(x0 + 19, y0 + 19, x0 + 67, y0 + 67, colour);
     board.outlineBox(x0 + 20, y0 + 20, x0 + 66, y0 + 66, colour);
     board.outlineBox(x0 + 21, y0 + 21, x0 + 65, y0 + 65, colour);
@@ -52,7 +55,7 @@ void Trainer::showAnswer()
     Say(QStringLiteral("White should move here."));
     DestX = static_cast<std::int16_t>(next.endX());
     DestY = static_cast<std::int16_t>(next.endY());
-    frameSquare(painter.PicBoard, DestX, DestY, paletteColour(12));
+    frameSquare(painter, DestX, DestY, paletteColour(12));
     AttemptShown();
     if (observer) observer->answerShown(DestX, DestY);
     SetXStatus();
@@ -77,7 +80,7 @@ void Trainer::HintClick()
     // it stands out on the white and on the grey squares.
     hintedAt_ = line.MoveIndex;
     Say(QStringLiteral("White moves this piece."));
-    frameSquare(painter.PicBoard, next.startX(), next.startY(), paletteColour(13));
+    frameSquare(painter, next.startX(), next.startY(), paletteColour(13));
     AttemptHinted();
     if (observer) observer->pieceHinted(next.startX(), next.startY());
 }

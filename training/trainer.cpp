@@ -18,7 +18,9 @@ Trainer::Trainer(Toolkit& toolkit, TrainerControls controls, const SpriteSet& sp
         if (!writeWaitShown_) {
             writeWaitShown_ = true;
             panelBeforeWait_ = controls_.lblTalk.caption();
-            Say(why + QStringLiteral(" Waiting to store your answer..."));
+            // The file's name is said as it is: naming the board is its own
+            // inverse, so Say undoes it on the name.
+            Say(view_.named(why) + QStringLiteral(" Waiting to store your answer..."));
         }
         toolkit_.processEvents();
     });

@@ -16,7 +16,8 @@
 // gridchoice.cpp (a book chosen on the score grid), attempts.cpp (every
 // attempt timed and recorded, Reset's cycles), drill.cpp (the drills),
 // progress.cpp (the running cycle and the tests due, as the window shows
-// them).
+// them), sides.cpp (the side the test is seen from, and the opponent's move
+// before it).
 
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,13 @@
 #include "display/animation.h"
 #include "display/boardpainter.h"
 #include "position/formats.h"
+#include "position/sideview.h"
 #include "scores/scoresheet.h"
 #include "store/database.h"
 #include "store/historywriter.h"
-#include "training/preferences.h"
+#include "store/testsides.h"
 #include "toolkit/toolkit.h"
+#include "training/preferences.h"
 #include "training/fsrs.h"
 #include "training/runningcycle.h"
 
@@ -72,6 +75,8 @@ public:
     virtual void pieceHinted(int /*x*/, int /*y*/) {}
     // A test is on the board, ready for its first click.
     virtual void testLoaded() {}
+    // The opponent's move before the test was played on `before`.
+    virtual void moveBeforePlayed(const Position& /*before*/, const MoveEntry& /*move*/) {}
     // Every test of `book` is done.
     virtual void bookDone(int /*book*/) {}
     // Every test of every book is done; a reset follows.
@@ -132,6 +137,13 @@ public:
     // The hidden Build button: fills Games from cmate.dat, then ends the
     // program.
     void MakeDatabaseClick();
+    // The key and the button that play the opponent's move before the test
+    // again; nothing once the player has moved, or for a test without one.
+    void MoveBeforeClick();
+    // Plays the move before of the test just loaded, after the pause the
+    // preferences set: the window calls it once the command that loaded
+    // the test is over and the board is on screen.
+    void PlayDueMoveBefore();
 
     // --- Puzzle store ----------------------------------------------------
     void OpenDatabase();
@@ -230,7 +242,8 @@ public:
     void setObserver(TrainingObserver* told) { observer = told; }
     // The player's preferences; the defaults until set.
     const Preferences& preferences() const { return preferences_; }
-    // Another retention sets every test's next review again (progress.cpp).
+    // Another retention sets every test's next review again (progress.cpp);
+    // the board of the test on it is drawn again as they say (sides.cpp).
     void setPreferences(const Preferences& preferences);
 
     // A user command that arrives now is ignored: another command is being
@@ -264,6 +277,11 @@ public:
     // The Games row of the test on the board.
     const RecordSet& gamesRecordSet() const { return adoGamesRS; }
     const Position& boardGrid() const { return BoardGrid; }
+    // How the board of the test is drawn and named.
+    const SideView& sideView() const { return view_; }
+    // The test has a move before, and it is waiting to be played.
+    bool hasMoveBefore() const { return !moveBefore_.text.isEmpty(); }
+    bool moveBeforeDue() const { return moveBeforeDue_; }
     // MovesText, MoveList and MoveIndex of the test on the board.
     const Line& currentLine() const { return line; }
     // The line has ended with the user's move.
@@ -392,6 +410,23 @@ private:
     double thinking_ = 0;
     double countingSince_ = -1;
 
+    // The side and the move before of every test that has them, from the
+    // collection's manifest (sides.cpp).
+    void readTestSides();
+    // Sets the view and the move before of the test just loaded.
+    void loadSide();
+    // The preferences changed: the test on the board is drawn from the side
+    // they choose.
+    void sideChosen();
+    // The player moves: the move before is no longer to be played, nor
+    // its squares marked.
+    void leaveMoveBefore();
+    void playMoveBefore();
+    QMap<QPair<int, int>, TestSide> sides_;
+    SideView view_;
+    Position boardBefore_;
+    MoveEntry moveBefore_;
+    bool moveBeforeDue_ = false;
     // The running cycle and the memory of every test, read from the history
     // when the database is set up and kept up to date by every attempt
     // written.

@@ -45,15 +45,19 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
     : trainer_(trainer)
 {
     Trainer& t = trainer_;
+    // Squares are typed by their real names and clicked where they are drawn.
     keyboard_ = new KeyboardInput(
         window,
         KeyboardInput::Session{
             [&t] { return t.lineFinished(); }, [&t]() -> const Position& { return t.boardGrid(); },
-            [this](int x, int y) { emit squareTyped(x, y); },
+            [this](int x, int y) {
+                const QPoint drawn = trainer_.sideView().drawnSquare(QPoint(x, y));
+                emit squareTyped(drawn.x(), drawn.y());
+            },
             [this](const QString& question) { ask(question); },
             [this](QChar piece) { return jump(piece); },
             [this](const QString& why, int x, int y) { emit moveRefused(why, x, y); },
-            [&t] { return t.dropsInput(); }});
+            [&t] { return t.dropsInput(); }, [&t] { return t.sideView().trueColours(); }});
 
     narrator_ = new Narrator(client, t);
     t.setObserver(narrator_);
@@ -61,7 +65,7 @@ AccessLayer::AccessLayer(QWidget* window, QWidget* client, QLabel* panel, QLabel
     announcer_ = std::make_unique<Announcer>(panel, status, [&t]() -> QString {
         const MoveEntry reply = t.currentLine().entry(t.currentLine().MoveIndex);
         if (!reply.isMove() || !t.boardGrid()(reply.r1, reply.c1).isUpper()) return QString();
-        return moveText(t.boardGrid(), reply);
+        return t.sideView().named(moveText(t.boardGrid(), reply));
     });
 }
 
@@ -70,8 +74,10 @@ AccessLayer::~AccessLayer() = default;
 QPoint AccessLayer::cursorStart() const
 {
     const Trainer& t = trainer_;
-    return t.currentLine().MoveIndex > 0 && t.destX() > 0 ? QPoint(t.destX(), t.destY())
-                                                          : QPoint(5, 5);
+    const SideView& view = t.sideView();
+    return t.currentLine().MoveIndex > 0 && t.destX() > 0
+               ? view.drawnSquare(QPoint(t.destX(), t.destY()))
+               : view.drawnOfReal(QPoint(5, 5));
 }
 
 QString AccessLayer::answerTo(const QString& question) const
@@ -80,10 +86,13 @@ QString AccessLayer::answerTo(const QString& question) const
     // the menu bar says it, in the same words.
     if (question.trimmed() == u't') return cycleProgressWords(trainer_.cycleProgress());
     const Trainer& t = trainer_;
+    // Asked and answered of the board as the player sees it.
+    const SideView& view = t.sideView();
     BoardFacts facts;
-    facts.position = t.boardGrid();
+    facts.position = view.realPosition(t.boardGrid());
+    facts.blackToMove = view.trueColours();
     facts.mateIn = t.lineFinished() ? 0 : whiteMovesLeft(t.boardGrid(), t.currentLine());
-    facts.lastMove = narrator_->lastMove();
+    facts.lastMove = view.named(narrator_->lastMove());
     return answerQuestion(question, facts);
 }
 
@@ -137,6 +146,7 @@ void AccessLayer::describeControls(QWidget* window)
          "Frames the square white should move to, and counts the test as missed."},
         {"cmdHint", "Hint",
          "Frames the piece white should move; pressed again, its square, as Show does."},
+        {"cmdMoveBefore", "", "Plays the opponent's move before the test again."},
         {"lblTalk", "", "Instructions"},
         {"lblStatus", "", "Score of the test on the board"},
         {"lblBook", "", "Book"},

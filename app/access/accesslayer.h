@@ -39,8 +39,8 @@ public:
     // What a screen reader is told of the play, a message per command.
     Narrator* narrator() const { return narrator_; }
 
-    // Where the board cursor starts: on the square of the last move, or on
-    // e4.
+    // Where the board cursor starts, as drawn: on the square of the last
+    // move, or on e4.
     QPoint cursorStart() const;
 
     // The answer to a question asked of the board ("K", "e4", "l", "w": the
@@ -67,7 +67,8 @@ public:
     static void describeControls(QWidget* window);
 
 signals:
-    // A click from the keyboard on the centre of screen square (x, y).
+    // A click from the keyboard on the centre of screen square (x, y) as
+    // drawn.
     void squareTyped(int x, int y);
     // A move typed whole to screen square (x, y) that the position does not
     // allow, and why.

@@ -27,12 +27,13 @@ void Announcer::panelChanged(const QString& before, const QString& after)
     while (said.endsWith(kLineEnd)) said.chop(1);
     said.replace(kLineEnd, u' ');
     if (said.isEmpty()) return;
-    if (said == QLatin1String("Black moves...")) {
+    // "White moves..." on a test of black's.
+    if (said == QLatin1String("Black moves...") || said == QLatin1String("White moves...")) {
         const QString move = blackMove_ ? blackMove_() : QString();
         // The rook's move of white's castling is said the same way; it is no
         // reply and is not told.
         if (move.isNull()) return;
-        said = QStringLiteral("Black plays ") + move;
+        said = said.section(u' ', 0, 0) + QStringLiteral(" plays ") + move;
     }
     announce(panel_, said);
 }

@@ -112,8 +112,10 @@ QString materialOf(const Position& grid, bool white)
 QString whoseMove(const BoardFacts& facts)
 {
     if (facts.mateIn <= 0) return QStringLiteral("The test is over. Space for the next test.");
-    return QStringLiteral("White to move and mate in %1.").arg(facts.mateIn) + u' ' +
-           describePosition(facts.position);
+    return QStringLiteral("%1 to move and mate in %2.")
+               .arg(facts.blackToMove ? QStringLiteral("Black") : QStringLiteral("White"))
+               .arg(facts.mateIn) +
+           u' ' + describePosition(facts.position);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct BoardFacts {
     Position position;
     // White moves left to mate on the test's line; 0 once it is over.
     int mateIn = 0;
+    // The side to move is black: the position is the real one of a test of
+    // black's.
+    bool blackToMove = false;
     // The last move played on the board, written the usual way with its
     // side ("Black played Kh8."); empty before any.
     QString lastMove;

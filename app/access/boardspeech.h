@@ -3,8 +3,10 @@
 #pragma once
 
 // The board in words, for a screen reader and for typed answers: square
-// names as drawn (white at the bottom, file a at the left), a position read
-// out piece by piece, and a move of the line written the usual way.
+// names of a board seen from white (white at the bottom, file a at the
+// left), a position read out piece by piece, and a move of the line written
+// the usual way. The callers hand them the real board of the test, or the
+// stored one and name the result through the test's SideView.
 
 #include <QString>
 

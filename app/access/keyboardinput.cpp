@@ -151,7 +151,11 @@ bool KeyboardInput::keyPressed(QKeyEvent* key)
     }
     // Every other printable key is taken here, used or not, so no control
     // acts on a character that was meant as part of an answer.
-    if (typed_.type(text[0]) == TypedMoves::Outcome::Square)
+    QChar character = text[0];
+    if (session_.ranksReversed && session_.ranksReversed() && character >= u'1' &&
+        character <= u'8')
+        character = QChar(u'0' + 9 - character.digitValue());
+    if (typed_.type(character) == TypedMoves::Outcome::Square)
         session_.click(typed_.square().x(), typed_.square().y());
     return true;
 }

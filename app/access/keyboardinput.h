@@ -31,7 +31,7 @@ public:
         std::function<bool()> lineFinished;
         // The position on the board, for castling.
         std::function<const Position&()> position;
-        // A click on the centre of screen square (x, y).
+        // A click on the centre of screen square (x, y) of the stored board.
         std::function<void(int x, int y)> click;
         // A question typed after the slash, without it ("e4", "K", "w").
         std::function<void(const QString& question)> ask;
@@ -45,6 +45,9 @@ public:
         // Input is dropped now (a command plays, or a test just appeared):
         // what is typed meanwhile is dropped too, not kept for later.
         std::function<bool()> dropping;
+        // The test is stored as the mirror of the board the player sees:
+        // the ranks typed are reversed on the stored board.
+        std::function<bool()> ranksReversed;
     };
 
     KeyboardInput(QWidget* window, Session session);

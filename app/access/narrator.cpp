@@ -62,6 +62,7 @@ QString Narrator::pending() const
     // The drill's count goes with the test it brings.
     if (!test_.isEmpty() && !drill_.isEmpty()) all << drill_;
     if (!position_.isEmpty()) all << position_;
+    if (!moveBefore_.isEmpty()) all << moveBefore_;
     return all.join(u' ');
 }
 
@@ -69,6 +70,12 @@ void Narrator::add(const QString& sentence)
 {
     sentences_ << sentence;
     speakWhenIdle();
+}
+
+void Narrator::say(const QString& sentence)
+{
+    // Written of the stored board; said as the board shows the test.
+    add(trainer_.sideView().named(sentence));
 }
 
 void Narrator::speakWhenIdle()
@@ -84,8 +91,11 @@ void Narrator::idleCheck()
     // that may reach no screen reader yet.
     const bool waitForWindow =
         !notice_->window()->isActiveWindow() && inactiveWaits_ < kInactiveWaitsAtMost;
-    if (trainer_.busy() || waitForWindow) {
-        if (waitForWindow) ++inactiveWaits_;
+    // A test is told with the move before it, which the window plays as
+    // soon as the command that loaded the test is over.
+    const bool waitForMove = trainer_.moveBeforeDue() && inactiveWaits_ < kInactiveWaitsAtMost;
+    if (trainer_.busy() || waitForWindow || waitForMove) {
+        if (waitForWindow || waitForMove) ++inactiveWaits_;
         idle_->start(kIdleRetryMs);
         return;
     }
@@ -100,6 +110,7 @@ void Narrator::flush()
     test_.clear();
     position_.clear();
     drill_.clear();
+    moveBefore_.clear();
     missed_ = false;
     whiteMoved_ = false;
     idle_->stop();
@@ -121,25 +132,26 @@ void Narrator::collectionOpened(const QString& title)
 
 void Narrator::piecePicked(int x, int y)
 {
-    add(QStringLiteral("Picked up the %1 on %2.")
+    say(QStringLiteral("Picked up the %1 on %2.")
             .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
 }
 
 void Narrator::answer(const QString& text)
 {
+    // Answered of the board as the player sees it already.
     add(text);
 }
 
 void Narrator::wrongSquare(int x, int y)
 {
     missed_ = true;
-    add(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
+    say(QStringLiteral("%1: wrong square, missed.").arg(squareName(x, y)));
 }
 
 void Narrator::wrongPiece(int x, int y)
 {
     missed_ = true;
-    add(QStringLiteral("%1: another piece moves there, missed.").arg(squareName(x, y)));
+    say(QStringLiteral("%1: another piece moves there, missed.").arg(squareName(x, y)));
 }
 
 void Narrator::tryAgain()
@@ -158,24 +170,25 @@ void Narrator::movePlayed(const Position& before, const MoveEntry& move)
                                      : QStringLiteral("White played %1."))
                         .arg(text);
     if (piece.isUpper()) {
-        add(QStringLiteral("Black plays %1.").arg(text));
+        say(QStringLiteral("Black plays %1.").arg(text));
         return;
     }
     // The rook's move of white's castling belongs to the king's.
     if (whiteMoved_) return;
     whiteMoved_ = true;
-    add(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
+    say(missed_ ? QStringLiteral("White plays %1.").arg(text) : QStringLiteral("Good!"));
 }
 
 void Narrator::missExplained(const QString& text)
 {
-    add(text);
+    say(text);
 }
 
 void Narrator::checkMate()
 {
     // "White plays Ra8, check mate." after a miss; "Good! Check mate." else.
-    if (!sentences_.isEmpty() && sentences_.last().startsWith(QLatin1String("White plays "))) {
+    if (!sentences_.isEmpty() &&
+        sentences_.last().startsWith(trainer_.sideView().named(QStringLiteral("White plays ")))) {
         QString& last = sentences_.last();
         last.chop(1);
         last += QStringLiteral(", check mate.");
@@ -187,18 +200,18 @@ void Narrator::checkMate()
 
 void Narrator::answerShown(int x, int y)
 {
-    add(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
+    say(QStringLiteral("White moves to %1; counted as missed.").arg(squareName(x, y)));
 }
 
 void Narrator::pieceHinted(int x, int y)
 {
-    add(QStringLiteral("Hint: the %1 on %2 moves.")
+    say(QStringLiteral("Hint: the %1 on %2 moves.")
             .arg(pieceText(trainer_.boardGrid(), x, y), squareName(x, y)));
 }
 
 void Narrator::moveRefused(const QString& why)
 {
-    add(why);
+    say(why);
 }
 
 void Narrator::testLoaded()
@@ -209,7 +222,15 @@ void Narrator::testLoaded()
     test_ = QStringLiteral("Book %1, test %2.")
                 .arg(trainer_.currentBook())
                 .arg(trainer_.currentPuzzle());
-    position_ = describePosition(trainer_.boardGrid());
+    moveBefore_.clear();
+    position_ = describePosition(trainer_.sideView().realPosition(trainer_.boardGrid()));
+    speakWhenIdle();
+}
+
+void Narrator::moveBeforePlayed(const Position& before, const MoveEntry& move)
+{
+    lastMove_ = QStringLiteral("Black played %1.").arg(moveText(before, move));
+    moveBefore_ = trainer_.sideView().named(lastMove_);
     speakWhenIdle();
 }
 

@@ -32,13 +32,15 @@ public:
 
     // A collection was opened: said before its first test.
     void collectionOpened(const QString& title);
-    // The player picked up the piece on screen square (x, y), to move it.
+    // The player picked up the piece on screen square (x, y) of the stored
+    // board, to move it.
     void piecePicked(int x, int y);
     // The answer to a question asked of the board, said as soon as the
     // program is idle.
     void answer(const QString& text);
     // The last move played on the board since the test appeared, with its
-    // side ("Black played Kh8."); empty before any.
+    // side ("Black played Kh8."), written of the stored board; empty before
+    // any.
     QString lastMove() const { return lastMove_; }
 
     // The message being put together, and the last one spoken.
@@ -62,6 +64,7 @@ public:
     void pieceHinted(int x, int y) override;
     void moveRefused(const QString& why) override;
     void testLoaded() override;
+    void moveBeforePlayed(const Position& before, const MoveEntry& move) override;
     void bookDone(int book) override;
     void allBooksDone() override;
     void resetDone() override;
@@ -73,6 +76,8 @@ signals:
 
 private:
     void add(const QString& sentence);
+    // A sentence of the play, written of the stored board.
+    void say(const QString& sentence);
     void speakWhenIdle();
     void idleCheck();
 
@@ -85,6 +90,8 @@ private:
     QString test_;
     QString position_;
     QString drill_;
+    // The opponent's move before the test, told after its position.
+    QString moveBefore_;
     bool missed_ = false;
     bool whiteMoved_ = false;
     int inactiveWaits_ = 0;

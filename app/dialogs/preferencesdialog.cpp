@@ -3,6 +3,7 @@
 #include "app/dialogs/preferencesdialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -31,11 +32,30 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, QWidget* owner)
     movePiece->setObjectName(QStringLiteral("chkMovePiece"));
     movePiece->setChecked(current.movePiece);
     layout->addWidget(movePiece);
-    boardCoordinates =
-        new QCheckBox(QStringLiteral("Show the files and ranks along the &board's edges"), this);
-    boardCoordinates->setObjectName(QStringLiteral("chkBoardCoordinates"));
-    boardCoordinates->setChecked(current.boardCoordinates);
-    layout->addWidget(boardCoordinates);
+    auto* form = new QFormLayout;
+    boardSide = new QComboBox(this);
+    boardSide->setObjectName(QStringLiteral("cboBoardSide"));
+    boardSide->addItems({QStringLiteral("The side to move"), QStringLiteral("Always white"),
+                         QStringLiteral("Always black")});
+    boardSide->setCurrentIndex(static_cast<int>(current.boardSide));
+    form->addRow(QStringLiteral("&Side at the bottom of the board:"), boardSide);
+    moveBeforePause = new QSpinBox(this);
+    moveBeforePause->setObjectName(QStringLiteral("spnMoveBeforePause"));
+    moveBeforePause->setRange(0, 1000);
+    moveBeforePause->setSingleStep(100);
+    moveBeforePause->setSuffix(QStringLiteral(" ms"));
+    moveBeforePause->setValue(current.moveBeforePause);
+    form->addRow(QStringLiteral("&Pause before the opponent's move:"), moveBeforePause);
+    layout->addLayout(form);
+    auto* edges = new QFormLayout;
+    boardCoordinates = new QComboBox(this);
+    boardCoordinates->setObjectName(QStringLiteral("cboBoardCoordinates"));
+    // In the order of Preferences::Coordinates.
+    boardCoordinates->addItems({QStringLiteral("When the board is turned for black"),
+                                QStringLiteral("Always"), QStringLiteral("Never")});
+    boardCoordinates->setCurrentIndex(static_cast<int>(current.boardCoordinates));
+    edges->addRow(QStringLiteral("Files and ranks along the &board's edges:"), boardCoordinates);
+    layout->addLayout(edges);
 
     auto* reviews = new QFormLayout;
     retention = new QSpinBox(this);
@@ -63,7 +83,10 @@ Preferences PreferencesDialog::chosen() const
     Preferences preferences = shown_;
     preferences.findMoveAfterMiss = findMoveAfterMiss->isChecked();
     preferences.movePiece = movePiece->isChecked();
-    preferences.boardCoordinates = boardCoordinates->isChecked();
+    preferences.boardSide = static_cast<BoardSide>(boardSide->currentIndex());
+    preferences.moveBeforePause = moveBeforePause->value();
+    preferences.boardCoordinates =
+        static_cast<Preferences::Coordinates>(boardCoordinates->currentIndex());
     // A retention the spin box cannot show stays as it was until changed.
     if (retention->value() != int(std::lround(shown_.retention * 100)))
         preferences.retention = retention->value() / 100.0;

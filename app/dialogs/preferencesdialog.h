@@ -10,6 +10,7 @@
 #include "training/preferences.h"
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 
 namespace quorvane {
@@ -24,8 +25,13 @@ public:
     Preferences chosen() const;
 
     QCheckBox* findMoveAfterMiss;
+    // Which side is at the bottom of the board: the side to move, white or
+    // black, in that order.
+    QComboBox* boardSide;
+    // The pause before the move before a test, in milliseconds.
+    QSpinBox* moveBeforePause;
     QCheckBox* movePiece;
-    QCheckBox* boardCoordinates;
+    QComboBox* boardCoordinates;
     QSpinBox* retention;  // in percent
 
 private:
