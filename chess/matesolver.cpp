@@ -41,7 +41,6 @@ struct MateSolver::Search {
     // so the cheap test of whether one might comes before playing it.
     bool matesInOne(const Bitboards& p)
     {
-        ++nodes;
         const int us = p.side, them = us ^ 1;
         const int k = p.king[them];
         const Bitboard occ = p.all();
@@ -69,17 +68,18 @@ struct MateSolver::Search {
         return false;
     }
 
-    // Whether the side to move mates within n moves (n >= 1).
+    // Whether the side to move mates within n moves (n >= 1). Mates in one
+    // are kept in the table too: the same position comes back at the end of
+    // many move orders, and a probe costs less than the moves that check.
     bool mates(const Bitboards& p, int n)
     {
-        if (n == 1) return matesInOne(p);
         ++nodes;
         Entry& e = table[p.key & mask];
         if (e.key == p.key) {
             if (e.matesWithin && n >= e.matesWithin) return true;
             if (n <= e.noMateWithin) return false;
         }
-        const bool result = searchMates(p, n);
+        const bool result = n == 1 ? matesInOne(p) : searchMates(p, n);
         Entry& slot = table[p.key & mask];
         if (slot.key != p.key) slot = Entry{p.key, 0, 0};
         if (result) {
@@ -128,6 +128,36 @@ struct MateSolver::Search {
         return false;
     }
 
+    // Whether m is a move the generator would make in q, for every move
+    // but a pawn's double step, a castling, an en passant capture and a
+    // promotion; a killer from another position is tried only when it is.
+    static bool canPlay(const Bitboards& q, const PackedMove& m)
+    {
+        if (m.flags || m.promotion != NoKind || m.from == m.to) return false;
+        const int piece = q.board[m.from];
+        if (piece == kEmpty || piece / 6 != q.side) return false;
+        if (q.occupied[q.side] & bit(m.to)) return false;
+        const Bitboard occ = q.all();
+        switch (piece % 6) {
+            case Knight:
+                return kTables.knight[m.from] & bit(m.to);
+            case Bishop:
+                return bishopAttacks(m.from, occ) & bit(m.to);
+            case Rook:
+                return rookAttacks(m.from, occ) & bit(m.to);
+            case Queen:
+                return (bishopAttacks(m.from, occ) | rookAttacks(m.from, occ)) & bit(m.to);
+            case King:
+                return kTables.king[m.from] & bit(m.to);
+            default: {
+                const int forward = q.side == kWhite ? 8 : -8;
+                if (m.to / 8 == (q.side == kWhite ? 7 : 0)) return false;
+                if (m.to == m.from + forward) return !(occ & bit(m.to));
+                return kTables.pawn[q.side][m.from] & q.occupied[q.side ^ 1] & bit(m.to);
+            }
+        }
+    }
+
     // With the defender to move: whether every reply leaves a mate within
     // k moves (k >= 1), or the defender is mated already. A stalemate is no
     // loss. Stops at the first reply that escapes.
@@ -135,15 +165,29 @@ struct MateSolver::Search {
     {
         ++nodes;
         const int us = q.side;
+        // The reply that escaped last time is tried before the others are
+        // made: most of the time it escapes again.
+        const PackedMove killerMove = killer[k];
+        const bool killerFirst = canPlay(q, killerMove);
+        bool anyReply = false;
+        if (killerFirst) {
+            Bitboards next = q;
+            next.play(killerMove);
+            if (!next.moverInCheck()) {
+                anyReply = true;
+                if (!mates(next, k)) {
+                    history[us][killerMove.from][killerMove.to] += std::uint32_t(k * k);
+                    return false;
+                }
+            }
+        }
         PackedMoves list;
         generate(q, list);
-        const PackedMove killerMove = killer[k];
         std::uint32_t score[kMaxPseudoLegalMoves];
         for (int i = 0; i < list.size; ++i) {
             const PackedMove& m = list.moves[i];
-            score[i] = m == killerMove ? ~0u : history[us][m.from][m.to];
+            score[i] = history[us][m.from][m.to];
         }
-        bool anyReply = false;
         for (int tried = 0; tried < list.size; ++tried) {
             // The best of what is left, chosen as we go: most nodes stop at
             // the first or second reply.
@@ -153,6 +197,7 @@ struct MateSolver::Search {
             std::swap(list.moves[tried], list.moves[best]);
             std::swap(score[tried], score[best]);
             const PackedMove& m = list.moves[tried];
+            if (killerFirst && m == killerMove) continue;
             Bitboards next = q;
             next.play(m);
             if (next.moverInCheck()) continue;

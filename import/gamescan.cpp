@@ -44,13 +44,12 @@ QString oneLine(QString text)
     return manifestField(std::move(text)).trimmed();
 }
 
-// A position of a game where a move was played, as the engine is asked it.
+// A position of a game where a move was played.
 struct GamePosition {
     Board board;
     Move played;
     QString playedSan;  // as the game file writes it
     int ply = 0;        // from the game's first position
-    QString fen;
     // The move that led here and the position before it; none at the
     // game's first position.
     std::optional<PuzzleLine::MoveBefore> before;
@@ -64,6 +63,7 @@ struct Game {
     int firstMove = 1;  // the move number of the game's first position
     Side firstSide = Side::White;
     std::vector<GamePosition> positions;
+    std::vector<Move> moves;  // every move of the game, by ply
 
     // "24." for white's 24th move, "24..." for black's.
     QString moveNumber(int ply) const
@@ -81,34 +81,46 @@ struct Game {
     }
 };
 
-struct GameAnswers {
-    bool ok = true;
-    QString why;
-    std::vector<EngineAnswer> answers;  // one per position
+// The mates a scan looks for: every position is asked for a mate within
+// `limit`, a mate of a depth not wanted only links the mating sequence, and
+// each proof holds the keys to the rule asked.
+struct MatesWanted {
+    int limit = 0;
+    bool wanted[5] = {};
+    KeyRule keys = KeyRule::Any;
 };
 
 struct MateProof {
     bool ok = false;
-    // The mate is shorter than the engine said, of a depth the layout has
-    // no books for: no puzzle, and no refusal either.
-    bool notWanted = false;
     QString why;
     PuzzleLine line;
     bool found = false;  // the move played mates in time
 };
 
-struct PendingGame {
-    std::shared_ptr<const Game> game;
-    std::future<GameAnswers> answers;
+// A position of a game with a mate of a depth wanted, and its proof.
+struct GameMate {
+    size_t position = 0;  // in Game::positions
+    int depth = 0;
+    MateProof proof;
 };
 
-// A mating sequence: its first position with a mate of a depth the layout
-// holds is out to be proven; the later ones are proven only when it is
-// refused, one at a time, so that the sequence gives one puzzle at most.
-struct PendingMate {
+// A mating sequence: the positions of one side, a move apart, in each of
+// which the side to move mates within the depths searched. Its first
+// position of a depth wanted is proven; a later one only when every one
+// before it was refused, so that the sequence gives one puzzle at most.
+struct MateSequence {
+    std::vector<GameMate> refused;
+    std::optional<GameMate> taken;
+    std::vector<GameMate> later;  // after the one taken: the same mate played on, not proven
+};
+
+struct GameMates {
+    std::vector<MateSequence> sequences;
+};
+
+struct PendingGame {
     std::shared_ptr<const Game> game;
-    std::vector<std::pair<size_t, EngineAnswer>> candidates;  // positions in the game
-    std::future<MateProof> proof;                             // of the first candidate
+    std::future<GameMates> mates;
 };
 
 // The unknown parts of a PGN date ("2023.??.??") read as 0.
@@ -144,83 +156,92 @@ bool replay(const SourcePuzzle& source, Game* game, QString* why)
         const auto move = board.parseSan(san, &error);
         if (!move) {
             game->positions.clear();
+            game->moves.clear();
             *why = QStringLiteral("move %1 %2: %3").arg(game->moveNumber(ply), san, error);
             return false;
         }
-        game->positions.push_back({board, *move, san, ply, QString(), before});
+        game->positions.push_back({board, *move, san, ply, before});
+        game->moves.push_back(*move);
         before = PuzzleLine::MoveBefore{board, *move};
         board = board.after(*move);
     }
     return true;
 }
 
-GameAnswers searchGame(UciEngine& engine, const Game& game, int depth,
-                       std::atomic<qint64>& searched)
-{
-    GameAnswers result;
-    if (!engine.newGame()) {
-        result.ok = false;
-        result.why = engine.why();
-        return result;
-    }
-    for (const GamePosition& p : game.positions) {
-        auto answer = engine.search(p.fen, depth);
-        if (!answer) {
-            result.ok = false;
-            result.why = engine.why();
-            return result;
-        }
-        result.answers.push_back(std::move(*answer));
-        ++searched;
-    }
-    return result;
-}
-
-// The engine's mate proven as a puzzle: the true shortest mate found by
-// the solver, the engine's line as the source's solution, the same proof
-// as an imported puzzle's, and whether the move played mates in time.
-MateProof proveMate(MateSolver& solver, const GamePosition& p, const EngineAnswer& answer,
-                    const Layout& layout, int minDepth, int maxDepth, KeyRule keys)
+// The mate of the position proven as a puzzle: the shortest mate the
+// solver finds, the same proof as an imported puzzle's, and whether the
+// move played mates in time. Where it does, the game's own moves are the
+// source's line as far as each of the mating side's moves still mates in
+// time, so that black's defence is the one played where it is a longest.
+MateProof proveMate(MateSolver& solver, const Game& game, const GamePosition& p, int depth,
+                    KeyRule keys)
 {
     MateProof proof;
     const bool mirrored = p.board.sideToMove() == Side::Black;
-    const Board start = mirrored ? p.board.mirrored() : p.board;
-    const int depth = solver.shortestMate(start, answer.mateIn);
-    if (depth == 0) {
-        proof.why = QStringLiteral("no forced mate in %1 for the side to move, as the engine said")
-                        .arg(answer.mateIn);
-        return proof;
-    }
-    if (!layout.wanted(depth) || (minDepth && depth < minDepth) || (maxDepth && depth > maxDepth)) {
-        proof.notWanted = true;
-        return proof;
-    }
-    proof.line.start = start;
+    proof.line.start = mirrored ? p.board.mirrored() : p.board;
     proof.line.depth = depth;
     proof.line.mirrored = mirrored;
     if (p.before)
-        proof.line.before =
-            mirrored ? PuzzleLine::MoveBefore{p.before->board.mirrored(), mirroredMove(p.before->move)}
-                     : *p.before;
-    // The engine's line as far as each of its white moves mates in time: a
-    // line found at the engine's depth may mate later than the shortest,
-    // and the proof holds the source to every move it gives.
-    Board board = start;
-    for (const QString& uci : answer.pv) {
-        const int ply = int(proof.line.moves.size());
-        if (ply == 2 * depth - 1) break;
-        auto move = (mirrored ? board.mirrored() : board).parseUci(uci);
-        if (!move) break;
-        if (mirrored) move = mirroredMove(*move);
-        if (ply % 2 == 0 && !solver.moveMatesWithin(board, *move, depth - ply / 2)) break;
-        proof.line.moves.push_back(*move);
-        board = board.after(*move);
+        proof.line.before = mirrored ? PuzzleLine::MoveBefore{p.before->board.mirrored(),
+                                                              mirroredMove(p.before->move)}
+                                     : *p.before;
+    Board board = proof.line.start;
+    for (int ply = 0; ply < 2 * depth - 1 && p.ply + ply < int(game.moves.size()); ++ply) {
+        Move move = game.moves[size_t(p.ply + ply)];
+        if (mirrored) move = mirroredMove(move);
+        if (ply % 2 == 0 && !solver.moveMatesWithin(board, move, depth - ply / 2)) break;
+        proof.line.moves.push_back(move);
+        board = board.after(move);
     }
-    if (!proveLine(solver, &proof.line, &proof.why, keys)) return proof;
-    proof.ok = true;
-    const Move played = mirrored ? mirroredMove(p.played) : p.played;
-    proof.found = solver.moveMatesWithin(start, played, depth);
+    proof.found = !proof.line.moves.empty();
+    proof.ok = proveLine(solver, &proof.line, &proof.why, keys);
     return proof;
+}
+
+// Every position of the game decided by the solver: the shortest mate of
+// the side to move within the depths searched, or none. Nothing is left to
+// a guess, so every mate of a depth wanted is seen at the move where it
+// stood; then each mating sequence is proven as above.
+GameMates searchGame(MateSolver& solver, const Game& game, const MatesWanted& wanted,
+                     std::atomic<qint64>& searched)
+{
+    // The positions of each sequence with a mate of a depth wanted, and
+    // the sequence each side is in.
+    std::vector<std::vector<std::pair<size_t, int>>> sequences;
+    int lastMatePly[2] = {-10, -10};
+    int open[2] = {-1, -1};
+    for (size_t i = 0; i < game.positions.size(); ++i) {
+        const GamePosition& p = game.positions[i];
+        const int depth = solver.shortestMate(p.board, wanted.limit);
+        ++searched;
+        if (depth == 0) continue;
+        const int side = p.board.sideToMove() == Side::White ? 0 : 1;
+        if (lastMatePly[side] != p.ply - 2) open[side] = -1;
+        lastMatePly[side] = p.ply;
+        if (!wanted.wanted[depth]) continue;
+        if (open[side] < 0) {
+            open[side] = int(sequences.size());
+            sequences.emplace_back();
+        }
+        sequences[size_t(open[side])].emplace_back(i, depth);
+    }
+    GameMates result;
+    for (const auto& positions : sequences) {
+        MateSequence sequence;
+        for (const auto& [i, depth] : positions) {
+            if (sequence.taken) {
+                sequence.later.push_back({i, depth, {}});
+                continue;
+            }
+            GameMate mate{i, depth, proveMate(solver, game, game.positions[i], depth, wanted.keys)};
+            if (mate.proof.ok)
+                sequence.taken = std::move(mate);
+            else
+                sequence.refused.push_back(std::move(mate));
+        }
+        result.sequences.push_back(std::move(sequence));
+    }
+    return result;
 }
 
 QString thousands(qint64 n)
@@ -270,12 +291,10 @@ struct GameScanner::Private {
     QTextStream& out;
     QTextStream& err;
     ScanCounts counts;
-    std::unique_ptr<ToolPool<UciEngine>> engines;
+    MatesWanted wanted;
     std::unique_ptr<ToolPool<MateSolver>> solvers;
     std::deque<PendingGame> games;
-    std::deque<PendingMate> mates;
     std::atomic<qint64> searched{0};
-    bool failed = false;
 
     // The mates taken, by depth: at most the books' room of each kind.
     struct Taken {
@@ -297,6 +316,20 @@ struct GameScanner::Private {
         : options(std::move(o)), out(out), err(err)
     {
         clock.start();
+        for (int depth = 1; depth <= 4; ++depth) {
+            if ((options.minDepth && depth < options.minDepth) ||
+                (options.maxDepth && depth > options.maxDepth) || !options.layout.wanted(depth))
+                continue;
+            wanted.wanted[depth] = true;
+            wanted.limit = depth;
+        }
+        wanted.keys = options.keys;
+        // A small table: what one position's search asks again stays in
+        // the processor's cache, and a table of 16 MiB was no faster.
+        std::vector<std::unique_ptr<MateSolver>> tools;
+        for (int i = 0; i < qMax(1, options.jobs); ++i)
+            tools.push_back(std::make_unique<MateSolver>(16));
+        solvers = std::make_unique<ToolPool<MateSolver>>(std::move(tools));
     }
 
     qint64 takenOf(int depth) const
@@ -308,8 +341,6 @@ struct GameScanner::Private {
     bool wantsSide(const Game& game, Side side) const;
     QString passOver(const SourcePuzzle& game) const;
     void settleGame();
-    void settleMate();
-    void proveFirst(PendingMate& mate);
     void take(const Game& game, const GamePosition& p, const MateProof& proof);
     void showProgress(bool last = false);
 };
@@ -347,51 +378,15 @@ GameScanner::GameScanner(ScanOptions options, QTextStream& out, QTextStream& err
 {
 }
 
-GameScanner::~GameScanner()
-{
-    // The engines stop before the games they were searching are dropped.
-    d->engines.reset();
-    d->solvers.reset();
-}
-
-bool GameScanner::start()
-{
-    const int jobs = qMax(1, d->options.jobs);
-    if (!QFileInfo(d->options.engine).isExecutable()) {
-        d->err << QCoreApplication::applicationName() << ": Stockfish is not installed at "
-               << d->options.engine << " (Debian's package stockfish); it finds the mates\n";
-        return false;
-    }
-    std::vector<std::unique_ptr<UciEngine>> engines;
-    for (int i = 0; i < jobs; ++i) {
-        auto engine = std::make_unique<UciEngine>();
-        QString why;
-        if (!engine->start(d->options.engine, &why)) {
-            d->err << QCoreApplication::applicationName() << ": " << why << "\n";
-            return false;
-        }
-        engines.push_back(std::move(engine));
-    }
-    d->engines = std::make_unique<ToolPool<UciEngine>>(std::move(engines));
-    std::vector<std::unique_ptr<MateSolver>> solvers;
-    for (int i = 0; i < jobs; ++i) solvers.push_back(std::make_unique<MateSolver>());
-    d->solvers = std::make_unique<ToolPool<MateSolver>>(std::move(solvers));
-    return true;
-}
+GameScanner::~GameScanner() = default;
 
 const ScanCounts& GameScanner::counts() const
 {
     return d->counts;
 }
 
-bool GameScanner::failed() const
-{
-    return d->failed;
-}
-
 bool GameScanner::done() const
 {
-    if (d->failed) return true;
     for (const auto& [depth, books] : d->options.layout.depthBooks)
         if (d->missed.value(depth).size() < books * 10) return false;
     return true;
@@ -411,7 +406,7 @@ bool GameScanner::readInput(const QString& path)
     PuzzleStream stream(*source);
     stream.setGames(true);
     stream.setEarlyChoice([this](const SourcePuzzle& game) { return d->passOver(game); });
-    const int jobs = d->engines->size();
+    const int jobs = d->solvers->size();
     SourcePuzzle read;
     while (!done() && stream.next(&read)) {
         ++d->counts.games;
@@ -438,25 +433,21 @@ bool GameScanner::readInput(const QString& path)
         std::erase_if(game->positions, [&](const GamePosition& p) {
             return !d->wantsSide(*game, p.board.sideToMove());
         });
-        for (GamePosition& p : game->positions) p.fen = p.board.fen();
         if (game->positions.empty()) continue;
         if (!d->searchClock.isValid()) d->searchClock.start();
-        const int depth = d->options.engineDepth;
         std::shared_ptr<const Game> shared = game;
+        const MatesWanted wanted = d->wanted;
         d->games.push_back(
-            {shared, d->engines->submit<GameAnswers>([shared, depth, this](UciEngine& engine) {
-                 return searchGame(engine, *shared, depth, d->searched);
+            {shared, d->solvers->submit<GameMates>([shared, wanted, this](MateSolver& solver) {
+                 return searchGame(solver, *shared, wanted, d->searched);
              })});
-        while (qsizetype(d->games.size()) > 2 * jobs && !d->failed) d->settleGame();
-        while (qsizetype(d->mates.size()) > 2 * jobs) d->settleMate();
+        while (qsizetype(d->games.size()) > 2 * jobs) d->settleGame();
     }
     d->readingDone = true;
-    while (!d->games.empty() && !d->failed) d->settleGame();
-    while (!d->mates.empty()) d->settleMate();
+    while (!d->games.empty()) d->settleGame();
     d->showProgress(true);
     d->readingDone = false;
     d->source = nullptr;
-    if (d->failed) return false;
     if (!stream.error().isEmpty()) {
         d->err << name << ": " << stream.error() << "\n";
         return false;
@@ -468,92 +459,32 @@ void GameScanner::Private::settleGame()
 {
     PendingGame pending = std::move(games.front());
     games.pop_front();
-    while (pending.answers.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
+    while (pending.mates.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
         showProgress();
-    const GameAnswers answers = pending.answers.get();
+    const GameMates mates = pending.mates.get();
     ++gamesSettled;
-    if (!answers.ok) {
-        err << QCoreApplication::applicationName() << ": " << answers.why << "\n";
-        failed = true;
-        return;
-    }
     const Game& game = *pending.game;
-    counts.positions += qint64(answers.answers.size());
-    // The engine's mate is never shorter than the shortest: one below the
-    // depths wanted needs no proof to be passed over.
-    int minDepth = 4, maxDepth = 0;
-    for (const auto& entry : options.layout.depthBooks) {
-        minDepth = qMin(minDepth, entry.first);
-        maxDepth = qMax(maxDepth, entry.first);
-    }
-    minDepth = qMax(minDepth, options.minDepth);
-    if (options.maxDepth) maxDepth = qMin(maxDepth, options.maxDepth);
-    // A mating sequence: the positions of one side, a move apart, in each
-    // of which the engine sees a mate. Only its first proven position is
-    // a puzzle; the rest are the same mate played on (or dawdled over).
-    int lastMatePly[2] = {-10, -10};
-    PendingMate* sequence[2] = {nullptr, nullptr};
-    std::deque<PendingMate> found;
-    for (size_t i = 0; i < game.positions.size(); ++i) {
-        const GamePosition& p = game.positions[i];
-        const EngineAnswer& answer = answers.answers[i];
-        const int side = p.board.sideToMove() == Side::White ? 0 : 1;
-        if (answer.mateIn <= 0) continue;
-        if (lastMatePly[side] != p.ply - 2) sequence[side] = nullptr;
-        lastMatePly[side] = p.ply;
-        if (answer.mateIn < minDepth || answer.mateIn > maxDepth) continue;
-        if (!sequence[side]) {
-            found.push_back({pending.game, {}, {}});
-            sequence[side] = &found.back();
-        }
-        sequence[side]->candidates.emplace_back(i, answer);
-    }
-    for (PendingMate& mate : found) {
-        proveFirst(mate);
-        mates.push_back(std::move(mate));
-    }
-}
-
-void GameScanner::Private::proveFirst(PendingMate& mate)
-{
-    // Copies by name: Clang 14 captures no structured binding.
-    const auto i = mate.candidates.front().first;
-    const auto answer = mate.candidates.front().second;
-    const Layout layout = options.layout;
-    const int minDepth = options.minDepth, maxDepth = options.maxDepth;
-    const KeyRule keys = options.keys;
-    mate.proof = solvers->submit<MateProof>(
-        [game = mate.game, i, answer, layout, minDepth, maxDepth, keys](MateSolver& solver) {
-            return proveMate(solver, game->positions[i], answer, layout, minDepth, maxDepth, keys);
-        });
-}
-
-void GameScanner::Private::settleMate()
-{
-    PendingMate mate = std::move(mates.front());
-    mates.pop_front();
-    for (;;) {
-        while (mate.proof.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready)
-            showProgress();
-        const MateProof proof = mate.proof.get();
-        const GamePosition& p = mate.game->positions[mate.candidates.front().first];
-        if (proof.ok) {
+    counts.positions += qint64(game.positions.size());
+    const auto said = [&](const GameMate& mate) -> QTextStream& {
+        return err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
+                   << game.moveNumber(game.positions[mate.position].ply) << ": ";
+    };
+    for (const MateSequence& sequence : mates.sequences) {
+        for (const GameMate& mate : sequence.refused) {
             ++counts.mates;
-            counts.sameMate += qint64(mate.candidates.size() - 1);
-            take(*mate.game, p, proof);
-            return;
-        }
-        if (!proof.notWanted) {
-            ++counts.mates;
-            ++counts.refusedBy[refusalKind(proof.why)];
+            ++counts.refusedBy[refusalKind(mate.proof.why)];
             if (options.eachMate)
-                err << mate.game->fileName << ": " << mate.game->label << " ("
-                    << mate.game->players() << "), move " << mate.game->moveNumber(p.ply)
-                    << ": refused: " << proof.why << "\n";
+                said(mate) << "mate in " << mate.depth << " refused: " << mate.proof.why << "\n";
         }
-        mate.candidates.erase(mate.candidates.begin());
-        if (mate.candidates.empty()) return;
-        proveFirst(mate);
+        if (!sequence.taken) continue;
+        ++counts.mates;
+        counts.sameMate += qint64(sequence.later.size());
+        take(game, game.positions[sequence.taken->position], sequence.taken->proof);
+        if (options.eachMate)
+            for (const GameMate& mate : sequence.later)
+                said(mate) << "mate in " << mate.depth
+                           << ", a later move of the mate taken at move "
+                           << game.moveNumber(game.positions[sequence.taken->position].ply) << "\n";
     }
 }
 
@@ -572,6 +503,10 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
     QList<Taken>& list = (proof.found ? found : missed)[depth];
     if (list.size() >= options.layout.wanted(depth)) {
         ++counts.notNeeded;
+        if (options.eachMate)
+            err << game.fileName << ": " << game.label << " (" << game.players() << "), move "
+                << game.moveNumber(p.ply) << ": mate in " << depth << ", "
+                << (proof.found ? "found" : "missed") << ", not needed: its depth is full\n";
         return;
     }
     takenTests.insert(record, proof.line.mirrored);
@@ -583,21 +518,13 @@ void GameScanner::Private::take(const Game& game, const GamePosition& p, const M
         return oneLine(game.tags.value(QString::fromLatin1(name)));
     };
     const QString note =
-        (QStringList{oneLine(game.fileName),
-                    oneLine(game.label),
-                    QString::number(depth),
-                    QString(),
-                    tag("White"),
-                    tag("Black"),
-                    tag("Site"),
-                    tag("Date"),
-                    tag("Event"),
-                    tag("Round"),
-                    game.moveNumber(p.ply),
-                    oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
-                    proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
-                    QString(),  // the themes of a puzzle file
-                    keysText(proof.line.keys)} +
+        (QStringList{oneLine(game.fileName), oneLine(game.label), QString::number(depth), QString(),
+                     tag("White"), tag("Black"), tag("Site"), tag("Date"), tag("Event"),
+                     tag("Round"), game.moveNumber(p.ply),
+                     oneLine(p.playedSan).remove(QRegularExpression(QStringLiteral("[!?]+$"))),
+                     proof.found ? QStringLiteral("found") : QStringLiteral("missed"),
+                     QString(),  // the themes of a puzzle file
+                     keysText(proof.line.keys)} +
          sideFields(proof.line))
             .join(u'\t');
     list.append({record, note});

@@ -3,17 +3,17 @@
 #pragma once
 
 // The mates a player had in the games played: every position of every game
-// is searched by the engine to a fixed depth, several engine processes at
-// once, and each short mate it sees becomes a candidate line (the engine's
-// principal variation as the solution), proven by the mate solver as an
-// imported puzzle is. Only the first position of a mating sequence counts;
-// the later moves of the same mate are not puzzles of their own. Each
-// puzzle taken remembers its game and whether the player found the mate
-// there or missed it.
+// is decided by the exact mate solver, several solvers at once, for a mate
+// of the side to move within the deepest depth wanted, so no mate of those
+// depths goes unseen; each one is proven as an imported puzzle is, with
+// the game's own moves as the source's line where the player found it.
+// Only the first position of a mating sequence counts; the later moves of
+// the same mate are not puzzles of their own. Each puzzle taken remembers
+// its game and whether the player found the mate there or missed it.
 //
 // Games are read once, front to back, holding only the games out with the
-// engines; the output is the same whatever the number of engines, since
-// each game is searched from a cleared engine by one process alone.
+// solvers; the output is the same whatever the number of solvers, since
+// the solver's answers are exact whatever it was asked before.
 
 #include <QMap>
 #include <QString>
@@ -22,16 +22,9 @@
 #include <memory>
 
 #include "import/choice.h"
-#include "import/engine/uciengine.h"
 #include "import/puzzleline.h"
 
 namespace quorvane::import {
-
-// The depth the engine searches every position to. A mate in 4 is 7 plies,
-// but the engine's pruning hides some short mates at this depth: it missed
-// about a third of the mates a scan to depth 16 found, most of them mates
-// in 4, which cost many times as much (the benchmark's miss rate).
-inline constexpr int kScanDepth = 10;
 
 struct ScanOptions {
     Layout layout = Layout::bundled();
@@ -42,15 +35,12 @@ struct ScanOptions {
     // Only the games played on this day or later, as year, month and day
     // (0 for a part not given).
     int sinceYear = 0, sinceMonth = 0, sinceDay = 0;
-    int jobs = 1;
-    int engineDepth = kScanDepth;
+    int jobs = 1;  // solvers at work at once
     // Whether a mate is kept only when one square mates at each move. A
     // mate of one's own games is kept however many squares give it, every
-    // one of them right in training: keeping only those with one key at
-    // each move refused two mates in three of 300 self-play games and left
-    // the books of mates in 4 half empty.
+    // one of them right in training; keeping only those with one key at
+    // each move refused three mates in four of 300 self-play games.
     KeyRule keys = KeyRule::Any;
-    QString engine = QString::fromLatin1(kDefaultEngine);
     // A line for each mate taken or refused and each game skipped, on the
     // error output.
     bool eachMate = false;
@@ -69,9 +59,9 @@ struct ScanCounts {
     qint64 games = 0;
     qint64 unreadable = 0;  // a broken tag or a move that is not legal
     qint64 passedOver = 0;  // not the player's, or played before the date
-    qint64 positions = 0;   // searched by the engine
-    // Mates seen by the engine within the layout's depths, each the first
-    // of its sequence or one whose earlier positions were refused.
+    qint64 positions = 0;   // decided by the solver
+    // Mates of the depths wanted, each the first of its sequence or one
+    // whose earlier positions were refused.
     qint64 mates = 0;
     qint64 taken = 0;
     qint64 takenMissed = 0;
@@ -96,19 +86,13 @@ public:
     GameScanner(const GameScanner&) = delete;
     GameScanner& operator=(const GameScanner&) = delete;
 
-    // Starts the engines; false, with the reason written, when one cannot
-    // be started.
-    bool start();
-
     // Reads the games of one input ("-" for standard input). False, with
-    // the reason written, when the input could not be read to its end or
-    // an engine stopped; a bad game is only counted and said.
+    // the reason written, when the input could not be read to its end; a
+    // bad game is only counted and said.
     bool readInput(const QString& path);
     // Whether every depth holds as many missed mates as its books take:
     // nothing read later could change the collection.
     bool done() const;
-    // Whether an engine stopped: the run cannot go on.
-    bool failed() const;
 
     // Writes the records (missed mates first within a depth, then found
     // ones, each in the order read) and the manifest, each made durable.

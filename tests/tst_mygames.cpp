@@ -1,9 +1,9 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// quorvane-mygames run on small game files with Stockfish, as a user runs
-// it: which mates become tests, in which order, with which solution and
-// which game named, and what the run says and leaves behind.
+// quorvane-mygames run on small game files, as a user runs it: which mates
+// become tests, in which order, with which solution and which game named,
+// and what the run says and leaves behind.
 
 #include <signal.h>
 
@@ -23,7 +23,6 @@ namespace {
 const QString kBin = QStringLiteral(QUORVANE_BINARY_DIR);
 const QString kMyGames = kBin + QStringLiteral("/tools/import/quorvane-mygames");
 const QString kCollection = kBin + QStringLiteral("/tools/import/quorvane-collection");
-const QString kStockfish = QStringLiteral("/usr/games/stockfish");
 const QString kFixtures = QStringLiteral(QUORVANE_SOURCE_DIR "/tests/fixtures/mygames/");
 
 using Run = quorvane::test::ProcessRun;
@@ -71,37 +70,27 @@ QStringList storedMoves(const QString& folder)
         QStringLiteral("select Moves from Games order by Book, Puzzle"));
 }
 
-// The processes whose parent is `parent`.
-QStringList childrenOf(qint64 parent)
-{
-    QStringList children;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-        // pid (name) state ppid ...: the name may hold blanks and brackets.
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toLongLong() == parent) children << pid;
-    }
-    return children;
-}
-
 }  // namespace
 
 class TestMyGames : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(QFileInfo(kMyGames).isExecutable());
-        // The scan is Stockfish's: without it nothing here says anything.
-        QVERIFY2(QFileInfo(kStockfish).isExecutable(),
-                 "Stockfish is not installed at /usr/games/stockfish (scripts/install-deps)");
-    }
+    void initTestCase() { QVERIFY(QFileInfo(kMyGames).isExecutable()); }
 
     // games.pgn: a mate in 2 and a mate in 3 missed by white, a mate in 2
     // that black found (the test is its mirror, white to move), and a mate
     // in 3 found and played out, whose later moves are no tests of their
     // own. Missed mates come first within a depth.
+    //
+    // planted.pgn: games cut from engine games at a low level, each a few
+    // moves before a mate that is sound (one square mates at each move):
+    // mates in 2, 3 and 4, for white and for black, found and missed. Each
+    // is a test at its own move, the first of its mating sequence. Game 2
+    // passes a mate in 4 with two keys first (refused with one key asked)
+    // and holds the mate in 2 after it; game 12 misses a mate in 2 and
+    // still has a mate in 3 after, the same sequence. Stockfish at depth 10
+    // saw only the six of games 2, 3, 4, 8, 11 and 12 at their moves.
     void matesOfTheGames_data()
     {
         QTest::addColumn<QString>("file");
@@ -122,6 +111,42 @@ private slots:
             << QStringList{QStringLiteral("--player"), QStringLiteral("hENRY buckle")}
             << QStringList{buckleMissed, blackFound, buckleFound}
             << QStringList{QStringLiteral("3 taken")};
+        QStringList planted;
+        for (const char* t :
+             {"game 6|2|55...|Nc4|missed|1,1", "game 12|2|25.|h4|missed|1,1",
+              "game 2|2|39...|Qb3|found|1,1", "game 3|2|34.|Qf6|found|1,1",
+              "game 7|3|85...|Ke3|missed|1,1,1", "game 11|3|48.|Qc6|missed|1,1,1",
+              "game 4|3|41.|Rg8|found|1,1,1", "game 8|3|56...|Nxh3|found|1,1,1",
+              "game 9|4|61...|Kf6|missed|1,1,1,1", "game 10|4|53.|Qe8|missed|1,1,1,1",
+              "game 1|4|37.|Qxg7|found|1,1,1,1", "game 5|4|145...|Kc4|found|1,1,1,1"})
+            planted << QString::fromLatin1(t);
+        QTest::newRow("mates planted in 2, 3 and 4, white's and black's, found and missed")
+            << "planted.pgn" << QStringList{QStringLiteral("--keys"), QStringLiteral("unique")}
+            << planted
+            << QStringList{QStringLiteral("12 taken (6 missed in the game, 6 found), 1 refused"),
+                           QStringLiteral("later moves of a mate taken: 10")};
+        // With any number of keys game 2's mate in 4, two squares at its
+        // second move, is the first of its sequence and the mate in 2 after
+        // it a later move of the same mate.
+        QStringList plantedAnyKeys = planted;
+        plantedAnyKeys.removeAt(2);
+        plantedAnyKeys.insert(7, QStringLiteral("game 2|4|38...|Na4|missed|1,2,1,1"));
+        QTest::newRow("the same with any number of keys")
+            << "planted.pgn" << QStringList{} << plantedAnyKeys
+            << QStringList{QStringLiteral("12 taken (7 missed in the game, 5 found), 0 refused"),
+                           QStringLiteral("later moves of a mate taken: 11")};
+        // Mates in 4 are not searched for with --depth 2-3: a longer mate's
+        // first mate in 3 is the first of its sequence (games 1 and 5).
+        QStringList plantedTo3 = planted.mid(0, 4);
+        for (const char* t : {"game 1|3|38.|Be3|missed|1,1,1", "game 5|3|146...|Qxc2|missed|1,1,1"})
+            plantedTo3 << QString::fromLatin1(t);
+        plantedTo3 << planted.mid(4, 4);
+        QTest::newRow("mates in 2 and 3 only")
+            << "planted.pgn"
+            << QStringList{QStringLiteral("--keys"), QStringLiteral("unique"),
+                           QStringLiteral("--depth"), QStringLiteral("2-3")}
+            << plantedTo3
+            << QStringList{QStringLiteral("10 taken (6 missed in the game, 4 found)")};
         QTest::newRow("games since a date")
             << "games.pgn" << QStringList{QStringLiteral("--since"), QStringLiteral("2023.02.01")}
             << QStringList{evansMissed, buckleFound}
@@ -236,8 +261,7 @@ private slots:
                                 "18... Qb1+, mate in 2 found"));
     }
 
-    // Each game is searched by one engine from a cleared state: one engine
-    // or two, the same collection.
+    // One solver or two, the same collection.
     void sameWhateverTheJobs()
     {
         QTemporaryDir one, two;
@@ -292,34 +316,28 @@ private slots:
                  QStringLiteral("done\t") + home.filePath(QStringLiteral("quorvane/mine")));
     }
 
-    // Stopped while it searches, the run leaves no folder and no engine.
+    // Stopped halfway, the run leaves no folder: its games come on
+    // standard input, which stays open, so it is still at work when it is
+    // stopped.
     void stoppedLeavesNothing()
     {
         QTemporaryDir home;
-        QFile many(home.filePath(QStringLiteral("many.pgn")));
-        QVERIFY(many.open(QIODevice::WriteOnly));
-        const QByteArray games = readAll(kFixtures + QStringLiteral("games.pgn"));
-        for (int i = 0; i < 200; ++i) many.write(games);
-        many.close();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
         p.setProcessEnvironment(env);
-        p.start(kMyGames, {QStringLiteral("mine"), many.fileName(), QStringLiteral("--machine"),
+        p.start(kMyGames, {QStringLiteral("mine"), QStringLiteral("-"), QStringLiteral("--machine"),
                            QStringLiteral("--jobs"), QStringLiteral("2")});
         QVERIFY(p.waitForStarted());
+        p.write(readAll(kFixtures + QStringLiteral("planted.pgn")));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).contains("progress"), 60000);
-        const QStringList engines = childrenOf(p.processId());
-        QCOMPARE(engines.size(), 2);
         ::kill(pid_t(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 128 + SIGTERM);
         QCOMPARE(QDir(home.filePath(QStringLiteral("quorvane")))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        for (const QString& pid : engines)
-            QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + pid));
     }
 
     // A manifest line named in one line, whichever command wrote it.

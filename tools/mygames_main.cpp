@@ -3,10 +3,10 @@
 
 // quorvane-mygames: makes a named collection of the checkmates a player
 // had in the games played, found or missed. Every position of the games is
-// searched by Stockfish for a short mate, each mate it sees is proven the
-// shortest mate as an imported puzzle is (however many squares give it,
-// unless --keys unique), and the collection is made as quorvane-collection
-// makes one; each test remembers its game.
+// decided by the exact mate solver for a mate in 2 to 4, each mate is
+// proven the shortest mate as an imported puzzle is (however many squares
+// give it, unless --keys unique), and the collection is made as
+// quorvane-collection makes one; each test remembers its game.
 
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Makes a named collection of the checkmates you had in your own games, found or missed: "
-        "Stockfish searches every position for a mate in 2 to 4, and each mate is proven the "
+        "every position is searched exactly for a mate in 2 to 4, and each mate is proven the "
         "shortest mate (with --keys unique, one square alone mates at each of your moves). "
         "Missed mates come first in each depth. Start it with quorvane-launch NAME."));
     parser.addHelpOption();
@@ -51,24 +51,19 @@ int main(int argc, char** argv)
         QStringLiteral("Only games played on this day or later (YYYY.MM.DD, YYYY.MM or YYYY)."),
         QStringLiteral("date"));
     const QCommandLineOption jobs(
-        QStringLiteral("jobs"), QStringLiteral("Engines at work at once (default: one per core)."),
+        QStringLiteral("jobs"),
+        QStringLiteral("Positions searched at once (default: one per core)."),
         QStringLiteral("count"));
     const QCommandLineOption depth(QStringLiteral("depth"),
                                    QStringLiteral("Mate depth range, e.g. 2-3."),
                                    QStringLiteral("range"));
-    const QCommandLineOption engineDepth(
-        QStringLiteral("engine-depth"),
-        QStringLiteral("Plies Stockfish searches each position to (default %1): deeper sees "
-                       "more mates and takes longer.")
-            .arg(kScanDepth),
-        QStringLiteral("plies"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("A line for each mate taken or refused."));
     const QCommandLineOption noProgress(QStringLiteral("no-progress"),
                                         QStringLiteral("No progress line, even on a terminal."));
     const QCommandLineOption keys = keysOption(ScanOptions().keys);
     const CollectionOptionSet made;
-    parser.addOptions({player, since, jobs, depth, engineDepth, keys, verbose, noProgress});
+    parser.addOptions({player, since, jobs, depth, keys, verbose, noProgress});
     parser.addOptions(made.all());
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
@@ -92,12 +87,6 @@ int main(int argc, char** argv)
         return badArguments(why);
     if (!readJobs(parser, &options.jobs, &why)) return badArguments(why);
     if (!readKeys(parser, &options.keys, &why)) return badArguments(why);
-    if (parser.isSet(engineDepth)) {
-        bool ok = false;
-        options.engineDepth = parser.value(engineDepth).toInt(&ok);
-        if (!ok || options.engineDepth < 1 || options.engineDepth > 60)
-            return badArguments(QStringLiteral("--engine-depth wants a number from 1 to 60"));
-    }
     options.player = parser.value(player).trimmed();
     if (parser.isSet(player) && options.player.isEmpty())
         return badArguments(QStringLiteral("--player wants a name"));
@@ -115,13 +104,11 @@ int main(int argc, char** argv)
 
     return makeCollection(plan, out, err, [&](const QString& records, const QString& manifest) {
         GameScanner scanner(options, out, err);
-        if (!scanner.start()) return false;
         bool allRead = true;
         for (const QString& path : arguments.mid(1)) {
             if (scanner.done()) break;
             allRead = scanner.readInput(path) && allRead;
         }
-        if (scanner.failed()) return false;
         // For the window a file that could not be read whole makes no
         // collection: the user chose that file and expects all of it.
         if (plan.machine && !allRead) {
