@@ -14,7 +14,7 @@
 #include <cctype>
 
 #include "chess/chessrules.h"
-#include "import/engine/uciengine.h"
+#include "bench/uciengine.h"
 
 using quorvane::chess::Board;
 using quorvane::chess::Move;

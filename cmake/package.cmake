@@ -150,7 +150,7 @@ move and black's reply slide across the board, and go on until check mate.
 Misses are recorded at once, a score grid shows the mark of every test,
 and Reset starts over. Collections of your own can be made from PGN files
 or the public puzzle database, each line proved the one shortest mate, and
-from your own games, whose mates found or missed Stockfish finds.")
+from your own games, every mate in them found, played or missed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -159,8 +159,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# quorvane-mygames searches the games with it; nothing else needs it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "stockfish")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")

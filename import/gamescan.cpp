@@ -20,7 +20,7 @@
 
 #include "chess/matesolver.h"
 #include "import/bytesource.h"
-#include "import/engine/toolpool.h"
+#include "import/toolpool.h"
 #include "import/importer.h"
 #include "import/puzzleline.h"
 #include "import/puzzlesource.h"

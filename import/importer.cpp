@@ -21,7 +21,7 @@
 #include "chess/matesolver.h"
 #include "import/bytesource.h"
 #include "import/cleanup.h"
-#include "import/engine/toolpool.h"
+#include "import/toolpool.h"
 #include "import/puzzleline.h"
 #include "store/builder.h"
 #include "store/testsources.h"

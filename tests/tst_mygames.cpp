@@ -262,9 +262,12 @@ private slots:
     }
 
     // One solver or two, the same collection.
+    // The same collection whatever the number of jobs; and a command line
+    // that still gives the engine's old depth makes it too, told that the
+    // depth does nothing now.
     void sameWhateverTheJobs()
     {
-        QTemporaryDir one, two;
+        QTemporaryDir one, two, three;
         const QStringList files = {kFixtures + QStringLiteral("games.pgn"),
                                    kFixtures + QStringLiteral("broken.pgn"),
                                    kFixtures + QStringLiteral("games.pgn")};
@@ -278,10 +281,17 @@ private slots:
                 QStringList{QStringLiteral("mine"), QStringLiteral("--jobs"), QStringLiteral("2")} +
                     files)
                 .exitCode == 0);
+        const Run old = run(three.path(), kMyGames,
+                            QStringList{QStringLiteral("mine"), QStringLiteral("--engine-depth"),
+                                        QStringLiteral("12")} +
+                                files);
+        QCOMPARE(old.exitCode, 0);
+        QVERIFY(old.err.contains(QLatin1String("--engine-depth has no effect")));
         for (const char* f : {"/quorvane/mine/cmate.dat", "/quorvane/mine/manifest.tsv"}) {
             const QByteArray a = readAll(one.path() + QLatin1String(f));
             QVERIFY(!a.isEmpty());
             QCOMPARE(a, readAll(two.path() + QLatin1String(f)));
+            QCOMPARE(a, readAll(three.path() + QLatin1String(f)));
         }
     }
 

@@ -62,8 +62,13 @@ int main(int argc, char** argv)
     const QCommandLineOption noProgress(QStringLiteral("no-progress"),
                                         QStringLiteral("No progress line, even on a terminal."));
     const QCommandLineOption keys = keysOption(ScanOptions().keys);
+    // Once how deep the engine looked; every position is now decided
+    // exactly, and a command line that still gives it keeps working.
+    QCommandLineOption engineDepth(QStringLiteral("engine-depth"), QString(),
+                                   QStringLiteral("plies"));
+    engineDepth.setFlags(QCommandLineOption::HiddenFromHelp);
     const CollectionOptionSet made;
-    parser.addOptions({player, since, jobs, depth, keys, verbose, noProgress});
+    parser.addOptions({player, since, jobs, depth, keys, verbose, noProgress, engineDepth});
     parser.addOptions(made.all());
     const auto badArguments = [&](const QString& why) {
         err << "quorvane-mygames: " << why << "\n";
@@ -92,6 +97,9 @@ int main(int argc, char** argv)
         return badArguments(QStringLiteral("--player wants a name"));
     if (parser.isSet(since) && !parseSince(parser.value(since), &options))
         return badArguments(QStringLiteral("--since wants a date such as 2023.05.01"));
+    if (parser.isSet(engineDepth))
+        err << "quorvane-mygames: --engine-depth has no effect any more: every position is "
+               "decided exactly\n";
     options.eachMate = parser.isSet(verbose);
     options.progress = !parser.isSet(noProgress) && ::isatty(2);
 

@@ -1,6 +1,6 @@
 // Quorvane - chess training system
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "import/engine/uciengine.h"
+#include "bench/uciengine.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -3,7 +3,8 @@
 #pragma once
 
 // A UCI engine (Stockfish) as a child process with fixed arguments, asked
-// one position at a time. Positions go in as FEN written by our own rules,
+// one position at a time: the self-play games of the benchmarks are played
+// with it. Positions go in as FEN written by our own rules,
 // so nothing read from a game file ever reaches the engine as it was
 // written. One thread at a time may use an engine.
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Worker threads, each with a tool of its own (a mate solver, an engine
-// process), doing one job at a time in the order the jobs came. A job's
+// Worker threads, each with a tool of its own (a mate solver), doing one
+// job at a time in the order the jobs came. A job's
 // answer comes back through a future, so the caller settles the answers in
 // the order it asked, whichever thread did the work.
 
