@@ -48,6 +48,25 @@ int shownChoice(const OptionsDialog& dialog)
     return -1;
 }
 
+// The preferences in a configuration folder of the test's own, written
+// with `text` as the file's contents; the folder the tests run with is put
+// back at the end.
+struct ScratchConfig {
+    ScratchConfig(const ScratchDir& dir, const QByteArray& text) : old(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
+        QDir().mkpath(QFileInfo(configurationFile()).path());
+        write(text);
+    }
+    ~ScratchConfig() { qputenv("XDG_CONFIG_HOME", old); }
+    static void write(const QByteArray& text)
+    {
+        QFile file(configurationFile());
+        if (file.open(QIODevice::WriteOnly)) file.write(text);
+    }
+    QByteArray old;
+};
+
 }  // namespace
 
 class TestOptions : public QObject {
@@ -292,14 +311,7 @@ QTEST_MAIN(TestOptions)
 void TestOptions::preferencesAreKeptApartFromTheOptions()
 {
     ScratchDir dir;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
-    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
-    {
-        QFile file(configurationFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[preferences]\nfindMoveAfterMiss=maybe\n");
-    }
+    const ScratchConfig config(dir, "[preferences]\nfindMoveAfterMiss=maybe\n");
     QVERIFY(!Preferences::load().findMoveAfterMiss);
 
     PreferencesDialog dialog(Preferences::load());
@@ -312,7 +324,6 @@ void TestOptions::preferencesAreKeptApartFromTheOptions()
     QVERIFY(Preferences::load().findMoveAfterMiss);
     QVERIFY(Preferences::load().movePiece);
     QCOMPARE(readOptions(dir), QByteArray("<missing>"));
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // The retention of the memory model: read within its bounds, shown and
@@ -320,14 +331,9 @@ void TestOptions::preferencesAreKeptApartFromTheOptions()
 void TestOptions::retentionIsAPreferenceWithinBounds()
 {
     ScratchDir dir;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
-    const auto restore = qScopeGuard([&oldConfig] { qputenv("XDG_CONFIG_HOME", oldConfig); });
-    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
+    const ScratchConfig config(dir, {});
     const auto write = [](const QByteArray& value) {
-        QFile file(configurationFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[preferences]\nretention=" + value + "\n");
+        ScratchConfig::write("[preferences]\nretention=" + value + "\n");
     };
     for (const QByteArray& value : {QByteArray("0.5"), QByteArray("1"), QByteArray("ninety")}) {
         write(value);
@@ -350,15 +356,8 @@ void TestOptions::retentionIsAPreferenceWithinBounds()
 void TestOptions::boardSideAndPauseAreKept()
 {
     ScratchDir dir;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toLocal8Bit());
-    QVERIFY(QDir().mkpath(QFileInfo(configurationFile()).path()));
-    {
-        QFile file(configurationFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[preferences]\nboardSide=sideways\nmoveBeforePause=1001\n"
-                   "boardCoordinates=sometimes\n");
-    }
+    const ScratchConfig config(dir, "[preferences]\nboardSide=sideways\nmoveBeforePause=1001\n"
+                                    "boardCoordinates=sometimes\n");
     QCOMPARE(Preferences::load().boardSide, BoardSide::SideToMove);
     QCOMPARE(Preferences::load().moveBeforePause, 500);
     // The coordinates: by default only where the board is turned.
@@ -384,7 +383,6 @@ void TestOptions::boardSideAndPauseAreKept()
     dialog.boardCoordinates->setCurrentIndex(1);
     QVERIFY(dialog.chosen().save());
     QVERIFY(Preferences::load().coordinatesShown(false));
-    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 #include "tst_options.moc"
