@@ -10,12 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
-#include <ctime>
 
 #include "support/process.h"
+#include "support/testdb.h"
 #include "training/fsrs.h"
 
 using namespace quorvane;
@@ -304,16 +303,7 @@ void TestFsrs::attemptsAreGradedPassOrFail()
 
 void TestFsrs::daysAreThePlayersOwn()
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "America/New_York");
-    tzset();
-    const auto restore = qScopeGuard([zone] {
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
+    const test::ScopedTimeZone newYork("America/New_York");
     // 10:00 and 21:30 in New York are one of the player's days and two in
     // UTC: the second is a same-day review. 23:59 and 00:01 are two days.
     const QDate day(2026, 1, 10);

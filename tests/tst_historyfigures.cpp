@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QtTest>
-#include <ctime>
 #include <limits>
 
 #include "store/history.h"
@@ -345,16 +344,7 @@ void TestHistoryFigures::hostileValuesAreSkippedOrRefused()
 
 void TestHistoryFigures::daysAreThePlayersOwn()
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "America/New_York");
-    tzset();
-    const auto restore = qScopeGuard([zone] {
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
+    const test::ScopedTimeZone newYork("America/New_York");
     // 22:00 on 1 January in New York to 08:00 the next morning: two of the
     // player's days, one in UTC.
     ScratchDir dir;

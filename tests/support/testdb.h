@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QVector>
+#include <ctime>
 #include <stdexcept>
 
 #include "position/formats.h"
@@ -38,6 +39,30 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// The local time zone is `zone` (an IANA name) for as long as it lives; the
+// one before comes back at its end.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (old_.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", old_);
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    QByteArray old_;
 };
 
 // A plain SQLite connection of a test's own to a database file, beside the
