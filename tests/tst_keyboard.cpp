@@ -176,6 +176,7 @@ private slots:
     void typedSquareIsTheClick();
     void ignoredWhileBusy();
     void refusedMoveStoresNothing();
+    void castlingRefusedWithTheKingAway();
     void cursorFrameLeavesBoardAlone();
     void gridEnterChoosesBook();
     void accessKeysAndTab();
@@ -484,6 +485,30 @@ void TestKeyboard::refusedMoveStoresNothing()
 
     typeText(window, QStringLiteral("Pe4"));  // no such letter: "e4", a square
     QCOMPARE(w.trainer().currentLine().MoveIndex, 2);
+    QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
+}
+
+// A castling typed where the king has left its square is refused in the
+// panel as any other move the position does not allow, not dropped unheard.
+void TestKeyboard::castlingRefusedWithTheKingAway()
+{
+    Position grid = Position::fromBoardText(test::startingBoardText());
+    grid(1, 5) = u'*';
+    grid(1, 6) = u'c';  // the king on f1
+    QVector<test::FixtureRow> rows = test::fullBooks(1, QStringLiteral("x"), kLine);
+    for (test::FixtureRow& row : rows) row.board = test::boardText(grid);
+    test::WindowFixture w(rows);
+    MainWindow& window = *w.window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (const auto& [typed, why] : {std::pair{"O-O", "White cannot castle king side here."},
+                                     std::pair{"O-O-O", "White cannot castle queen side here."}}) {
+        typeText(window, QString::fromLatin1(typed));
+        press(window, Qt::Key_Return);
+        QCOMPARE(w.trainer().controls().lblTalk.caption(), QString::fromLatin1(why) + "\r\r");
+    }
+    QCOMPARE(w.trainer().puzzleMissed(), 0);
+    QCOMPARE(w.trainer().currentLine().MoveIndex, 0);
     QCOMPARE(test::storedStatus(w.file(), 1, 1), QStringLiteral("x"));
 }
 

@@ -188,7 +188,15 @@ std::optional<QPoint> TypedMoves::enter(const Position& grid)
     if (clicked || !movePattern().match(text).hasMatch()) return std::nullopt;
     if (text.startsWith(u'O') || text.startsWith(u'0')) {
         const bool queenSide = text.count(u'-') == 2;
-        const auto square = castlingSquare(grid, queenSide);
+        auto square = castlingSquare(grid, queenSide);
+        // A king away from its first row cannot castle: where the rules read
+        // the board, the castling goes to the king's own square, which no
+        // move lands on, so that it is refused rather than dropped unheard.
+        const auto board = square ? std::nullopt : boardOf(grid);
+        for (int at = 0; board && at < 64; ++at) {
+            if (board->at(at) == 'K')
+                square = screenSquare(chess::rankOf(at) + 1, chess::fileOf(at) + 1);
+        }
         if (square) square_ = *square;
         return square;
     }
