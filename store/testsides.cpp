@@ -32,12 +32,12 @@ TestSide testSide(const QStringList& fields)
         if (field.startsWith(QLatin1String(kSideField))) {
             side.black = field.mid(qstrlen(kSideField)).trimmed() == QLatin1String(kBlackSide);
         } else if (field.startsWith(QLatin1String(kBeforeField))) {
-            const QStringList parts =
+            const QStringList words =
                 field.mid(qstrlen(kBeforeField)).split(u' ', Qt::SkipEmptyParts);
             // A move before that cannot be played is no move before.
-            if (parts.size() == 2 && isMoveEntry(parts[0]) && parts[1].size() == 64) {
-                side.moveBefore = parts[0];
-                side.boardBefore = parts[1];
+            if (words.size() == 2 && isMoveEntry(words[0]) && words[1].size() == 64) {
+                side.moveBefore = words[0];
+                side.boardBefore = words[1];
             }
         }
     }
