@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -203,6 +204,16 @@ void ByteSource::noteHeld(qsizetype lineSize)
 {
     const qint64 buffers = (raw_ ? kChunk : 0) + (text_ ? kChunk : 0);
     mostHeld_ = qMax(mostHeld_, buffers + lineSize);
+}
+
+QString inputName(const QString& path)
+{
+    return path == u"-" ? QStringLiteral("stdin") : QFileInfo(path).fileName();
+}
+
+qint64 inputSize(const QString& path)
+{
+    return path == u"-" ? -1 : QFileInfo(path).size();
 }
 
 }  // namespace quorvane::import

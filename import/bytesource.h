@@ -71,4 +71,10 @@ private:
     qint64 mostHeld_ = 0;
 };
 
+// How an input given as `path` ("-" for standard input) is named in
+// messages: its file name, or "stdin".
+QString inputName(const QString& path);
+// Its size in bytes, for progress; -1 for standard input.
+qint64 inputSize(const QString& path);
+
 }  // namespace quorvane::import

@@ -396,13 +396,13 @@ bool GameScanner::readInput(const QString& path)
 {
     QString why;
     const auto source = ByteSource::open(path, &why);
-    const QString name = path == u"-" ? QStringLiteral("stdin") : QFileInfo(path).fileName();
+    const QString name = inputName(path);
     if (!source) {
         d->err << name << ": " << why << "\n";
         return false;
     }
     d->source = source.get();
-    d->inputSize = path == u"-" ? -1 : QFileInfo(path).size();
+    d->inputSize = inputSize(path);
     PuzzleStream stream(*source);
     stream.setGames(true);
     stream.setEarlyChoice([this](const SourcePuzzle& game) { return d->passOver(game); });

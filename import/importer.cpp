@@ -289,13 +289,13 @@ bool Importer::readInput(const QString& path)
 {
     QString why;
     const auto source = ByteSource::open(path, &why);
-    const QString name = path == u"-" ? QStringLiteral("stdin") : QFileInfo(path).fileName();
+    const QString name = inputName(path);
     if (!source) {
         d->err << name << ": " << why << "\n";
         return false;
     }
     d->inputName = name;
-    d->inputSize = path == u"-" ? -1 : QFileInfo(path).size();
+    d->inputSize = inputSize(path);
     d->source = source.get();
     PuzzleStream stream(*source);
     const ImportOptions& o = d->options;
