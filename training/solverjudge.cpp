@@ -87,7 +87,7 @@ std::optional<int> movesLeftOnLine(Board board, const Line& line)
 
 }  // namespace
 
-std::optional<Board> solverBoard(const Position& grid)
+std::optional<Board> solverBoard(const Position& grid, const QString& enPassant)
 {
     QString fen;
     for (int row = 8; row >= 1; --row) {
@@ -109,7 +109,9 @@ std::optional<Board> solverBoard(const Position& grid)
         if (row > 1) fen += u'/';
     }
     // Rights the board does not allow are dropped by the reader.
-    return Board::fromFen(fen + QStringLiteral(" w KQ - 0 1"));
+    return Board::fromFen(fen + QStringLiteral(" w KQ ") +
+                          (enPassant.isEmpty() ? QStringLiteral("-") : enPassant) +
+                          QStringLiteral(" 0 1"));
 }
 
 Position gridOf(const Board& board)

@@ -60,7 +60,9 @@ struct SquareVerdict {
 
 // The position of a board text with white to move, as the solver reads it,
 // or nothing when it is none (a missing king, stray letters, black in check).
-std::optional<chess::Board> solverBoard(const Position& grid);
+// `enPassant`, when given, is the square a pawn of white may take on en
+// passant, which a board text cannot tell.
+std::optional<chess::Board> solverBoard(const Position& grid, const QString& enPassant = {});
 
 // The board text of a position, in the trainer's letters.
 Position gridOf(const chess::Board& board);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "chess/chessrules.h"
+#include "training/solverjudge.h"
 
 namespace quorvane {
 
@@ -50,34 +51,11 @@ std::optional<QPoint> castlingSquare(const Position& grid, bool queenSide)
     return std::nullopt;
 }
 
-// The board as FEN, white to move, with the castlings its pieces allow; the
-// en passant square, when given, is the one a pawn capture may name.
-QString fenOf(const Position& grid, const QString& enPassant)
-{
-    static const QString kLetters = QStringLiteral("cqrbkpCQRBKP");
-    static const QString kFen = QStringLiteral("KQRBNPkqrbnp");
-    QString fen;
-    for (int row = 8; row >= 1; --row) {
-        int empty = 0;
-        for (int column = 1; column <= 8; ++column) {
-            const qsizetype kind = kLetters.indexOf(grid(row, column));
-            if (kind < 0) {
-                ++empty;
-                continue;
-            }
-            if (empty) fen += QString::number(empty);
-            empty = 0;
-            fen += kFen[kind];
-        }
-        if (empty) fen += QString::number(empty);
-        if (row > 1) fen += u'/';
-    }
-    return fen + QStringLiteral(" w - ") + (enPassant.isEmpty() ? QStringLiteral("-") : enPassant);
-}
-
+// The board with the castlings its pieces allow; the en passant square,
+// when given, is the one a pawn capture may name.
 std::optional<chess::Board> boardOf(const Position& grid, const QString& enPassant = QString())
 {
-    const auto board = chess::Board::fromFen(fenOf(grid, enPassant));
+    const auto board = solverBoard(grid, enPassant);
     if (!board) return std::nullopt;
     return board->withCastlingRights(board->rightsTheBoardAllows());
 }
